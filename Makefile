@@ -1,0 +1,28 @@
+# The two commands of the README:
+#   make run [APP=fairloft|mivora|taskmoor]   build and start a program
+#   make test                                  build and pass every test
+APP      ?= fairloft
+BUILD    ?= build
+TYPE     ?= RelWithDebInfo
+SANITIZE ?= OFF
+JOBS     ?= $(shell nproc)
+
+.PHONY: deps configure build run test clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) -DSANITIZE=$(SANITIZE) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@scripts/run-app $(BUILD) $(APP)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+clean:
+	rm -rf $(BUILD)
