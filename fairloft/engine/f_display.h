@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/f_display_platform.h"
+
+class f_display : public f_display_platform
+{
+public:
+    f_display(const char* title, int width, int height) : f_display_platform(title, width, height) {}
+};

@@ -1,0 +1,111 @@
+#include "f_surface_platform.h"
+
+#include <SDL.h>
+
+#include "../f_debug.h"
+#include "../f_display.h"
+
+f_surface_platform::f_surface_platform(f_display* d, int w, int h) : display(d), width(w), height(h)
+{
+    SDL_Surface* screen = f_display::GetFrontSurface();
+    F_ASSERT(screen != nullptr);
+    const SDL_PixelFormat* f = screen->format;
+    Create(f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask);
+}
+
+f_surface_platform::f_surface_platform(f_display* d, int w, int h, f_surface_format format)
+    : display(d), width(w), height(h)
+{
+    const f_surface_format_info* info = F_GetFormatInfo(format);
+    if (!info)
+        f_display::AbortGlobal(6, static_cast<int>(format));
+    Create(info->bits, info->red, info->green, info->blue, info->alpha);
+}
+
+void f_surface_platform::Create(int depth, unsigned int r, unsigned int g, unsigned int b, unsigned int a)
+{
+    F_ASSERT(width >= 0 && height >= 0);
+    surface = SDL_CreateRGBSurface(SDL_SWSURFACE | SDL_SRCCOLORKEY, width, height, depth, r, g, b, a);
+    if (!surface)
+        f_display::AbortGlobal(1);
+    SDL_SetColorKey(surface, SDL_SRCCOLORKEY, 0);
+}
+
+f_surface_platform::~f_surface_platform()
+{
+    SDL_FreeSurface(surface);
+}
+
+f_surface_format f_surface_platform::GetFormat() const
+{
+    const SDL_PixelFormat* f = surface->format;
+    switch (f->BitsPerPixel) {
+    case 15:
+        return f->Rmask == 0x7C00 ? f_surface_format_15_rgb : f_surface_format_15_bgr;
+    case 16:
+        return f->Rmask == 0xF800 ? f_surface_format_16_rgb : f_surface_format_16_bgr;
+    case 24:
+        return f->Rmask == 0xFF0000 ? f_surface_format_24_rgb : f_surface_format_24_bgr;
+    case 32:
+        if (f->Amask)
+            return f->Rmask == 0xFF0000 ? f_surface_format_32_rgba : f_surface_format_32_bgra;
+        return f->Rmask == 0xFF0000 ? f_surface_format_32_rgb : f_surface_format_32_bgr;
+    default:
+        return f_surface_format_unknown;
+    }
+}
+
+void f_surface_platform::Lock(void*& pixels, long& pitch)
+{
+    F_ASSERT(SDL_LockSurface(surface) == 0);
+    pixels = surface->pixels;
+    pitch = surface->pitch;
+}
+
+void f_surface_platform::Unlock()
+{
+    SDL_UnlockSurface(surface);
+}
+
+void f_surface_platform::SetColorKey(unsigned int key)
+{
+    colorKey = key;
+    SDL_SetColorKey(surface, SDL_SRCCOLORKEY, key);
+}
+
+void f_surface_platform::Erase()
+{
+    SDL_FillRect(surface, nullptr, colorKey);
+}
+
+void f_surface_platform::Blit(f_surface_platform* src, bool keyed, int dx, int dy, int sx, int sy, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    SDL_Rect from = {static_cast<Sint16>(sx), static_cast<Sint16>(sy), static_cast<Uint16>(w), static_cast<Uint16>(h)};
+    SDL_Rect to = {static_cast<Sint16>(dx), static_cast<Sint16>(dy), 0, 0};
+    SDL_SetColorKey(src->surface, keyed ? SDL_SRCCOLORKEY : 0, src->colorKey);
+    SDL_BlitSurface(src->surface, &from, surface, &to);
+    SDL_SetColorKey(src->surface, SDL_SRCCOLORKEY, src->colorKey);
+}
+
+void f_surface_platform::BlitOpaque(f_surface_platform* src, int dx, int dy, int sx, int sy, int w, int h)
+{
+    Blit(src, false, dx, dy, sx, sy, w, h);
+}
+
+void f_surface_platform::BlitSprite(f_surface_platform* src, int dx, int dy, int sx, int sy, int w, int h)
+{
+    Blit(src, true, dx, dy, sx, sy, w, h);
+}
+
+void f_surface_platform::Convert(f_surface_platform* src)
+{
+    F_ASSERT(src->width == width && src->height == height);
+    SDL_Surface* converted = SDL_ConvertSurface(src->surface, surface->format, SDL_SWSURFACE);
+    if (!converted)
+        f_display::AbortGlobal(1);
+    SDL_FreeSurface(surface);
+    surface = converted;
+    SDL_SetColorKey(surface, SDL_SRCCOLORKEY, colorKey);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "../f_object.h"
+#include "../f_surface_format.h"
+
+class f_display;
+struct SDL_Surface;
+
+// One pixel buffer over an SDL software surface: creation in a layout,
+// format detection, locking, colour key, SDL copies and conversion.
+class f_surface_platform : public f_object
+{
+public:
+    // In exactly the screen's layout.
+    f_surface_platform(f_display* display, int w, int h);
+    // In one of the ten layouts; any other value is a fatal error.
+    f_surface_platform(f_display* display, int w, int h, f_surface_format format);
+    ~f_surface_platform() override;
+
+    f_surface_format GetFormat() const;
+    void Lock(void*& pixels, long& pitch);
+    void Unlock();
+    void SetColorKey(unsigned int key);
+    unsigned int GetColorKey() const { return colorKey; }
+    void Erase();
+
+    // SDL copies: clipped by SDL, converted between layouts. BlitOpaque
+    // ignores the source's colour key, BlitSprite skips its key pixels.
+    void BlitOpaque(f_surface_platform* src, int dx, int dy, int sx, int sy, int w, int h);
+    void BlitSprite(f_surface_platform* src, int dx, int dy, int sx, int sy, int w, int h);
+    // Replaces the pixels by src converted to this surface's layout.
+    void Convert(f_surface_platform* src);
+
+    int GetWidth() const { return width; }
+    int GetHeight() const { return height; }
+    f_display* GetDisplay() const { return display; }
+    SDL_Surface* GetSDLSurface() const { return surface; }
+
+protected:
+    f_display* display;
+    SDL_Surface* surface = nullptr;
+    int width;
+    int height;
+    unsigned int colorKey = 0;
+
+private:
+    void Create(int depth, unsigned int r, unsigned int g, unsigned int b, unsigned int a);
+    void Blit(f_surface_platform* src, bool keyed, int dx, int dy, int sx, int sy, int w, int h);
+};

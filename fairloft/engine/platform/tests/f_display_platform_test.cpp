@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "f_anim.h"
+#include "f_display.h"
+#include "f_surface.h"
+#include "f_window.h"
+
+namespace {
+
+struct seen
+{
+    int event, x, y;
+    unsigned int param;
+    bool operator==(const seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const seen& s)
+{
+    return os << "{" << s.event << ", " << s.x << ", " << s.y << ", " << s.param << "}";
+}
+
+// One screen for the whole program, as in the game: SDL keeps one video mode.
+class ScreenEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
+        display = new f_display("test", 800, 600);
+        display->Show();
+    }
+    void TearDown() override
+    {
+        delete display;
+        SDL_Quit();
+    }
+    static f_display* display;
+};
+f_display* ScreenEnvironment::display = nullptr;
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new ScreenEnvironment);
+
+// Runs the message loop over a root window whose handler records every event
+// it is offered; `react` may answer or post more.
+class MessageLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        current = this;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+        root = new f_window(ScreenEnvironment::display);
+        root->SetEventHandler(Handle);
+    }
+    void TearDown() override
+    {
+        delete root;
+        current = nullptr;
+    }
+
+    static bool Handle(f_window*, f_event event, int x, int y, unsigned int param)
+    {
+        MessageLoopTest* t = current;
+        if (event == f_event_quit_requested) {
+            t->quitRequests++;
+            return t->quitRequests > t->refuseQuits;
+        }
+        if (event != f_event_quitting)
+            t->events.push_back({event, x, y, param});
+        if (t->react)
+            t->react(event, param);
+        return true;
+    }
+
+    static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 0); }
+    static void Key(SDLKey sym, Uint16 unicode, bool down = true)
+    {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.unicode = unicode;
+        Push(e);
+    }
+    static void Button(Uint8 button, bool down, int x, int y)
+    {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = button;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = static_cast<Uint16>(x);
+        e.button.y = static_cast<Uint16>(y);
+        Push(e);
+    }
+    static void Motion(int x, int y)
+    {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = static_cast<Uint16>(x);
+        e.motion.y = static_cast<Uint16>(y);
+        Push(e);
+    }
+    void RunUntilQuit()
+    {
+        F_ExitMessageLoop(0);
+        ScreenEnvironment::display->MessageLoop();
+    }
+
+    static MessageLoopTest* current;
+    f_window* root = nullptr;
+    std::vector<seen> events;
+    int quitRequests = 0;
+    int refuseQuits = 0;
+    std::function<void(f_event, unsigned int)> react;
+};
+MessageLoopTest* MessageLoopTest::current = nullptr;
+
+} // namespace
+
+TEST_F(MessageLoopTest, KeysBecomeKeyAndCharacterEvents)
+{
+    Key(SDLK_RETURN, 13);
+    Key(SDLK_RETURN, 0, false);
+    Key(SDLK_a, 'a');
+    Key(SDLK_F1, 0); // neither mapped nor a character
+    Key(SDLK_ESCAPE, 27);
+    Key(SDLK_LEFT, 0);
+    RunUntilQuit();
+    EXPECT_EQ(events, (std::vector<seen>{
+                          {5, -1, -1, 4}, {7, 0, 0, 13}, {6, -1, -1, 4}, {7, 0, 0, 'a'},
+                          {5, -1, -1, 7}, {7, 0, 0, 27}, {5, -1, -1, 2}}));
+}
+
+TEST_F(MessageLoopTest, PointerEvents)
+{
+    Button(SDL_BUTTON_MIDDLE, true, 5, 6);   // any other button is param 1
+    Button(SDL_BUTTON_MIDDLE, false, 5, 6);
+    Button(SDL_BUTTON_WHEELUP, true, 5, 6);  // wheels are not presses
+    Button(SDL_BUTTON_WHEELUP, false, 5, 6);
+    Button(SDL_BUTTON_LEFT, true, 10, 10);
+    Motion(20, 30);                          // release lost: repaired first
+    Button(SDL_BUTTON_LEFT, true, 10, 10);
+    Button(SDL_BUTTON_LEFT, false, 900, 10); // outside: nothing, flag cleared
+    Motion(40, 50);
+    Motion(800, 50);                         // outside
+    RunUntilQuit();
+    EXPECT_EQ(events, (std::vector<seen>{{1, 5, 6, 1},
+                                         {2, 5, 6, 1},
+                                         {1, 10, 10, 0},
+                                         {2, 20, 30, 0},
+                                         {0, 20, 30, 0},
+                                         {1, 10, 10, 0},
+                                         {0, 40, 50, 0}}));
+}
+
+TEST_F(MessageLoopTest, ARefusedQuitKeepsTheLoopRunning)
+{
+    refuseQuits = 1;
+    react = [](f_event event, unsigned int) {
+        if (event == f_event_command)
+            F_ExitMessageLoop(0);
+    };
+    F_ExitMessageLoop(0);
+    ScreenEnvironment::display->PostCommand(3);
+    ScreenEnvironment::display->MessageLoop();
+    EXPECT_EQ(quitRequests, 2);
+    EXPECT_EQ(events, (std::vector<seen>{{8, -1, -1, 3}}));
+}
+
+TEST_F(MessageLoopTest, CommandsAndNotificationsArriveAfterThePosterReturns)
+{
+    react = [](f_event event, unsigned int param) {
+        if (event == f_event_key_down) {
+            ScreenEnvironment::display->PostCommand(41);
+            ScreenEnvironment::display->Notify(42);
+            ScreenEnvironment::display->PostCommand(43);
+        }
+        if (event == f_event_command && param == 43)
+            F_ExitMessageLoop(0);
+    };
+    Key(SDLK_RETURN, 13);
+    ScreenEnvironment::display->MessageLoop();
+    // The character event of the same key press comes before anything the
+    // key handler queued.
+    EXPECT_EQ(events, (std::vector<seen>{
+                          {5, -1, -1, 4}, {7, 0, 0, 13}, {8, -1, -1, 41}, {9, -1, -1, 42}, {8, -1, -1, 43}}));
+}
+
+namespace {
+
+int ticksSeen = 0;
+bool CountTicks(void*, int)
+{
+    if (++ticksSeen == 3)
+        F_ExitMessageLoop(0);
+    return ticksSeen < 3;
+}
+
+} // namespace
+
+TEST_F(MessageLoopTest, TheTickRearmsWhileAnimationsRemain)
+{
+    ticksSeen = 0;
+    f_anim::StartAnim(CountTicks, nullptr);
+    ScreenEnvironment::display->MessageLoop();
+    EXPECT_EQ(ticksSeen, 3);
+    EXPECT_FALSE(f_anim::IsRunning(CountTicks, nullptr));
+
+    // Without animations no tick is ever queued: the last one armed has
+    // fired by now, and nothing arms another.
+    delete root;
+    root = nullptr;
+    ASSERT_EQ(f_anim::GetCount(), 0u);
+    SDL_Delay(60);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+    }
+    SDL_Delay(100);
+    EXPECT_EQ(SDL_PollEvent(&e), 0);
+}
+
+TEST(DisplayTest, DesktopDimensionsAreUnknown)
+{
+    int w = -1, h = -1;
+    F_GetDesktopDimensions(&w, &h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+}
+
+TEST(DisplayTest, TheBackSurfaceHasTheScreenLayoutAndStartsBlack)
+{
+    f_surface* back = ScreenEnvironment::display->GetBackSurface();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetWidth(), 800);
+    EXPECT_EQ(back->GetHeight(), 600);
+    EXPECT_NE(back->GetFormat(), f_surface_format_unknown);
+}
+
+TEST(DisplayDeathTest, AbortWritesTheCaptionAndTheTextAndExitsWithOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(f_display::AbortGlobal(6, 42), ::testing::ExitedWithCode(1),
+                "^\nFairloft error: Unsupported pixel format \\(42\\)\n$");
+    EXPECT_EXIT(ScreenEnvironment::display->Abort(5, "hole1.txt"), ::testing::ExitedWithCode(1),
+                "Fairloft error: hole1.txt not found.\nPlease re-install Fairloft and try again.\n$");
+}

@@ -1,0 +1,38 @@
+#include "g_game.h"
+
+#include "f_display.h"
+#include "f_window.h"
+
+f_display* g_game::_lpDisplay = nullptr;
+f_window* g_game::_lpWndRoot = nullptr;
+
+g_game::g_game()
+{
+    _lpDisplay = new f_display("Fairloft", 800, 600);
+    _lpDisplay->SetFullScreen(true);
+    _lpDisplay->Show();
+    _lpWndRoot = new f_window(_lpDisplay);
+    _lpWndRoot->SetEventHandler(HandleRootEvent);
+}
+
+g_game::~g_game()
+{
+    delete _lpWndRoot;
+    _lpWndRoot = nullptr;
+    delete _lpDisplay;
+    _lpDisplay = nullptr;
+}
+
+bool g_game::HandleRootEvent(f_window*, f_event event, int, int, unsigned int param)
+{
+    switch (event) {
+    case f_event_quit_requested:
+        return true;
+    case f_event_key_down:
+        if (param == f_key_escape)
+            F_ExitMessageLoop(0);
+        return true;
+    default:
+        return true;
+    }
+}
