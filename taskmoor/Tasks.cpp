@@ -242,7 +242,7 @@ QVariant Tasks::data(const QModelIndex& index, int role) const
 {
     // The view only asks for its own rows; anything else gets no value
     // rather than an exception through the event loop.
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     if (role == Qt::DisplayRole)
         return tableViewObjectValue(index.row());
@@ -254,7 +254,7 @@ QVariant Tasks::data(const QModelIndex& index, int role) const
 
 bool Tasks::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (role != Qt::EditRole || !index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return false;
     tableViewSetObjectValue(value.toString(), index.row());
     return true;
@@ -262,7 +262,7 @@ bool Tasks::setData(const QModelIndex& index, const QVariant& value, int role)
 
 Qt::ItemFlags Tasks::flags(const QModelIndex& index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }

@@ -152,7 +152,7 @@ TEST_F(TmConnectTest, SearchCommitsFirstAndKeepsTheSlotWhenNothingMatches)
     QWidget* searchWindow = find<QWidget>("searchWindow");
     QLineEdit* searchTxt = find<QLineEdit>("searchTxt");
     goTo(QStringLiteral("4"));
-    description->setPlainText(QStringLiteral("find the heron here"));
+    description->setPlainText(QStringLiteral("find the Heron here"));
     goTo(QStringLiteral("9"));
     QTest::keyClicks(title, QStringLiteral("Heron count"));
 
@@ -164,12 +164,13 @@ TEST_F(TmConnectTest, SearchCommitsFirstAndKeepsTheSlotWhenNothingMatches)
         EXPECT_FALSE(searchWindow->isVisible());
     };
 
-    goTo(QStringLiteral("20"));
-    runSearch(QStringLiteral("Heron")); // the title typed but never committed by a move
+    // The title typed just now is committed before the search, and titles
+    // are tried before descriptions.
+    runSearch(QStringLiteral("Heron"));
     EXPECT_EQ(window->taskIndex(), 8u);
     EXPECT_EQ(title->text(), QStringLiteral("Heron count"));
 
-    runSearch(QStringLiteral("heron")); // titles first, then descriptions
+    runSearch(QStringLiteral("here"));
     EXPECT_EQ(window->taskIndex(), 3u);
 
     runSearch(QStringLiteral("kingfisher"));
