@@ -5,7 +5,7 @@
 
 namespace {
 
-struct Spec {
+struct Directive {
     QByteArray flags;     // any of "-+ #0"
     QByteArray width;     // digits
     QByteArray precision; // digits after '.', or empty
@@ -14,42 +14,42 @@ struct Spec {
 };
 
 // Parses one conversion after a '%'; returns the index after it.
-qsizetype parseSpec(const char *format, qsizetype i, Spec *spec)
+qsizetype parseDirective(const char *format, qsizetype i, Directive *directive)
 {
     while (format[i] && QByteArray("-+ #0").contains(format[i]))
-        spec->flags.append(format[i++]);
+        directive->flags.append(format[i++]);
     while (format[i] >= '0' && format[i] <= '9')
-        spec->width.append(format[i++]);
+        directive->width.append(format[i++]);
     if (format[i] == '.') {
-        spec->hasPrecision = true;
+        directive->hasPrecision = true;
         ++i;
         while (format[i] >= '0' && format[i] <= '9')
-            spec->precision.append(format[i++]);
+            directive->precision.append(format[i++]);
     }
     while (format[i] && QByteArray("hlqLzjt").contains(format[i]))
         ++i;
-    spec->conversion = format[i];
+    directive->conversion = format[i];
     return format[i] ? i + 1 : i;
 }
 
 // The C format for one value. Only flags and digits parsed from our own
 // literal, and a conversion chosen here to match the value's type, go in.
-QByteArray cFormat(const Spec &spec, const char *conversion)
+QByteArray cFormat(const Directive &directive, const char *conversion)
 {
-    QByteArray f = "%" + spec.flags + spec.width;
-    if (spec.hasPrecision)
-        f += "." + spec.precision;
+    QByteArray f = "%" + directive.flags + directive.width;
+    if (directive.hasPrecision)
+        f += "." + directive.precision;
     return f + conversion;
 }
 
-QString pad(const QString &text, const Spec &spec)
+QString pad(const QString &text, const Directive &directive)
 {
     QString out = text;
-    if (spec.hasPrecision)
-        out.truncate(spec.precision.toInt());
-    const int width = spec.width.toInt();
+    if (directive.hasPrecision)
+        out.truncate(directive.precision.toInt());
+    const int width = directive.width.toInt();
     if (out.size() < width) {
-        if (spec.flags.contains('-'))
+        if (directive.flags.contains('-'))
             out = out.leftJustified(width);
         else
             out = out.rightJustified(width);
@@ -57,18 +57,18 @@ QString pad(const QString &text, const Spec &spec)
     return out;
 }
 
-QString render(const Spec &spec, const Log::Arg &arg)
+QString render(const Directive &directive, const Log::Arg &arg)
 {
-    switch (spec.conversion) {
+    switch (directive.conversion) {
     case 'd':
     case 'i':
-        return QString::asprintf(cFormat(spec, "lld").constData(), static_cast<long long>(arg.toSigned()));
+        return QString::asprintf(cFormat(directive, "lld").constData(), static_cast<long long>(arg.toSigned()));
     case 'u':
     case 'x':
     case 'X':
     case 'o': {
-        const char conversion[] = {'l', 'l', spec.conversion, 0};
-        return QString::asprintf(cFormat(spec, conversion).constData(),
+        const char conversion[] = {'l', 'l', directive.conversion, 0};
+        return QString::asprintf(cFormat(directive, conversion).constData(),
                                  static_cast<unsigned long long>(arg.toUnsigned()));
     }
     case 'f':
@@ -79,15 +79,15 @@ QString render(const Spec &spec, const Log::Arg &arg)
     case 'G':
     case 'a':
     case 'A': {
-        const char conversion[] = {spec.conversion, 0};
-        return QString::asprintf(cFormat(spec, conversion).constData(), arg.toReal());
+        const char conversion[] = {directive.conversion, 0};
+        return QString::asprintf(cFormat(directive, conversion).constData(), arg.toReal());
     }
     case 'c':
-        return pad(QString(QChar(static_cast<char16_t>(arg.toUnsigned()))), spec);
+        return pad(QString(QChar(static_cast<char16_t>(arg.toUnsigned()))), directive);
     case 'p':
-        return pad(QString::asprintf("%p", arg.pointer()), spec);
+        return pad(QString::asprintf("%p", arg.pointer()), directive);
     default: // '@', 's' and anything else: the argument's text
-        return pad(arg.text(), spec);
+        return pad(arg.text(), directive);
     }
 }
 
@@ -174,16 +174,16 @@ QString text(Format format, std::initializer_list<Arg> args)
         }
         out += QString::fromUtf8(literal);
         literal.clear();
-        Spec spec;
-        i = parseSpec(f, i + 1, &spec);
-        if (spec.conversion == '%') {
+        Directive directive;
+        i = parseDirective(f, i + 1, &directive);
+        if (directive.conversion == '%') {
             out += u'%';
-        } else if (spec.conversion == 0) {
+        } else if (directive.conversion == 0) {
             out += u'%';
         } else if (next == args.end()) {
             out += QStringLiteral("(null)");
         } else {
-            out += render(spec, *next++);
+            out += render(directive, *next++);
         }
     }
     out += QString::fromUtf8(literal);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-// The clipboard needs a QGuiApplication, and queued notifications need the
-// application's main thread. Test discovery runs this program without the
-// test environment, hence the platform default here.
+// Pasteboard and property observation run inside a Qt application, as they
+// do in the programs. Test discovery runs this program without the test
+// environment, hence the platform default here.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,5 +1,6 @@
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QSize>
@@ -103,4 +104,16 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAside)
     QFile kept(path() + ".unreadable");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("<plist><dict><key>a</key></plist>"));
+}
+
+TEST(UserDefaults, StandardStoreLivesInTheConfigFolderUnderTheApplicationName)
+{
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString oldName = QCoreApplication::applicationName();
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QCoreApplication::setApplicationName("Mivora");
+    EXPECT_EQ(UserDefaults::standardPath(), config.path() + "/Mivora/Mivora.plist");
+    QCoreApplication::setApplicationName(oldName);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
