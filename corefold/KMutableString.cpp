@@ -1,0 +1,10 @@
+#include "KMutableString.h"
+
+namespace KMutableString {
+
+void deleteEscapeCharacter(QString &text)
+{
+    text.remove(u'\\');
+}
+
+} // namespace KMutableString
