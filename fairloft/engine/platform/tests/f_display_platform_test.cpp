@@ -133,9 +133,10 @@ TEST_F(MessageLoopTest, KeysBecomeKeyAndCharacterEvents)
     Key(SDLK_ESCAPE, 27);
     Key(SDLK_LEFT, 0);
     RunUntilQuit();
+    // Key events reach the focus window (the root) at (0, 0).
     EXPECT_EQ(events, (std::vector<seen>{
-                          {5, -1, -1, 4}, {7, 0, 0, 13}, {6, -1, -1, 4}, {7, 0, 0, 'a'},
-                          {5, -1, -1, 7}, {7, 0, 0, 27}, {5, -1, -1, 2}}));
+                          {5, 0, 0, 4}, {7, 0, 0, 13}, {6, 0, 0, 4}, {7, 0, 0, 'a'},
+                          {5, 0, 0, 7}, {7, 0, 0, 27}, {5, 0, 0, 2}}));
 }
 
 TEST_F(MessageLoopTest, PointerEvents)
@@ -190,7 +191,7 @@ TEST_F(MessageLoopTest, CommandsAndNotificationsArriveAfterThePosterReturns)
     // The character event of the same key press comes before anything the
     // key handler queued.
     EXPECT_EQ(events, (std::vector<seen>{
-                          {5, -1, -1, 4}, {7, 0, 0, 13}, {8, -1, -1, 41}, {9, -1, -1, 42}, {8, -1, -1, 43}}));
+                          {5, 0, 0, 4}, {7, 0, 0, 13}, {8, -1, -1, 41}, {9, -1, -1, 42}, {8, -1, -1, 43}}));
 }
 
 namespace {
