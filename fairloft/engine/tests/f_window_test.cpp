@@ -278,6 +278,7 @@ TEST_F(WindowTreeTest, ChildrenCompoundTheirFactorWithTheParentsAndAreClippedToI
         w->AttachNewSurface();
         w->GetSurface()->DrawRectangle(0, 0, w->GetWidth(), w->GetHeight(), Screen(p));
     }
+    root->Update(0, 0, 800, 600); // one rectangle over the parent and beyond
     f_window::CommitUpdates();
     EXPECT_EQ(BackPixel(100, 100), (rgb{132, 82, 57})) << "256 − (256·128 >> 8) = 128";
     EXPECT_EQ(BackPixel(101, 100), (rgb{98, 73, 60})) << "256 − (128·128 >> 8) = 192";
