@@ -4,35 +4,250 @@
 #include <cstring>
 
 #include "f_debug.h"
+#include "f_surface_pixel.h"
 
-void f_surface::DrawRectangle(int x, int y, int w, int h, unsigned int pixel)
+namespace {
+
+int Clamp256(int v)
 {
-    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width || y + h > height)
-        return;
-    const f_surface_format_info* info = F_GetFormatInfo(GetFormat());
-    F_ASSERT(info != nullptr);
-    void* pixels;
-    long pitch;
-    Lock(pixels, pitch);
+    return v < 0 ? 0 : v > 256 ? 256 : v;
+}
+
+// Calls fn with the pixel layout of the format; false for format 0 or any
+// value outside 1..10.
+template <class Fn>
+bool WithLayout(int format, Fn&& fn)
+{
+    switch (format) {
+    case 1: fn(f_surface_pixel<1>{}); return true;
+    case 2: fn(f_surface_pixel<2>{}); return true;
+    case 3: fn(f_surface_pixel<3>{}); return true;
+    case 4: fn(f_surface_pixel<4>{}); return true;
+    case 5: fn(f_surface_pixel<5>{}); return true;
+    case 6: fn(f_surface_pixel<6>{}); return true;
+    case 7: fn(f_surface_pixel<7>{}); return true;
+    case 8: fn(f_surface_pixel<8>{}); return true;
+    case 9: fn(f_surface_pixel<9>{}); return true;
+    case 10: fn(f_surface_pixel<10>{}); return true;
+    default: return false;
+    }
+}
+
+uint32_t Load32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void Store32(uint8_t* p, uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+
+// A surface locked for the duration of one operation.
+class locked_surface
+{
+public:
+    explicit locked_surface(f_surface_platform* s) : surface(s) { surface->Lock(pixels, pitch); }
+    ~locked_surface() { surface->Unlock(); }
+    locked_surface(const locked_surface&) = delete;
+    locked_surface& operator=(const locked_surface&) = delete;
+
+    uint8_t* Row(int x, int y, int bytes) const { return static_cast<uint8_t*>(pixels) + y * pitch + x * bytes; }
+
+private:
+    f_surface_platform* surface;
+    void* pixels = nullptr;
+    long pitch = 0;
+};
+
+// The source and destination of one blit, both locked. Nothing is drawn for
+// an empty rectangle or a source of no known layout; a rectangle leaving
+// either surface, or two layouts of different pixel sizes, is misuse.
+class blit_rows
+{
+public:
+    blit_rows(f_surface* dst, f_surface* src, int dx, int dy, int sx, int sy, int w, int h)
+        : format(src->GetFormat()), srcLock(src), dstLock(dst), dx(dx), dy(dy), sx(sx), sy(sy)
+    {
+        const f_surface_format_info* info = F_GetFormatInfo(format);
+        draws = info != nullptr && w > 0 && h > 0;
+        if (!draws)
+            return;
+        const f_surface_format_info* dstInfo = F_GetFormatInfo(dst->GetFormat());
+        F_ASSERT(dstInfo != nullptr && dstInfo->bytes == info->bytes);
+        F_ASSERT(sx >= 0 && sy >= 0 && sx + w <= src->GetWidth() && sy + h <= src->GetHeight());
+        F_ASSERT(dx >= 0 && dy >= 0 && dx + w <= dst->GetWidth() && dy + h <= dst->GetHeight());
+    }
+
+    const uint8_t* Src(int row, int bytes) const { return srcLock.Row(sx, sy + row, bytes); }
+    uint8_t* Dst(int row, int bytes) const { return dstLock.Row(dx, dy + row, bytes); }
+
+    const int format;
+    bool draws = false;
+
+private:
+    locked_surface srcLock;
+    locked_surface dstLock;
+    int dx, dy, sx, sy;
+};
+
+// The colour-blend and global-alpha loops: each pixel becomes
+// Mix(s, target, f), where the target is the colour or the destination
+// pixel. 15- and 16-bit rows go two pixels per word, an odd first pixel
+// alone with the exact formula.
+template <class P, bool keyed, bool targetIsDestination>
+void MixRows(const blit_rows& r, int w, int h, int f, uint32_t key, uint32_t colour)
+{
     for (int row = 0; row < h; row++) {
-        uint8_t* p = static_cast<uint8_t*>(pixels) + (y + row) * pitch + x * info->bytes;
-        for (int col = 0; col < w; col++, p += info->bytes) {
-            switch (info->bytes) {
-            case 2: {
-                uint16_t v = static_cast<uint16_t>(pixel);
-                std::memcpy(p, &v, 2);
-                break;
+        const uint8_t* s = r.Src(row, P::bytes);
+        uint8_t* d = r.Dst(row, P::bytes);
+        int n = w;
+        if constexpr (P::bytes == 2) {
+            if (n & 1) {
+                uint32_t sp = P::Read(s);
+                if (!keyed || !P::IsKey(sp, key))
+                    P::Write(d, P::Mix(sp, targetIsDestination ? P::Read(d) : colour, f));
+                s += 2;
+                d += 2;
+                n--;
             }
-            case 3:
-                p[0] = static_cast<uint8_t>(pixel);
-                p[1] = static_cast<uint8_t>(pixel >> 8);
-                p[2] = static_cast<uint8_t>(pixel >> 16);
-                break;
-            default:
-                std::memcpy(p, &pixel, 4);
-                break;
+            const uint32_t colour2 = (colour & 0xFFFF) * 0x00010001u;
+            for (; n > 0; n -= 2, s += 4, d += 4) {
+                uint32_t s2 = Load32(s);
+                bool key0 = keyed && P::IsKey(s2 & 0xFFFF, key);
+                bool key1 = keyed && P::IsKey(s2 >> 16, key);
+                if (key0 && key1)
+                    continue;
+                uint32_t d2 = targetIsDestination || key0 || key1 ? Load32(d) : 0;
+                uint32_t out = P::MixPair(s2, targetIsDestination ? d2 : colour2, f);
+                if (key0)
+                    out = (out & 0xFFFF0000u) | (d2 & 0xFFFF);
+                else if (key1)
+                    out = (out & 0xFFFF) | (d2 & 0xFFFF0000u);
+                Store32(d, out);
+            }
+        } else {
+            for (; n > 0; n--, s += P::bytes, d += P::bytes) {
+                uint32_t sp = P::Read(s);
+                if (keyed && P::IsKey(sp, key))
+                    continue;
+                P::Write(d, P::Mix(sp, targetIsDestination ? P::Read(d) : colour, f));
             }
         }
     }
-    Unlock();
+}
+
+} // namespace
+
+void f_surface::BlitOpaqueColorBlend(f_surface* src, int dx, int dy, int sx, int sy, int w, int h, int factor,
+                                     unsigned int colour)
+{
+    int f = Clamp256(factor);
+    blit_rows r(this, src, dx, dy, sx, sy, w, h);
+    if (r.draws)
+        WithLayout(r.format, [&](auto px) { MixRows<decltype(px), false, false>(r, w, h, f, 0, colour); });
+}
+
+void f_surface::BlitSpriteColorBlend(f_surface* src, int dx, int dy, int sx, int sy, int w, int h, int factor,
+                                     unsigned int colour)
+{
+    int f = Clamp256(factor);
+    blit_rows r(this, src, dx, dy, sx, sy, w, h);
+    if (r.draws)
+        WithLayout(r.format,
+                   [&](auto px) { MixRows<decltype(px), true, false>(r, w, h, f, src->GetColorKey(), colour); });
+}
+
+void f_surface::BlitGlobalAlpha(f_surface* src, int dx, int dy, int sx, int sy, int w, int h, int factor)
+{
+    int f = Clamp256(factor);
+    blit_rows r(this, src, dx, dy, sx, sy, w, h);
+    if (r.draws)
+        WithLayout(r.format, [&](auto px) { MixRows<decltype(px), true, true>(r, w, h, f, src->GetColorKey(), 0); });
+}
+
+void f_surface::BlitLocalAlpha(f_surface* src, int dx, int dy, int sx, int sy, int w, int h, int factor,
+                               const short* map)
+{
+    int f = Clamp256(factor);
+    blit_rows r(this, src, dx, dy, sx, sy, w, h);
+    if (!r.draws)
+        return;
+    F_ASSERT(map != nullptr);
+    // The window's transparency f and a pixel's own i combine as
+    // 256 − (256 − f)(256 − i)/256, looked up once per pixel.
+    int table[257];
+    for (int i = 0; i <= 256; i++)
+        table[i] = 256 - (((256 - f) * (256 - i)) >> 8);
+    const uint32_t key = src->GetColorKey();
+    const int srcWidth = src->GetWidth();
+    WithLayout(r.format, [&](auto px) {
+        using P = decltype(px);
+        for (int row = 0; row < h; row++) {
+            const uint8_t* s = r.Src(row, P::bytes);
+            uint8_t* d = r.Dst(row, P::bytes);
+            const short* m = map + static_cast<long>(sy + row) * srcWidth + sx;
+            for (int n = 0; n < w; n++, s += P::bytes, d += P::bytes) {
+                uint32_t sp = P::Read(s);
+                if (P::IsKey(sp, key))
+                    continue;
+                P::Write(d, P::Mix(sp, P::Read(d), table[Clamp256(m[n])]));
+            }
+        }
+    });
+}
+
+void f_surface::BlitOut(f_surface* src, int dx, int dy, int sx, int sy, int w, int h)
+{
+    blit_rows r(this, src, dx, dy, sx, sy, w, h);
+    F_ASSERT(F_GetFormatInfo(r.format) != nullptr);
+    if (!r.draws)
+        return;
+    WithLayout(r.format, [&](auto px) {
+        using P = decltype(px);
+        uint32_t srcKey = src->GetColorKey();
+        uint32_t dstKey = GetColorKey();
+        if constexpr (P::bits == 15) {
+            srcKey &= 0x7FFF;
+            dstKey &= 0x7FFF;
+        }
+        for (int row = 0; row < h; row++) {
+            const uint8_t* s = r.Src(row, P::bytes);
+            uint8_t* d = r.Dst(row, P::bytes);
+            for (int n = 0; n < w; n++, s += P::bytes, d += P::bytes)
+                if (!P::IsKey(P::Read(s), srcKey))
+                    P::Write(d, dstKey);
+        }
+    });
+}
+
+void f_surface::DrawRectangle(int x, int y, int w, int h, unsigned int pixel)
+{
+    DrawRectangleLocalAlpha(x, y, w, h, pixel, 0, nullptr);
+}
+
+void f_surface::DrawRectangleLocalAlpha(int x, int y, int w, int h, unsigned int pixel, int alpha, short* map)
+{
+    F_ASSERT(F_GetFormatInfo(GetFormat()) != nullptr);
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width || y + h > height)
+        return;
+    locked_surface lock(this);
+    WithLayout(GetFormat(), [&](auto px) {
+        using P = decltype(px);
+        for (int row = 0; row < h; row++) {
+            uint8_t* d = lock.Row(x, y + row, P::bytes);
+            for (int n = 0; n < w; n++, d += P::bytes)
+                P::Write(d, pixel);
+        }
+    });
+    if (!map)
+        return;
+    short a = static_cast<short>(Clamp256(alpha));
+    for (int row = 0; row < h; row++) {
+        short* m = map + static_cast<long>(y + row) * width + x;
+        for (int n = 0; n < w; n++)
+            m[n] = a;
+    }
 }

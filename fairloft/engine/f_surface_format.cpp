@@ -1,25 +1,31 @@
 #include "f_surface_format.h"
 
-namespace {
+#include <bit>
 
-const f_surface_format_info formats[] = {
-    {15, 2, 0x001F, 0x03E0, 0x7C00, 0},
-    {15, 2, 0x7C00, 0x03E0, 0x001F, 0},
-    {16, 2, 0x001F, 0x07E0, 0xF800, 0},
-    {16, 2, 0xF800, 0x07E0, 0x001F, 0},
-    {24, 3, 0x0000FF, 0x00FF00, 0xFF0000, 0},
-    {24, 3, 0xFF0000, 0x00FF00, 0x0000FF, 0},
-    {32, 4, 0x0000FF00, 0x00FF0000, 0xFF000000, 0},
-    {32, 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0},
-    {32, 4, 0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF},
-    {32, 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
-};
-
-} // namespace
+#include "f_debug.h"
 
 const f_surface_format_info* F_GetFormatInfo(int format)
 {
     if (format < 1 || format > 10)
         return nullptr;
-    return &formats[format - 1];
+    return &F_SURFACE_FORMATS[format - 1];
+}
+
+namespace {
+
+// An 8-bit channel reduced to the width of the mask and placed under it.
+unsigned int PlaceChannel(unsigned int value8, unsigned int mask)
+{
+    int bits = std::popcount(mask);
+    return (value8 >> (8 - bits)) << std::countr_zero(mask);
+}
+
+} // namespace
+
+unsigned int F_GetColorData(int format, unsigned int rgb)
+{
+    const f_surface_format_info* info = F_GetFormatInfo(format);
+    F_ASSERT(info != nullptr);
+    return PlaceChannel((rgb >> 16) & 0xFF, info->red) | PlaceChannel((rgb >> 8) & 0xFF, info->green) |
+           PlaceChannel(rgb & 0xFF, info->blue);
 }

@@ -9,6 +9,7 @@
 #include "../f_debug.h"
 #include "../f_display.h"
 #include "../f_surface.h"
+#include "f_surface_platform.h"
 #include "../f_window.h"
 #include "g_app.h"
 
@@ -118,6 +119,11 @@ void f_display_platform::Update(int x, int y, int w, int h)
     SDL_BlitSurface(back, &src, _lpFrontSurf, &dst);
     SDL_SetColorKey(back, keyFlags, key);
     SDL_UpdateRect(_lpFrontSurf, x, y, static_cast<Uint32>(w), static_cast<Uint32>(h));
+}
+
+f_surface_format f_display_platform::GetScreenFormat()
+{
+    return _lpFrontSurf ? F_GetSurfaceFormat(_lpFrontSurf) : f_surface_format_unknown;
 }
 
 void f_display_platform::ArmTimer(int)

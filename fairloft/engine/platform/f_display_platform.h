@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../f_object.h"
+#include "../f_surface_format.h"
 
 class f_surface;
 struct SDL_Surface;
@@ -41,6 +42,8 @@ public:
     int GetHeight() const { return height; }
     f_surface* GetBackSurface() const { return backSurface; }
     static SDL_Surface* GetFrontSurface() { return _lpFrontSurf; }
+    // The screen's layout; 0 without a screen or in any other layout.
+    static f_surface_format GetScreenFormat();
 
 protected:
     int width;

@@ -36,7 +36,7 @@ f_surface_platform::~f_surface_platform()
     SDL_FreeSurface(surface);
 }
 
-f_surface_format f_surface_platform::GetFormat() const
+f_surface_format F_GetSurfaceFormat(const SDL_Surface* surface)
 {
     const SDL_PixelFormat* f = surface->format;
     switch (f->BitsPerPixel) {
@@ -53,6 +53,11 @@ f_surface_format f_surface_platform::GetFormat() const
     default:
         return f_surface_format_unknown;
     }
+}
+
+f_surface_format f_surface_platform::GetFormat() const
+{
+    return F_GetSurfaceFormat(surface);
 }
 
 void f_surface_platform::Lock(void*& pixels, long& pitch)
@@ -102,7 +107,11 @@ void f_surface_platform::BlitSprite(f_surface_platform* src, int dx, int dy, int
 void f_surface_platform::Convert(f_surface_platform* src)
 {
     F_ASSERT(src->width == width && src->height == height);
+    // With its key on, SDL would turn the source's key pixels transparent
+    // in a layout with alpha: a key of 0 would lose pure black.
+    SDL_SetColorKey(src->surface, 0, src->colorKey);
     SDL_Surface* converted = SDL_ConvertSurface(src->surface, surface->format, SDL_SWSURFACE);
+    SDL_SetColorKey(src->surface, SDL_SRCCOLORKEY, src->colorKey);
     if (!converted)
         f_display::AbortGlobal(1);
     SDL_FreeSurface(surface);

@@ -28,7 +28,8 @@ public:
     // ignores the source's colour key, BlitSprite skips its key pixels.
     void BlitOpaque(f_surface_platform* src, int dx, int dy, int sx, int sy, int w, int h);
     void BlitSprite(f_surface_platform* src, int dx, int dy, int sx, int sy, int w, int h);
-    // Replaces the pixels by src converted to this surface's layout.
+    // Replaces the pixels by an exact copy of src (same size) converted to
+    // this surface's layout; src's key pixels are copied like any other.
     void Convert(f_surface_platform* src);
 
     int GetWidth() const { return width; }
@@ -47,3 +48,6 @@ private:
     void Create(int depth, unsigned int r, unsigned int g, unsigned int b, unsigned int a);
     void Blit(f_surface_platform* src, bool keyed, int dx, int dy, int sx, int sy, int w, int h);
 };
+
+// The layout of an SDL surface: one of the ten formats, or 0.
+f_surface_format F_GetSurfaceFormat(const SDL_Surface* surface);

@@ -10,6 +10,7 @@
 #include "f_display.h"
 #include "f_surface.h"
 #include "f_window.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -25,26 +26,6 @@ std::ostream& operator<<(std::ostream& os, const seen& s)
     return os << "{" << s.event << ", " << s.x << ", " << s.y << ", " << s.param << "}";
 }
 
-// One screen for the whole program, as in the game: SDL keeps one video mode.
-class ScreenEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-        display = new f_display("test", 800, 600);
-        display->Show();
-    }
-    void TearDown() override
-    {
-        delete display;
-        SDL_Quit();
-    }
-    static f_display* display;
-};
-f_display* ScreenEnvironment::display = nullptr;
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new ScreenEnvironment);
-
 // Runs the message loop over a root window whose handler records every event
 // it is offered; `react` may answer or post more.
 class MessageLoopTest : public ::testing::Test
@@ -56,7 +37,7 @@ protected:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
         }
-        root = new f_window(ScreenEnvironment::display);
+        root = new f_window(test_screen::GetDisplay());
         root->SetEventHandler(Handle);
     }
     void TearDown() override
@@ -110,7 +91,7 @@ protected:
     void RunUntilQuit()
     {
         F_ExitMessageLoop(0);
-        ScreenEnvironment::display->MessageLoop();
+        test_screen::GetDisplay()->MessageLoop();
     }
 
     static MessageLoopTest* current;
@@ -133,9 +114,10 @@ TEST_F(MessageLoopTest, KeysBecomeKeyAndCharacterEvents)
     Key(SDLK_ESCAPE, 27);
     Key(SDLK_LEFT, 0);
     RunUntilQuit();
+    // Key events reach the focus window (the root) at (0, 0).
     EXPECT_EQ(events, (std::vector<seen>{
-                          {5, -1, -1, 4}, {7, 0, 0, 13}, {6, -1, -1, 4}, {7, 0, 0, 'a'},
-                          {5, -1, -1, 7}, {7, 0, 0, 27}, {5, -1, -1, 2}}));
+                          {5, 0, 0, 4}, {7, 0, 0, 13}, {6, 0, 0, 4}, {7, 0, 0, 'a'},
+                          {5, 0, 0, 7}, {7, 0, 0, 27}, {5, 0, 0, 2}}));
 }
 
 TEST_F(MessageLoopTest, PointerEvents)
@@ -168,8 +150,8 @@ TEST_F(MessageLoopTest, ARefusedQuitKeepsTheLoopRunning)
             F_ExitMessageLoop(0);
     };
     F_ExitMessageLoop(0);
-    ScreenEnvironment::display->PostCommand(3);
-    ScreenEnvironment::display->MessageLoop();
+    test_screen::GetDisplay()->PostCommand(3);
+    test_screen::GetDisplay()->MessageLoop();
     EXPECT_EQ(quitRequests, 2);
     EXPECT_EQ(events, (std::vector<seen>{{8, -1, -1, 3}}));
 }
@@ -178,19 +160,19 @@ TEST_F(MessageLoopTest, CommandsAndNotificationsArriveAfterThePosterReturns)
 {
     react = [](f_event event, unsigned int param) {
         if (event == f_event_key_down) {
-            ScreenEnvironment::display->PostCommand(41);
-            ScreenEnvironment::display->Notify(42);
-            ScreenEnvironment::display->PostCommand(43);
+            test_screen::GetDisplay()->PostCommand(41);
+            test_screen::GetDisplay()->Notify(42);
+            test_screen::GetDisplay()->PostCommand(43);
         }
         if (event == f_event_command && param == 43)
             F_ExitMessageLoop(0);
     };
     Key(SDLK_RETURN, 13);
-    ScreenEnvironment::display->MessageLoop();
+    test_screen::GetDisplay()->MessageLoop();
     // The character event of the same key press comes before anything the
     // key handler queued.
     EXPECT_EQ(events, (std::vector<seen>{
-                          {5, -1, -1, 4}, {7, 0, 0, 13}, {8, -1, -1, 41}, {9, -1, -1, 42}, {8, -1, -1, 43}}));
+                          {5, 0, 0, 4}, {7, 0, 0, 13}, {8, -1, -1, 41}, {9, -1, -1, 42}, {8, -1, -1, 43}}));
 }
 
 namespace {
@@ -209,7 +191,7 @@ TEST_F(MessageLoopTest, TheTickRearmsWhileAnimationsRemain)
 {
     ticksSeen = 0;
     f_anim::StartAnim(CountTicks, nullptr);
-    ScreenEnvironment::display->MessageLoop();
+    test_screen::GetDisplay()->MessageLoop();
     EXPECT_EQ(ticksSeen, 3);
     EXPECT_FALSE(f_anim::IsRunning(CountTicks, nullptr));
 
@@ -236,7 +218,7 @@ TEST(DisplayTest, DesktopDimensionsAreUnknown)
 
 TEST(DisplayTest, TheBackSurfaceHasTheScreenLayoutAndStartsBlack)
 {
-    f_surface* back = ScreenEnvironment::display->GetBackSurface();
+    f_surface* back = test_screen::GetDisplay()->GetBackSurface();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetWidth(), 800);
     EXPECT_EQ(back->GetHeight(), 600);
@@ -248,6 +230,6 @@ TEST(DisplayDeathTest, AbortWritesTheCaptionAndTheTextAndExitsWithOne)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(f_display::AbortGlobal(6, 42), ::testing::ExitedWithCode(1),
                 "^\nFairloft error: Unsupported pixel format \\(42\\)\n$");
-    EXPECT_EXIT(ScreenEnvironment::display->Abort(5, "hole1.txt"), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(test_screen::GetDisplay()->Abort(5, "hole1.txt"), ::testing::ExitedWithCode(1),
                 "Fairloft error: hole1.txt not found.\nPlease re-install Fairloft and try again.\n$");
 }

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "f_display.h"
+#include "f_surface.h"
+#include "test_pixels.h"
+#include "test_screen.h"
+
+namespace {
+
+std::unique_ptr<f_surface> MakeSurface(int format, int w, int h)
+{
+    return std::make_unique<f_surface>(test_screen::GetDisplay(), w, h, static_cast<f_surface_format>(format));
+}
+
+} // namespace
+
+TEST(SurfacePlatformTest, SurfacesReportTheLayoutTheyWereMadeIn)
+{
+    for (int format = 1; format <= 10; format++) {
+        auto s = MakeSurface(format, 3, 2);
+        EXPECT_EQ(s->GetFormat(), format);
+        EXPECT_EQ(s->GetWidth(), 3);
+        EXPECT_EQ(s->GetHeight(), 2);
+        EXPECT_EQ(s->GetColorKey(), 0u);
+    }
+    f_surface screenLike(test_screen::GetDisplay(), 2, 2);
+    EXPECT_EQ(screenLike.GetFormat(), f_display::GetScreenFormat());
+}
+
+TEST(SurfacePlatformDeathTest, AnUnknownLayoutIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(MakeSurface(0, 2, 2), testing::ExitedWithCode(1), "Unsupported pixel format \\(0\\)");
+    EXPECT_EXIT(MakeSurface(11, 2, 2), testing::ExitedWithCode(1), "Unsupported pixel format \\(11\\)");
+}
+
+TEST(SurfacePlatformTest, OpaqueCopiesKeepBlackAndSpriteCopiesSkipTheKey)
+{
+    for (int format : {4, 6, 8}) {
+        SCOPED_TRACE(format);
+        const uint32_t black = 0, grey = Pack(format, {9, 9, 9}), bg = Pack(format, {1, 2, 4});
+        auto src = MakeSurface(format, 2, 1);
+        SetPixel(src.get(), 0, 0, black); // the key: 0 unless set otherwise
+        SetPixel(src.get(), 1, 0, grey);
+        auto dst = MakeSurface(format, 3, 1);
+        dst->DrawRectangle(0, 0, 3, 1, bg);
+        dst->BlitOpaque(src.get(), 1, 0, 0, 0, 2, 1);
+        EXPECT_EQ(GetPixel(dst.get(), 0, 0), bg);
+        EXPECT_EQ(GetPixel(dst.get(), 1, 0), black);
+        EXPECT_EQ(GetPixel(dst.get(), 2, 0), grey);
+
+        dst->DrawRectangle(0, 0, 3, 1, bg);
+        dst->BlitSprite(src.get(), 0, 0, 0, 0, 2, 1);
+        EXPECT_EQ(GetPixel(dst.get(), 0, 0), bg);
+        EXPECT_EQ(GetPixel(dst.get(), 1, 0), grey);
+    }
+}
+
+TEST(SurfacePlatformTest, CopiesConvertBetweenLayoutsAndClip)
+{
+    auto src = MakeSurface(4, 2, 1); // 16 bits, red high
+    SetPixel(src.get(), 0, 0, Pack(4, {31, 0, 0}));
+    SetPixel(src.get(), 1, 0, Pack(4, {0, 63, 0}));
+    auto dst = MakeSurface(7, 2, 1); // 32 bits, blue high
+    dst->BlitOpaque(src.get(), 1, 0, 0, 0, 2, 1); // SDL clips the pixel past the edge
+    EXPECT_EQ(GetPixel(dst.get(), 0, 0), 0u);
+    EXPECT_EQ(Unpack(7, GetPixel(dst.get(), 1, 0)), (rgb{255, 0, 0}));
+}
+
+TEST(SurfacePlatformTest, EraseFillsWithTheKey)
+{
+    auto s = MakeSurface(3, 2, 2);
+    s->SetColorKey(0xF81F);
+    s->Erase();
+    EXPECT_EQ(GetPixel(s.get(), 0, 0), 0xF81Fu);
+    EXPECT_EQ(GetPixel(s.get(), 1, 1), 0xF81Fu);
+}
+
+TEST(SurfacePlatformTest, ConvertCopiesEveryPixelAndKeepsItsOwnKey)
+{
+    auto src = MakeSurface(8, 2, 1);
+    SetPixel(src.get(), 0, 0, 0);          // black, equal to the source's key 0
+    SetPixel(src.get(), 1, 0, 0x00102030);
+    auto target = MakeSurface(10, 2, 1);   // a layout with alpha
+    target->SetColorKey(0x00FF00FF);
+    target->Convert(src.get());
+    EXPECT_EQ(target->GetFormat(), 10);
+    EXPECT_EQ(GetPixel(target.get(), 0, 0) & 0x00FFFFFF, 0u);
+    EXPECT_EQ(GetPixel(target.get(), 1, 0) & 0x00FFFFFF, 0x00102030u);
+
+    // The black pixel came through opaque: a copy onto another surface keeps it.
+    auto dst = MakeSurface(8, 2, 1);
+    dst->DrawRectangle(0, 0, 2, 1, 0x00FFFFFF);
+    dst->BlitSprite(target.get(), 0, 0, 0, 0, 2, 1);
+    EXPECT_EQ(GetPixel(dst.get(), 0, 0), 0u);
+
+    // Its own key still applies to keyed copies.
+    SetPixel(target.get(), 1, 0, 0xFFFF00FF);
+    dst->DrawRectangle(0, 0, 2, 1, 0x00777777);
+    dst->BlitSprite(target.get(), 0, 0, 0, 0, 2, 1);
+    EXPECT_EQ(GetPixel(dst.get(), 1, 0), 0x00777777u);
+    EXPECT_EQ(target->GetColorKey(), 0x00FF00FFu);
+}
+
+TEST(SurfacePlatformDeathTest, ConvertNeedsTheSameSize)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto a = MakeSurface(8, 2, 2);
+    auto b = MakeSurface(8, 2, 3);
+    EXPECT_EXIT(a->Convert(b.get()), testing::ExitedWithCode(100), "Assertion failed");
+}
