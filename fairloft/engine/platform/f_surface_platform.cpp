@@ -89,9 +89,15 @@ void f_surface_platform::Blit(f_surface_platform* src, bool keyed, int dx, int d
         return;
     SDL_Rect from = {static_cast<Sint16>(sx), static_cast<Sint16>(sy), static_cast<Uint16>(w), static_cast<Uint16>(h)};
     SDL_Rect to = {static_cast<Sint16>(dx), static_cast<Sint16>(dy), 0, 0};
+    // Copies are exact: a source with an alpha channel is copied, never
+    // blended, so the layouts with alpha keep their pixels too.
+    Uint32 alphaFlags = src->surface->flags & SDL_SRCALPHA;
+    Uint8 alpha = src->surface->format->alpha;
+    SDL_SetAlpha(src->surface, 0, SDL_ALPHA_OPAQUE);
     SDL_SetColorKey(src->surface, keyed ? SDL_SRCCOLORKEY : 0, src->colorKey);
     SDL_BlitSurface(src->surface, &from, surface, &to);
     SDL_SetColorKey(src->surface, SDL_SRCCOLORKEY, src->colorKey);
+    SDL_SetAlpha(src->surface, alphaFlags, alpha);
 }
 
 void f_surface_platform::BlitOpaque(f_surface_platform* src, int dx, int dy, int sx, int sy, int w, int h)

@@ -38,9 +38,12 @@ TEST(SurfacePlatformDeathTest, AnUnknownLayoutIsFatal)
 
 TEST(SurfacePlatformTest, OpaqueCopiesKeepBlackAndSpriteCopiesSkipTheKey)
 {
-    for (int format : {4, 6, 8}) {
+    for (int format : {4, 6, 8, 10}) {
         SCOPED_TRACE(format);
-        const uint32_t black = 0, grey = Pack(format, {9, 9, 9}), bg = Pack(format, {1, 2, 4});
+        // In the alpha layouts the fourth byte is part of the copy: a
+        // half-transparent pixel must not be blended on the way.
+        const uint32_t halfAlpha = format == 10 ? 0x80000000u : 0;
+        const uint32_t black = 0, grey = Pack(format, {9, 9, 9}) | halfAlpha, bg = Pack(format, {1, 2, 4});
         auto src = MakeSurface(format, 2, 1);
         SetPixel(src.get(), 0, 0, black); // the key: 0 unless set otherwise
         SetPixel(src.get(), 1, 0, grey);
