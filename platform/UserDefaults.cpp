@@ -1,0 +1,139 @@
+#include "UserDefaults.h"
+
+#include "Log.h"
+#include "PropertyList.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QIODevice>
+#include <QStandardPaths>
+
+namespace {
+
+bool readPropertyList(QIODevice &device, QSettings::SettingsMap &map)
+{
+    const PropertyList::Limits limits;
+    if (device.size() > limits.maxBytes)
+        return false;
+    const QByteArray xml = device.read(limits.maxBytes + 1);
+    if (xml.trimmed().isEmpty())
+        return true; // a new, empty file
+    const QVariant root = PropertyList::read(xml, nullptr, limits);
+    if (root.typeId() != QMetaType::QVariantMap)
+        return false;
+    const QVariantMap values = root.toMap();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return true;
+}
+
+bool writePropertyList(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    const QByteArray xml = PropertyList::write(QVariantMap(map));
+    return !xml.isEmpty() && device.write(xml) == xml.size();
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
+    : QObject(parent), mSettings(filePath, format())
+{
+    if (mSettings.status() == QSettings::FormatError)
+        keepUnreadableFile();
+}
+
+UserDefaults::~UserDefaults() = default;
+
+UserDefaults &UserDefaults::standard()
+{
+    static UserDefaults defaults(standardPath());
+    return defaults;
+}
+
+QString UserDefaults::standardPath()
+{
+    const QString application = QCoreApplication::applicationName();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + application + u'/'
+           + application + QStringLiteral(".plist");
+}
+
+QSettings::Format UserDefaults::format()
+{
+    static const QSettings::Format registered =
+        QSettings::registerFormat(QStringLiteral("plist"), readPropertyList, writePropertyList, Qt::CaseSensitive);
+    return registered;
+}
+
+QVariant UserDefaults::value(const QString &key) const
+{
+    const QVariant stored = mSettings.value(key);
+    return stored.isValid() ? stored : mRegistered.value(key);
+}
+
+bool UserDefaults::contains(const QString &key) const
+{
+    return mSettings.contains(key);
+}
+
+QStringList UserDefaults::keys() const
+{
+    return mSettings.allKeys();
+}
+
+bool UserDefaults::setValue(const QString &key, const QVariant &value)
+{
+    if (PropertyList::write(value).isEmpty())
+        return false;
+    const QVariant before = this->value(key);
+    mSettings.setValue(key, value);
+    if (before != value)
+        emit valueChanged(key, value);
+    return true;
+}
+
+void UserDefaults::remove(const QString &key)
+{
+    const QVariant before = value(key);
+    mSettings.remove(key);
+    const QVariant after = value(key);
+    if (before != after)
+        emit valueChanged(key, after);
+}
+
+void UserDefaults::registerDefaults(const QVariantMap &defaults)
+{
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        const QVariant before = value(it.key());
+        mRegistered.insert(it.key(), it.value());
+        const QVariant after = value(it.key());
+        if (before != after)
+            emit valueChanged(it.key(), after);
+    }
+}
+
+bool UserDefaults::synchronize()
+{
+    mSettings.sync();
+    return mSettings.status() == QSettings::NoError;
+}
+
+QSettings::Status UserDefaults::status() const
+{
+    return mSettings.status();
+}
+
+QString UserDefaults::fileName() const
+{
+    return mSettings.fileName();
+}
+
+// The next save rewrites the file from what could be read, which is nothing;
+// the unreadable file is copied aside first so that nothing is lost.
+void UserDefaults::keepUnreadableFile()
+{
+    const QString file = mSettings.fileName();
+    const QString copy = file + QStringLiteral(".unreadable");
+    QFile::remove(copy);
+    QFile::copy(file, copy);
+    Log::write("User defaults in %@ cannot be read; the file is kept as %@", file, copy);
+}

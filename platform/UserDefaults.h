@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QVariant>
+
+// User defaults: a QSettings store in the property-list format, so every
+// value keeps its type (integer, real, boolean, date, data, string, array,
+// dictionary) across a save and a load. Values registered with
+// registerDefaults() answer for keys the store lacks and are never saved.
+// valueChanged() is emitted once for each key whose value (as value() sees
+// it) changes.
+//
+// Not thread-safe: use one object from one thread (the main thread for the
+// standard store).
+class UserDefaults : public QObject {
+    Q_OBJECT
+
+public:
+    // The store in the given property-list file.
+    explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
+    ~UserDefaults() override;
+
+    // The application's store: $XDG_CONFIG_HOME/<application>/<application>.plist,
+    // the application name being QCoreApplication's.
+    static UserDefaults &standard();
+    static QString standardPath();
+
+    // The property-list format as registered with QSettings.
+    static QSettings::Format format();
+
+    // The stored value, else the registered default, else an invalid QVariant.
+    QVariant value(const QString &key) const;
+    // Whether the store itself holds the key (registered defaults aside).
+    bool contains(const QString &key) const;
+    QStringList keys() const;
+
+    // Stores the value; false (and nothing stored) when it is no property
+    // list, such as a null QVariant or a type the format cannot hold.
+    bool setValue(const QString &key, const QVariant &value);
+    void remove(const QString &key);
+
+    void registerDefaults(const QVariantMap &defaults);
+    QVariantMap registeredDefaults() const { return mRegistered; }
+
+    // Writes pending changes and reads changes made by others; false when
+    // the file cannot be written or read.
+    bool synchronize();
+    QSettings::Status status() const;
+    QString fileName() const;
+
+signals:
+    void valueChanged(const QString &key, const QVariant &value);
+
+private:
+    void keepUnreadableFile();
+
+    QSettings mSettings;
+    QVariantMap mRegistered;
+};

@@ -1,0 +1,106 @@
+#include "UserDefaults.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSize>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    QString path() const { return mDir.filePath("Defaults.plist"); }
+    QTemporaryDir mDir;
+};
+
+} // namespace
+
+TEST_F(UserDefaultsTest, TypesSurviveSavingAndLoading)
+{
+    const QVariantMap values{
+        {"cIs3Pane", true},
+        {"cCount", -12},
+        {"cRatio", 0.25},
+        {"cTitle", QStringLiteral("Feeds")},
+        {"cWhen", QDateTime(QDate(2006, 5, 4), QTime(3, 2, 1), Qt::UTC)},
+        {"cBlob", QByteArray("\x00\xff", 2)},
+        {"cList", QVariantList{1, "two"}},
+        {"KSplitView main", QVariantMap{{"frames", QVariantList{"{{0, 0}, {10, 10}}"}}}},
+    };
+    {
+        UserDefaults defaults(path());
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            ASSERT_TRUE(defaults.setValue(it.key(), it.value())) << it.key().toStdString();
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    UserDefaults loaded(path());
+    EXPECT_EQ(loaded.status(), QSettings::NoError);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        EXPECT_EQ(loaded.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(loaded.value(it.key()).userType() == QMetaType::Bool, it.value().userType() == QMetaType::Bool);
+    }
+    EXPECT_EQ(loaded.value("cBlob").typeId(), QMetaType::QByteArray);
+    EXPECT_EQ(loaded.value("cWhen").typeId(), QMetaType::QDateTime);
+}
+
+TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerButAreNotSaved)
+{
+    {
+        UserDefaults defaults(path());
+        defaults.registerDefaults({{"cReload", 30}, {"cSound", true}});
+        EXPECT_EQ(defaults.value("cReload"), QVariant(30));
+        EXPECT_FALSE(defaults.contains("cReload"));
+        defaults.setValue("cReload", 60);
+        EXPECT_EQ(defaults.value("cReload"), QVariant(60));
+        defaults.remove("cReload");
+        EXPECT_EQ(defaults.value("cReload"), QVariant(30));
+        EXPECT_FALSE(defaults.value("cMissing").isValid());
+        defaults.synchronize();
+    }
+    UserDefaults loaded(path());
+    EXPECT_TRUE(loaded.keys().isEmpty());
+}
+
+TEST_F(UserDefaultsTest, ChangeSignalOncePerChangedKey)
+{
+    UserDefaults defaults(path());
+    QSignalSpy spy(&defaults, &UserDefaults::valueChanged);
+    defaults.setValue("a", 1);
+    defaults.setValue("a", 1); // unchanged
+    defaults.setValue("b", "x");
+    defaults.registerDefaults({{"a", 5}, {"c", true}}); // a is stored, so only c changes
+    defaults.remove("a");                               // falls back to the default 5
+    ASSERT_EQ(spy.count(), 4);
+    EXPECT_EQ(spy.at(0), (QVariantList{"a", 1}));
+    EXPECT_EQ(spy.at(1), (QVariantList{"b", "x"}));
+    EXPECT_EQ(spy.at(2), (QVariantList{"c", true}));
+    EXPECT_EQ(spy.at(3), (QVariantList{"a", 5}));
+}
+
+TEST_F(UserDefaultsTest, ValuesNoPropertyListHoldsAreRefused)
+{
+    UserDefaults defaults(path());
+    QSignalSpy spy(&defaults, &UserDefaults::valueChanged);
+    EXPECT_FALSE(defaults.setValue("null", QVariant()));
+    EXPECT_FALSE(defaults.setValue("size", QSize(1, 1)));
+    EXPECT_FALSE(defaults.contains("null"));
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_TRUE(defaults.synchronize());
+}
+
+TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAside)
+{
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<plist><dict><key>a</key></plist>");
+    }
+    UserDefaults defaults(path());
+    EXPECT_EQ(defaults.status(), QSettings::FormatError);
+    QFile kept(path() + ".unreadable");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("<plist><dict><key>a</key></plist>"));
+}
