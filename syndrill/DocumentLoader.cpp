@@ -1,6 +1,7 @@
 #include "DocumentLoader.h"
 
 #include "SyndrillLimits.h"
+#include "UrlLoader.h"
 
 #include <QFile>
 
@@ -33,7 +34,11 @@ DocumentLoader::Result DocumentLoader::load(const QUrl& url)
 {
     if (url.isLocalFile())
         return loadFile(url.toLocalFile());
+    const UrlLoader::Result fetched = UrlLoader::fetch(url, SyndrillLimits::kFetchTimeoutMs,
+                                                       SyndrillLimits::kMaxDocumentBytes);
     Result result;
-    result.error = QStringLiteral("unsupported URL scheme");
+    result.ok = fetched.ok;
+    result.data = fetched.data;
+    result.error = fetched.error;
     return result;
 }

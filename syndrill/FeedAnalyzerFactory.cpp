@@ -6,7 +6,7 @@
 #include "FeedAnalyzerRSS20.h"
 #include "XMLtoNSDictionary.h"
 
-#include <QDebug>
+#include "Log.h"
 
 FeedAnalyzerFactory* FeedAnalyzerFactory::defaultFeedAnalyzerFactory()
 {
@@ -49,7 +49,7 @@ FeedAnalyzerFactory::createFeedAnalyzer(std::shared_ptr<XMLtoNSDictionary> tree)
     case FeedTypeUnknown:
         break;
     }
-    qInfo("This feed type is unknown.");
+    Log::write("This feed type is unknown.");
     return nullptr;
 }
 
@@ -75,7 +75,7 @@ FeedTypeCode FeedAnalyzerFactory::checkTypeOfFeed(const FeedCache* tree)
     if (root->tag == QLatin1String("feed")) {
         if (version == QLatin1String("0.3"))
             return FeedTypeAtom03;
-        qInfo("This Feed is Atom, but not supported version...");
+        Log::write("This Feed is Atom, but not supported version...");
         return FeedTypeUnknown;
     }
     if (root->tag == QLatin1String("rdf:RDF"))

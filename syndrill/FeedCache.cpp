@@ -1,16 +1,8 @@
 #include "FeedCache.h"
 
-#include <QDebug>
+#include "Log.h"
+
 #include <QStringList>
-
-namespace {
-
-void logText(const QString& text)
-{
-    qInfo("%s", qUtf8Printable(text));
-}
-
-} // namespace
 
 FeedCache::FeedCache()
 {
@@ -99,22 +91,22 @@ void FeedCache::displayNode(const XMLNode* node) const
 {
     if (!node)
         return;
-    const QByteArray tag = node->tag.toUtf8();
-    qInfo(">>> <%s>", tag.constData());
-    qInfo(">>> attribute of <%s>", tag.constData());
+    const QString& tag = node->tag;
+    Log::write(">>> <%@>", tag);
+    Log::write(">>> attribute of <%@>", tag);
     const qsizetype count = node->attribute ? node->attribute->size() : 0;
-    qInfo("attribute : %d", static_cast<int>(count));
+    Log::write("attribute : %d", count);
     if (node->attribute) {
         for (auto it = node->attribute->cbegin(); it != node->attribute->cend(); ++it)
-            qInfo("%s = %s", qUtf8Printable(it.key()), qUtf8Printable(it.value()));
+            Log::write("%@ = %@", it.key(), it.value());
     }
-    qInfo("<<< attribute of <%s>", tag.constData());
-    qInfo(">>> content of <%s>", tag.constData());
-    logText(node->content);
-    qInfo("<<< content of <%s>", tag.constData());
-    qInfo(">>> child of <%s>", tag.constData());
+    Log::write("<<< attribute of <%@>", tag);
+    Log::write(">>> content of <%@>", tag);
+    Log::write("%@", node->content);
+    Log::write("<<< content of <%@>", tag);
+    Log::write(">>> child of <%@>", tag);
     for (const auto& c : node->child)
         displayNode(c.get());
-    qInfo("<<< child of <%s>", tag.constData());
-    qInfo("<<< </%s>", tag.constData());
+    Log::write("<<< child of <%@>", tag);
+    Log::write("<<< </%@>", tag);
 }

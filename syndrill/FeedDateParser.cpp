@@ -1,6 +1,7 @@
 #include "FeedDateParser.h"
 
-#include <QDebug>
+#include "Log.h"
+
 #include <QTimeZone>
 
 #include <array>
@@ -262,6 +263,6 @@ QDateTime FeedDateParser::fromW3C(const QString& text)
         break;
     }
     if (!date.isValid())
-        qInfo("faild to convert NSString to NSCalendarDate.");
+        Log::write("faild to convert NSString to NSCalendarDate.");
     return date;
 }

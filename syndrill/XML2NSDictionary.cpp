@@ -3,7 +3,7 @@
 #include "DocumentLoader.h"
 #include "XMLEventParser.h"
 
-#include <QDebug>
+#include "Log.h"
 
 XML2NSDictionary::XML2NSDictionary()
     : mXMLParser(std::make_unique<XMLEventParser>(QByteArray()))
@@ -16,8 +16,7 @@ XML2NSDictionary::XML2NSDictionary(const QUrl& url)
     if (loaded.ok)
         mXMLParser = std::make_unique<XMLEventParser>(loaded.data);
     else
-        qWarning("could not read the document %s: %s", qUtf8Printable(url.toString()),
-                 qUtf8Printable(loaded.error));
+        Log::write("could not read the document %@: %@", url, loaded.error);
 }
 
 XML2NSDictionary::~XML2NSDictionary() = default;
@@ -30,7 +29,7 @@ int XML2NSDictionary::doParse()
     mTagCache = TagCache();
     mXMLParser->setDelegate(this);
     if (!mXMLParser->parse())
-        qWarning("XML parse error: %s", qUtf8Printable(mXMLParser->errorString()));
+        Log::write("XML parse error: %@", mXMLParser->errorString());
     mXMLParser->setDelegate(nullptr);
     moveCurrentNodeToRoot();
     return 0;

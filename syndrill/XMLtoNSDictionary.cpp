@@ -6,7 +6,7 @@
 #include "XMLDepthScanner.h"
 #include "XMLTranscoder.h"
 
-#include <QDebug>
+#include "Log.h"
 
 #include <tinyxml.h>
 
@@ -23,8 +23,7 @@ int XMLtoNSDictionary::doParse()
     if (!loaded.ok) {
         resetTree();
         mEncodingType = XMLEncodingNone;
-        qWarning("could not read the document %s: %s", qUtf8Printable(mURI.toString()),
-                 qUtf8Printable(loaded.error));
+        Log::write("could not read the document %@: %@", mURI, loaded.error);
         return 0;
     }
     return doParseWithData(loaded.data);
@@ -42,8 +41,7 @@ int XMLtoNSDictionary::doParseWithFile(const QString& path)
     if (!loaded.ok) {
         resetTree();
         mEncodingType = XMLEncodingNone;
-        qWarning("could not read the document %s: %s", qUtf8Printable(path),
-                 qUtf8Printable(loaded.error));
+        Log::write("could not read the document %@: %@", path, loaded.error);
         return 0;
     }
     return doParseWithData(loaded.data);
@@ -54,8 +52,8 @@ int XMLtoNSDictionary::doParseWithData(const QByteArray& data)
     resetTree();
     mEncodingType = XMLEncodingNone;
     if (data.size() > SyndrillLimits::kMaxDocumentBytes) {
-        qWarning("XML document larger than %lld bytes refused",
-                 static_cast<long long>(SyndrillLimits::kMaxDocumentBytes));
+        Log::write("XML document larger than %lld bytes refused",
+                   SyndrillLimits::kMaxDocumentBytes);
         return 1;
     }
 
@@ -66,8 +64,8 @@ int XMLtoNSDictionary::doParseWithData(const QByteArray& data)
     // The library parses recursively: refuse what would run it out of stack.
     if (XMLDepthScanner::maxDepth(text.utf8, SyndrillLimits::kMaxElementDepth)
         > SyndrillLimits::kMaxElementDepth) {
-        qWarning("XML document nested deeper than %d elements refused",
-                 SyndrillLimits::kMaxElementDepth);
+        Log::write("XML document nested deeper than %d elements refused",
+                   SyndrillLimits::kMaxElementDepth);
         return 1;
     }
 
