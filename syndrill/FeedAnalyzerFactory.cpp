@@ -7,6 +7,7 @@
 #include "XMLtoNSDictionary.h"
 
 #include "Log.h"
+#include "OPMLAnalyzer.h"
 
 FeedAnalyzerFactory* FeedAnalyzerFactory::defaultFeedAnalyzerFactory()
 {
@@ -31,6 +32,13 @@ std::unique_ptr<FeedAnalyzer> FeedAnalyzerFactory::createFeedAnalyzerForFile(con
 std::unique_ptr<FeedAnalyzer> FeedAnalyzerFactory::createFeedAnalyzerForString(const QString& text) const
 {
     return createFeedAnalyzerForURL(QUrl(text));
+}
+
+OPMLAnalyzer* FeedAnalyzerFactory::createOPMLAnalyzerForFile(const QString& path) const
+{
+    OPMLAnalyzer* analyzer = OPMLAnalyzer::defaultOPMLAnalyzer();
+    analyzer->analyze(path);
+    return analyzer;
 }
 
 std::unique_ptr<FeedAnalyzer>

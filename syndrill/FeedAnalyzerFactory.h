@@ -9,6 +9,7 @@
 #include <memory>
 
 class FeedCache;
+class OPMLAnalyzer;
 class XMLtoNSDictionary;
 
 // Reads a document, decides its feed format from its document element and
@@ -33,6 +34,9 @@ public:
     {
         return createFeedAnalyzerForString(text);
     }
+
+    // The shared OPML reader after it has read the file at `path`.
+    OPMLAnalyzer* createOPMLAnalyzerForFile(const QString& path) const;
 
     // The analyzer for a tree already built, which it keeps.
     std::unique_ptr<FeedAnalyzer> createFeedAnalyzer(std::shared_ptr<XMLtoNSDictionary> tree) const;
