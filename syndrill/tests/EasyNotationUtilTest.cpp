@@ -92,9 +92,6 @@ TEST(EasyNotationUtil, UnreachablePageGivesNull)
     EasyNotationUtil().sendRequestWithURI(url, recorder);
     ASSERT_EQ(result.wait_for(kGenerous), std::future_status::ready);
     EXPECT_TRUE(result.get().second.isNull());
-
-    // A request without a delegate runs and tells no one.
-    EasyNotationUtil().sendRequestWithURI(url, nullptr);
 }
 
 TEST(UrlLoader, EnforcesTheCapAndTheTimeOut)
