@@ -2,7 +2,6 @@
 
 #include "Log.h"
 
-
 #include <array>
 #include <optional>
 
