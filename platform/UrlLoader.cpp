@@ -1,5 +1,6 @@
 #include "UrlLoader.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -12,6 +13,13 @@ UrlLoader::Result UrlLoader::fetch(const QUrl &url, int timeoutMs, qint64 maxByt
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         result.error = QStringLiteral("only http and https URLs are loaded");
+        return result;
+    }
+
+    // Without an application (before it exists, or once it is being torn
+    // down with work still queued) no event loop can run the transfer.
+    if (!QCoreApplication::instance()) {
+        result.error = QStringLiteral("no application to run the transfer");
         return result;
     }
 

@@ -13,13 +13,22 @@ DocumentLoader::Result DocumentLoader::loadFile(const QString& path)
         result.error = file.errorString();
         return result;
     }
-    // One byte past the cap tells an oversized file from one exactly at it.
-    result.data = file.read(SyndrillLimits::kMaxDocumentBytes + 1);
-    if (result.data.size() > SyndrillLimits::kMaxDocumentBytes) {
-        result.data.clear();
-        result.error = QStringLiteral("document larger than %1 bytes")
-                           .arg(SyndrillLimits::kMaxDocumentBytes);
-        return result;
+    // Read in pieces: the size a file reports may be missing (pipes, special
+    // files) or change while it is read.
+    constexpr qint64 kChunk = 64 * 1024;
+    if (file.size() <= SyndrillLimits::kMaxDocumentBytes)
+        result.data.reserve(file.size());
+    for (;;) {
+        const QByteArray chunk = file.read(kChunk);
+        if (chunk.isEmpty())
+            break;
+        if (result.data.size() + chunk.size() > SyndrillLimits::kMaxDocumentBytes) {
+            result.data.clear();
+            result.error = QStringLiteral("document larger than %1 bytes")
+                               .arg(SyndrillLimits::kMaxDocumentBytes);
+            return result;
+        }
+        result.data.append(chunk);
     }
     if (file.error() != QFileDevice::NoError) {
         result.data.clear();

@@ -4,10 +4,9 @@
 #include "FeedAnalyzerRSS091.h"
 #include "FeedAnalyzerRSS10.h"
 #include "FeedAnalyzerRSS20.h"
-#include "XMLtoNSDictionary.h"
-
 #include "Log.h"
 #include "OPMLAnalyzer.h"
+#include "XMLtoNSDictionary.h"
 
 FeedAnalyzerFactory* FeedAnalyzerFactory::defaultFeedAnalyzerFactory()
 {

@@ -2,8 +2,6 @@
 
 #include "Log.h"
 
-#include <QTimeZone>
-
 #include <array>
 #include <optional>
 

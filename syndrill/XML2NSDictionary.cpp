@@ -1,9 +1,8 @@
 #include "XML2NSDictionary.h"
 
 #include "DocumentLoader.h"
-#include "XMLEventParser.h"
-
 #include "Log.h"
+#include "XMLEventParser.h"
 
 XML2NSDictionary::XML2NSDictionary()
     : mXMLParser(std::make_unique<XMLEventParser>(QByteArray()))

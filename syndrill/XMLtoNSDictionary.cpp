@@ -2,11 +2,10 @@
 
 #include "CdataSection.h"
 #include "DocumentLoader.h"
+#include "Log.h"
 #include "SyndrillLimits.h"
 #include "XMLDepthScanner.h"
 #include "XMLTranscoder.h"
-
-#include "Log.h"
 
 #include <tinyxml.h>
 
