@@ -154,11 +154,12 @@ void AppMain::applicationWillFinishLaunching()
 
     const QString support = supportFolder();
     RemoveFolder(QDir(support).filePath(QStringLiteral("tmp")));
-    // Each folder after its parent; what cannot be made (a file in the way)
-    // is left, and later file operations fail on their own terms.
+    // Each folder after its parent, the data folder itself included on a new
+    // account; what cannot be made (a file in the way) is left, and later
+    // file operations fail on their own terms.
     for (const QString &folder : supportFolders(support)) {
         if (!QFileInfo(folder).isDir())
-            QDir().mkdir(folder);
+            QDir().mkpath(folder);
     }
 
     if (mHandoff)

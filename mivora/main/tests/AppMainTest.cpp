@@ -188,10 +188,13 @@ Journal Relative(const QStringList &paths, const QString &base)
 
 TEST_F(AppMainTest, FirstLaunchMakesTheSupportFoldersParentsFirstAndTheDatabase)
 {
+    // A new account may not have its data folder yet.
+    const QString dataHome = mData.filePath("new-account/share");
+    qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
     const QString support = AppMain::supportFolder();
-    EXPECT_EQ(support, mData.filePath("Mivora"));
-    ASSERT_FALSE(QFileInfo::exists(support));
-    EXPECT_EQ(Relative(AppMain::supportFolders(support), mData.path()),
+    EXPECT_EQ(support, dataHome + "/Mivora");
+    ASSERT_FALSE(QFileInfo::exists(dataHome));
+    EXPECT_EQ(Relative(AppMain::supportFolders(support), dataHome),
               (Journal{"Mivora", "Mivora/cache", "Mivora/cache/favicon", "Mivora/cache/feed", "Mivora/cache/html",
                        "Mivora/tmp", "Mivora/backup"}));
 
