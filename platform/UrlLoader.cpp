@@ -1,0 +1,84 @@
+#include "UrlLoader.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+UrlLoader::Result UrlLoader::fetch(const QUrl &url, int timeoutMs, qint64 maxBytes)
+{
+    Result result;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        result.error = QStringLiteral("only http and https URLs are loaded");
+        return result;
+    }
+
+    // Without an application (before it exists, or once it is being torn
+    // down with work still queued) no event loop can run the transfer.
+    if (!QCoreApplication::instance()) {
+        result.error = QStringLiteral("no application to run the transfer");
+        return result;
+    }
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    // Redirects are followed only to http and https and never from https
+    // down to http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(10);
+    QNetworkReply *reply = manager.get(request);
+
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    bool timedOut = false;
+    bool tooLarge = false;
+
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        const qint64 room = maxBytes - result.data.size();
+        if (reply->bytesAvailable() > room) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
+        result.data.append(reply->readAll());
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+    deadline.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec();
+    deadline.stop();
+
+    if (!timedOut && !tooLarge) {
+        const qint64 room = maxBytes - result.data.size();
+        if (reply->bytesAvailable() > room)
+            tooLarge = true;
+        else
+            result.data.append(reply->readAll());
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    result.httpStatus = status.isValid() ? status.toInt() : 0;
+
+    if (timedOut) {
+        result.error = QStringLiteral("no complete reply within %1 ms").arg(timeoutMs);
+    } else if (tooLarge) {
+        result.error = QStringLiteral("reply larger than %1 bytes").arg(maxBytes);
+    } else if (reply->error() != QNetworkReply::NoError && result.httpStatus == 0) {
+        result.error = reply->errorString();
+    } else {
+        result.ok = true;
+    }
+    if (!result.ok)
+        result.data.clear();
+    delete reply;
+    return result;
+}

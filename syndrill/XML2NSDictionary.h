@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FeedCache.h"
+#include "TagCache.h"
+#include "XMLEventParserDelegate.h"
+
+#include <QUrl>
+
+#include <memory>
+
+class XMLEventParser;
+
+// The tree of a document read with the event-driven parser, its text
+// collected through a TagCache: an element keeps the text before its first
+// child, and has no "attribute" when it has no attributes.
+class XML2NSDictionary : public FeedCache, private XMLEventParserDelegate
+{
+public:
+    // An empty tree and a parser over no data.
+    XML2NSDictionary();
+    // An empty tree and a parser over the document at `url`; no parser when
+    // the document cannot be read.
+    explicit XML2NSDictionary(const QUrl& url);
+    ~XML2NSDictionary() override;
+
+    // Builds the tree, replacing any earlier one. 1 when there is no
+    // parser, else 0 whatever the parser met.
+    int doParse();
+
+    bool hasParser() const { return mXMLParser != nullptr; }
+
+private:
+    void parserDidStartDocument(XMLEventParser* parser) override;
+    void parserDidEndDocument(XMLEventParser* parser) override;
+    void parserDidStartElement(XMLEventParser* parser, const QString& elementName,
+                               const XMLAttributes& attributes) override;
+    void parserFoundCharacters(XMLEventParser* parser, const QString& characters) override;
+    void parserDidEndElement(XMLEventParser* parser, const QString& elementName) override;
+
+    std::unique_ptr<XMLEventParser> mXMLParser;
+    TagCache mTagCache;
+};

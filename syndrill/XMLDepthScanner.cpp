@@ -1,0 +1,80 @@
+#include "XMLDepthScanner.h"
+
+#include <cstring>
+
+namespace {
+
+bool startsWith(const char* p, const char* end, const char* literal)
+{
+    const size_t n = std::strlen(literal);
+    return static_cast<size_t>(end - p) >= n && std::memcmp(p, literal, n) == 0;
+}
+
+// Index just past the first `terminator` at or after `p`, or `end`.
+const char* skipPast(const char* p, const char* end, const char* terminator)
+{
+    const size_t n = std::strlen(terminator);
+    for (; p < end; ++p) {
+        if (static_cast<size_t>(end - p) >= n && std::memcmp(p, terminator, n) == 0)
+            return p + n;
+    }
+    return end;
+}
+
+// What the parser takes for the first character of an element name in its
+// UTF-8 mode: an ASCII letter, an underscore or any byte from 127 up.
+bool isNameStart(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 127;
+}
+
+} // namespace
+
+int XMLDepthScanner::maxDepth(const QByteArray& text, int limit)
+{
+    const char* p = text.constData();
+    const char* const end = p + text.size();
+    int depth = 0;
+    int deepest = 0;
+
+    while (p < end) {
+        if (*p != '<') {
+            ++p;
+            continue;
+        }
+        if (startsWith(p, end, "<!--")) {
+            p = skipPast(p + 4, end, "-->");
+        } else if (startsWith(p, end, "<![CDATA[")) {
+            p = skipPast(p + 9, end, "]]>");
+        } else if (startsWith(p, end, "</")) {
+            if (depth > 0)
+                --depth;
+            p = skipPast(p + 2, end, ">");
+        } else if (p + 1 < end && isNameStart(static_cast<unsigned char>(p[1]))) {
+            // A start tag: up to its '>', stepping over quoted attribute values.
+            const char* q = p + 1;
+            char quote = 0;
+            for (; q < end; ++q) {
+                if (quote) {
+                    if (*q == quote)
+                        quote = 0;
+                } else if (*q == '"' || *q == '\'') {
+                    quote = *q;
+                } else if (*q == '>') {
+                    break;
+                }
+            }
+            const bool selfClosing = q < end && q[-1] == '/';
+            if (!selfClosing && ++depth > deepest) {
+                deepest = depth;
+                if (deepest > limit)
+                    return deepest;
+            }
+            p = q < end ? q + 1 : end;
+        } else {
+            // Declarations, processing instructions, DOCTYPE and stray '<'.
+            p = skipPast(p + 1, end, ">");
+        }
+    }
+    return deepest;
+}

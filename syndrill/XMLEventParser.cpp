@@ -1,0 +1,63 @@
+#include "XMLEventParser.h"
+
+#include "SyndrillLimits.h"
+#include "XMLEventParserDelegate.h"
+#include "XMLTranscoder.h"
+
+#include <QXmlStreamReader>
+
+XMLEventParser::XMLEventParser(const QByteArray& data)
+    : mData(data)
+{
+}
+
+bool XMLEventParser::parse()
+{
+    mError.clear();
+    // Decoded here by the declared encoding, so the reader reads text and
+    // never looks for a codec of its own.
+    QXmlStreamReader reader(QString::fromUtf8(XMLTranscoder::toUTF8(mData).utf8));
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    if (mDelegate)
+        mDelegate->parserDidStartDocument(this);
+
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            break;
+        case QXmlStreamReader::StartElement: {
+            if (++depth > SyndrillLimits::kMaxElementDepth) {
+                reader.raiseError(QStringLiteral("elements nested deeper than %1")
+                                      .arg(SyndrillLimits::kMaxElementDepth));
+                break;
+            }
+            XMLAttributes attributes;
+            for (const QXmlStreamAttribute& a : reader.attributes())
+                attributes.insert(a.qualifiedName().toString(), a.value().toString());
+            if (mDelegate)
+                mDelegate->parserDidStartElement(this, reader.qualifiedName().toString(),
+                                                 attributes);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            --depth;
+            if (mDelegate)
+                mDelegate->parserDidEndElement(this, reader.qualifiedName().toString());
+            break;
+        case QXmlStreamReader::Characters:
+            if (mDelegate && depth > 0)
+                mDelegate->parserFoundCharacters(this, reader.text().toString());
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError()) {
+        mError = reader.errorString();
+        return false;
+    }
+    if (mDelegate)
+        mDelegate->parserDidEndDocument(this);
+    return true;
+}

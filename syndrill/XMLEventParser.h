@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class XMLEventParserDelegate;
+
+// An event-driven XML parser over QXmlStreamReader: reports the start and
+// end of the document and of each element and every run of characters to a
+// delegate. Names are reported as written: prefixes need no declaration.
+// Nesting beyond SyndrillLimits::kMaxElementDepth stops the parse with an
+// error.
+class XMLEventParser
+{
+public:
+    explicit XMLEventParser(const QByteArray& data);
+
+    // Not owned; must outlive parse().
+    void setDelegate(XMLEventParserDelegate* delegate) { mDelegate = delegate; }
+
+    // Runs to the end of the data or the first error; false on an error.
+    bool parse();
+    const QString& errorString() const { return mError; }
+
+private:
+    QByteArray mData;
+    XMLEventParserDelegate* mDelegate = nullptr;
+    QString mError;
+};

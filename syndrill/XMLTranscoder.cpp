@@ -1,0 +1,122 @@
+#include "XMLTranscoder.h"
+
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace {
+
+// Longest XML declaration looked at; real ones are well under 100 bytes.
+constexpr qsizetype kMaxDeclarationBytes = 1024;
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The declaration at the start of the document, "<?xml" up to its closing
+// ">", or empty when the first node is not one.
+QByteArray declarationOf(const QByteArray& data)
+{
+    qsizetype start = 0;
+    while (start < data.size() && isXmlSpace(data[start]))
+        ++start;
+    if (data.size() - start < 5 || qstrnicmp(data.constData() + start, "<?xml", 5) != 0)
+        return QByteArray();
+    const qsizetype end = data.indexOf('>', start);
+    if (end < 0 || end - start > kMaxDeclarationBytes)
+        return QByteArray();
+    return data.mid(start, end - start + 1);
+}
+
+QString declaredEncodingOf(const QByteArray& declaration)
+{
+    static const QRegularExpression encoding(
+        QStringLiteral("encoding\\s*=\\s*([\"'])([^\"']*)\\1"));
+    const QRegularExpressionMatch match = encoding.match(QString::fromLatin1(declaration));
+    return match.hasMatch() ? match.captured(2).toLower() : QString();
+}
+
+// Decodes `data` from `charset` through iconv; each byte that does not
+// decode becomes U+FFFD.
+QString decodeWithIconv(const QByteArray& data, const char* charset)
+{
+    iconv_t cd = iconv_open("UTF-8", charset);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return QString::fromUtf8(data);
+
+    QByteArray out;
+    out.reserve(data.size() * 3 / 2 + 16);
+    char buffer[4096];
+    char* in = const_cast<char*>(data.constData());
+    size_t inLeft = static_cast<size_t>(data.size());
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<qsizetype>(sizeof buffer - outLeft));
+        if (rc != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
+        // An invalid or truncated sequence: mark it and go on after its
+        // first byte.
+        out.append("\xEF\xBF\xBD");
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(cd);
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
+XMLEncodingType XMLTranscoder::typeOfEncoding(const QString& lowerName)
+{
+    if (lowerName == QLatin1String("utf-8"))
+        return XMLEncodingUTF8;
+    if (lowerName == QLatin1String("euc-jp"))
+        return XMLEncodingEUCJP;
+    if (lowerName == QLatin1String("shift_jis"))
+        return XMLEncodingShiftJIS;
+    if (lowerName == QLatin1String("iso-8859-1"))
+        return XMLEncodingISO88591;
+    return XMLEncodingNone;
+}
+
+XMLTranscoder::Result XMLTranscoder::toUTF8(const QByteArray& data)
+{
+    Result result;
+    const QByteArray body = data.startsWith(kUtf8Bom) ? data.mid(kUtf8Bom.size()) : data;
+
+    const QByteArray declaration = declarationOf(body);
+    if (!declaration.isEmpty()) {
+        result.hasDeclaration = true;
+        result.declaredEncoding = declaredEncodingOf(declaration);
+        result.type = typeOfEncoding(result.declaredEncoding);
+    }
+
+    QString text;
+    switch (result.type) {
+    case XMLEncodingEUCJP:
+        text = decodeWithIconv(body, "EUC-JP");
+        break;
+    case XMLEncodingShiftJIS:
+        // Shift_JIS as written by Windows and the Mac: the vendor extensions
+        // of CP932 are common in real documents.
+        text = decodeWithIconv(body, "CP932");
+        break;
+    case XMLEncodingISO88591:
+        text = QString::fromLatin1(body);
+        break;
+    default:
+        text = QString::fromUtf8(body);
+        break;
+    }
+    result.utf8 = text.toUtf8();
+    return result;
+}

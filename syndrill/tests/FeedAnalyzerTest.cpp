@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include "FeedAnalyzerFactory.h"
+#include "XMLtoNSDictionary.h"
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(SYNDRILL_FIXTURES "/") + QLatin1String(name);
+}
+
+std::unique_ptr<FeedAnalyzer> analyze(const char* name)
+{
+    return FeedAnalyzerFactory::defaultFeedAnalyzerFactory()->createFeedAnalyzerForFile(fixture(name));
+}
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
+
+// Every value of one record, in getter order; a null text stays null.
+struct Record
+{
+    QString title, link, creator;
+    QDateTime date;
+    QString description, content, category;
+};
+
+void expectRecord(const Record& got, const Record& want)
+{
+    EXPECT_EQ(got.title, want.title);
+    EXPECT_EQ(got.title.isNull(), want.title.isNull());
+    EXPECT_EQ(got.link, want.link);
+    EXPECT_EQ(got.creator, want.creator);
+    EXPECT_EQ(got.creator.isNull(), want.creator.isNull());
+    EXPECT_EQ(got.date.isValid(), want.date.isValid());
+    if (want.date.isValid()) {
+        EXPECT_EQ(got.date.toMSecsSinceEpoch(), want.date.toMSecsSinceEpoch());
+    }
+    EXPECT_EQ(got.description, want.description);
+    EXPECT_EQ(got.content, want.content);
+    EXPECT_EQ(got.content.isNull(), want.content.isNull());
+    EXPECT_EQ(got.category, want.category);
+    EXPECT_EQ(got.category.isNull(), want.category.isNull());
+}
+
+Record channelOf(const FeedAnalyzer& analyzer)
+{
+    ChannelInfo* c = analyzer.channelInfo();
+    return {c->title(), c->link(), c->creator(), c->date(), c->description(), {}, {}};
+}
+
+Record entryOf(const FeedAnalyzer& analyzer, size_t index)
+{
+    const EntryInfo& e = *analyzer.entryInfos().at(index);
+    return {e.title(), e.link(), e.creator(), e.date(), e.description(), e.content(), e.category()};
+}
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+TEST(FeedAnalyzer, RSS091)
+{
+    auto feed = analyze("rss091.xml");
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(feed->type(), FeedTypeRSS091);
+    expectRecord(channelOf(*feed), {s("Harbour Notes"), s("http://harbour.example/"), {},
+                                    utc(2004, 2, 7, 0, 30, 0), s("Tides & boats"), {}, {}});
+    ASSERT_EQ(feed->entryInfos().size(), 2u);
+    expectRecord(entryOf(*feed, 0), {s("Low tide"), s("http://harbour.example/1"), {}, {},
+                                     s("The water went out."), {}, {}});
+    // The second of two links wins; creators are not read in this format.
+    expectRecord(entryOf(*feed, 1), {s("High tide"), s("http://harbour.example/2"), {}, {},
+                                     s("And came back."), {}, {}});
+}
+
+TEST(FeedAnalyzer, RSS092SharesTheReaderOf091)
+{
+    XMLtoNSDictionary tree;
+    tree.doParseWithFile(fixture("rss092.xml"));
+    EXPECT_EQ(FeedAnalyzerFactory::checkTypeOfFeed(&tree), FeedTypeRSS092);
+
+    auto feed = analyze("rss092.xml");
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(feed->type(), FeedTypeRSS091);
+    expectRecord(channelOf(*feed), {s("Quarry Log"), s("http://quarry.example/"), {},
+                                    utc(2004, 3, 1, 12, 0, 0), s("Stones"), {}, {}});
+    ASSERT_EQ(feed->entryInfos().size(), 1u);
+    expectRecord(entryOf(*feed, 0), {s("Granite"), {}, {}, {}, s("Grey."), {}, {}});
+}
+
+TEST(FeedAnalyzer, RSS10)
+{
+    auto feed = analyze("rss10.rdf");
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(feed->type(), FeedTypeRSS10);
+    expectRecord(channelOf(*feed), {s("Orchard Diary"), s("http://orchard.example/"), s("Mira"),
+                                    utc(2004, 5, 5, 22, 8, 9), s("Apples and pears"), {}, {}});
+    ASSERT_EQ(feed->entryInfos().size(), 2u);
+    expectRecord(entryOf(*feed, 0),
+                 {s("Blossom"), s("http://orchard.example/a"), s("Jun"), utc(2004, 5, 1, 1, 0, 0),
+                  s("White <b>petals</b>"), s("<p>First <b>blossom</b></p>"), s("spring")});
+    expectRecord(entryOf(*feed, 1), {s("Fruit"), s("http://orchard.example/b"), {}, {}, {}, {}, {}});
+}
+
+TEST(FeedAnalyzer, RSS20)
+{
+    auto feed = analyze("rss20.xml");
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(feed->type(), FeedTypeRSS20);
+    expectRecord(channelOf(*feed), {s("Kiln Weekly"), s("http://kiln.example/"), s("Ada"),
+                                    utc(2005, 11, 12, 13, 14, 15), s("Pots, glazes & firings"),
+                                    {}, {}});
+    ASSERT_EQ(feed->entryInfos().size(), 2u);
+    expectRecord(entryOf(*feed, 0),
+                 {s("Celadon"), s("http://kiln.example/celadon"), s("Ben"),
+                  QDateTime(QDate(2005, 11, 10), QTime(0, 0), Qt::LocalTime), s("A green glaze."),
+                  s("<p>Iron & ash.</p>"), s("glazes")});
+    // Publication date, author, category and guid are not read.
+    expectRecord(entryOf(*feed, 1),
+                 {s("Raku"), s("http://kiln.example/raku"), {}, {}, {}, {}, {}});
+}
+
+TEST(FeedAnalyzer, Atom03)
+{
+    auto feed = analyze("atom03.xml");
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(feed->type(), FeedTypeAtom03);
+    // The feed's author has no text of its own: the first entry's name stands in.
+    expectRecord(channelOf(*feed), {s("Loom Journal"), s("http://loom.example/"), s("Iris"),
+                                    utc(2006, 1, 2, 3, 4, 5), s("Threads, warps and wefts"),
+                                    {}, {}});
+    ASSERT_EQ(feed->entryInfos().size(), 2u);
+    expectRecord(entryOf(*feed, 0),
+                 {s("Warp"), s("http://loom.example/warp"), s("Iris"), utc(2006, 1, 1, 23, 0, 0),
+                  s("Lengthwise threads."), s("<p>Set the warp first.</p>"), s("weaving")});
+    expectRecord(entryOf(*feed, 1), {s("Weft"), s("http://loom.example/weft"), {}, {}, {}, {}, {}});
+}
+
+TEST(FeedAnalyzer, DeclaredEUCJPFeed)
+{
+    auto feed = analyze("eucjp.xml");
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(feed->channelInfo()->title(), s("日本語のフィード"));
+    ASSERT_EQ(feed->entryInfos().size(), 1u);
+    EXPECT_EQ(feed->entryInfos()[0]->title(), s("漢字とかな"));
+}
+
+TEST(FeedAnalyzer, Detection)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray xml;
+        FeedTypeCode code;
+        int analyzerType;  // 0: no analyzer
+        size_t entries;
+    };
+    const QByteArray item = "<item><title>t</title></item>";
+    const Case cases[] = {
+        {"rss 0.91", "<rss version=\"0.91\"><channel>" + item + "</channel></rss>",
+         FeedTypeRSS091, FeedTypeRSS091, 1},
+        {"rss 0.92", "<rss version=\"0.92\"><channel>" + item + "</channel></rss>",
+         FeedTypeRSS092, FeedTypeRSS091, 1},
+        {"rss 2.0", "<rss version=\"2.0\"><channel>" + item + item + "</channel></rss>",
+         FeedTypeRSS20, FeedTypeRSS20, 2},
+        {"rdf", "<rdf:RDF><channel/>" + item + "</rdf:RDF>", FeedTypeRSS10, FeedTypeRSS10, 1},
+        {"atom 0.3", "<feed version=\"0.3\"><entry/></feed>", FeedTypeAtom03, FeedTypeAtom03, 1},
+        {"rss without version", "<rss><channel>" + item + "</channel></rss>",
+         FeedTypeRSS10, FeedTypeRSS10, 0},
+        {"rss 0.93", "<rss version=\"0.93\"><channel>" + item + "</channel></rss>",
+         FeedTypeRSS10, FeedTypeRSS10, 0},
+        {"atom 1.0", "<feed version=\"1.0\"><entry/></feed>", FeedTypeUnknown, 0, 0},
+        {"atom without version", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry/></feed>",
+         FeedTypeUnknown, 0, 0},
+        {"utf-8 byte-order mark",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel>"
+             + item + "</channel></rss>",
+         FeedTypeRSS20, FeedTypeRSS20, 1},
+        {"html", "<html><head><title>Not a feed</title></head><body><p>hi</p></body></html>",
+         FeedTypeUnknown, 0, 0},
+        {"other xml", "<?xml version=\"1.0\"?><opml version=\"1.0\"><body/></opml>",
+         FeedTypeUnknown, 0, 0},
+        {"not xml", "Just some text, no markup.", FeedTypeUnknown, 0, 0},
+        {"empty", "", FeedTypeUnknown, 0, 0},
+        {"declaration only", "<?xml version=\"1.0\"?>", FeedTypeUnknown, 0, 0},
+        {"binary", QByteArray("\x00\x01\x02\xFF<rss version=\"2.0\"/>", 25), FeedTypeUnknown, 0, 0},
+        {"too deep", "<rss version=\"2.0\">" + QByteArray("<x>").repeated(600) + "</rss>",
+         FeedTypeUnknown, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tree = std::make_shared<XMLtoNSDictionary>();
+        tree->doParseWithData(c.xml);
+        EXPECT_EQ(FeedAnalyzerFactory::checkTypeOfFeed(tree.get()), c.code);
+        auto feed = FeedAnalyzerFactory::defaultFeedAnalyzerFactory()->createFeedAnalyzer(tree);
+        if (c.analyzerType == 0) {
+            EXPECT_EQ(feed, nullptr);
+            continue;
+        }
+        ASSERT_NE(feed, nullptr);
+        EXPECT_EQ(feed->type(), c.analyzerType);
+        EXPECT_EQ(feed->entryInfos().size(), c.entries);
+    }
+    EXPECT_EQ(FeedAnalyzerFactory::checkTypeOfFeed(nullptr), FeedTypeUnknown);
+}
+
+TEST(FeedAnalyzer, UnreadableSourcesGiveNoAnalyzer)
+{
+    auto* factory = FeedAnalyzerFactory::defaultFeedAnalyzerFactory();
+    EXPECT_EQ(factory->createFeedAnalyzerForFile(QStringLiteral("/nonexistent/feed.xml")), nullptr);
+    EXPECT_EQ(factory->createFeedAnalyzerForString(QStringLiteral("ftp://host/feed.xml")), nullptr);
+    auto feed = factory->createFeedAnalyzerForString(QUrl::fromLocalFile(fixture("rss20.xml")).toString());
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(feed->entryInfos().size(), 2u);
+}

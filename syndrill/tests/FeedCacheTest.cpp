@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include "TagCache.h"
+#include "XML2NSDictionary.h"
+#include "XMLtoNSDictionary.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(SYNDRILL_FIXTURES "/") + QLatin1String(name);
+}
+
+std::unique_ptr<XMLtoNSDictionary> libraryTree(const QByteArray& xml)
+{
+    auto tree = std::make_unique<XMLtoNSDictionary>();
+    tree->doParseWithData(xml);
+    return tree;
+}
+
+// The event-driven tree reads from a URL: write the document to a file.
+class EventTree
+{
+public:
+    explicit EventTree(const QByteArray& xml)
+    {
+        const QString path = mDir.filePath(QStringLiteral("doc.xml"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(xml);
+        file.close();
+        tree = std::make_unique<XML2NSDictionary>(QUrl::fromLocalFile(path));
+        EXPECT_EQ(tree->doParse(), 0);
+    }
+    std::unique_ptr<XML2NSDictionary> tree;
+
+private:
+    QTemporaryDir mDir;
+};
+
+const QString kSlash = QStringLiteral("/");
+
+} // namespace
+
+TEST(FeedCache, PathQueriesFindTextAndAttributes)
+{
+    XMLtoNSDictionary tree;
+    EXPECT_EQ(tree.doParseWithFile(fixture("rss20.xml")), 0);
+    EXPECT_EQ(tree.contentWithPath(QStringLiteral("rss/channel/title"), kSlash), "Kiln Weekly");
+    EXPECT_EQ(tree.attributeWithPath(QStringLiteral("rss"), kSlash, QStringLiteral("version")),
+              "2.0");
+    EXPECT_EQ(tree.currentNode()->tag, "rss");
+    EXPECT_EQ(tree.encodingType(), XMLEncodingUTF8);
+
+    XMLtoNSDictionary rdf;
+    rdf.doParseWithFile(fixture("rss10.rdf"));
+    EXPECT_TRUE(rdf.contentWithPath(QStringLiteral("rss/channel/title"), kSlash).isNull());
+}
+
+TEST(FeedCache, PathWalkSkipsComponentsThatMatchNothing)
+{
+    auto tree = libraryTree("<a><b><c>deep</c></b><c>shallow</c><d/></a>");
+    // The missing middle step leaves the cursor on "a": "c" is then found there.
+    EXPECT_EQ(tree->contentWithPath(QStringLiteral("a/zzz/c"), kSlash), "shallow");
+    EXPECT_EQ(tree->contentWithPath(QStringLiteral("a/b/c"), kSlash), "deep");
+    // The last step decides: no match there is null, even with the cursor moved.
+    EXPECT_TRUE(tree->contentWithPath(QStringLiteral("a/b/zzz"), kSlash).isNull());
+    EXPECT_EQ(tree->currentNode()->tag, "b");
+    // An element without text has none; attributes are there, empty.
+    EXPECT_TRUE(tree->contentWithPath(QStringLiteral("a/d"), kSlash).isNull());
+    ASSERT_NE(tree->attributesWithPath(QStringLiteral("a/d"), kSlash), nullptr);
+    EXPECT_TRUE(tree->attributesWithPath(QStringLiteral("a/d"), kSlash)->isEmpty());
+    // Other separators; an empty one makes the path a single step.
+    EXPECT_EQ(tree->contentWithPath(QStringLiteral("a::b::c"), QStringLiteral("::")), "deep");
+    EXPECT_TRUE(tree->contentWithPath(QStringLiteral("a/b"), QString()).isNull());
+}
+
+TEST(FeedCache, CursorMovesAndStopsAboveThePseudoNode)
+{
+    auto tree = libraryTree("<a><b/></a>");
+    EXPECT_EQ(tree->moveCurrentNodeToRoot()->tag, "root");
+    EXPECT_EQ(tree->moveCurrentNodeToChild(QStringLiteral("a"))->tag, "a");
+    EXPECT_EQ(tree->moveCurrentNodeToChild(QStringLiteral("nope")), nullptr);
+    EXPECT_EQ(tree->currentNode()->tag, "a");
+    EXPECT_EQ(tree->moveCurrentNodeToParent()->tag, "root");
+    EXPECT_EQ(tree->moveCurrentNodeToParent(), nullptr);
+    EXPECT_EQ(tree->currentNode(), nullptr);
+    // A null cursor answers null until it is put back.
+    EXPECT_EQ(tree->moveCurrentNodeToChild(QStringLiteral("a")), nullptr);
+    EXPECT_EQ(tree->moveCurrentNodeToParent(), nullptr);
+    EXPECT_EQ(tree->contentWithPath(QStringLiteral("a/b"), kSlash), QString());
+    EXPECT_EQ(tree->currentNode()->tag, "b");
+}
+
+TEST(FeedCache, TheTwoTreesKeepDifferentTextRuns)
+{
+    const QByteArray xml = "<a>first<b>inner</b>second</a>";
+    EXPECT_EQ(libraryTree(xml)->contentWithPath(QStringLiteral("a"), kSlash), "second");
+    EventTree events(xml);
+    EXPECT_EQ(events.tree->contentWithPath(QStringLiteral("a"), kSlash), "first");
+    EXPECT_EQ(events.tree->contentWithPath(QStringLiteral("a/b"), kSlash), "inner");
+}
+
+TEST(FeedCache, EventTreeTextAndAttributeRules)
+{
+    EventTree events("<r x=\"1\">\n<t>  padded\t\n</t><e></e><s>a<s>b</s></s><p:q>v</p:q></r>");
+    auto& tree = *events.tree;
+    // Trailing newlines and tabs go, leading white space stays.
+    EXPECT_EQ(tree.contentWithPath(QStringLiteral("r/t"), kSlash), "  padded");
+    // An element without text gets an empty one, not none.
+    const QString empty = tree.contentWithPath(QStringLiteral("r/e"), kSlash);
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.isNull());
+    // A same-named child takes the outer element's record with it.
+    EXPECT_TRUE(tree.contentWithPath(QStringLiteral("r/s"), kSlash).isNull());
+    EXPECT_EQ(tree.contentWithPath(QStringLiteral("r/s/s"), kSlash), "b");
+    // Undeclared prefixes are fine; names keep them.
+    EXPECT_EQ(tree.contentWithPath(QStringLiteral("r/p:q"), kSlash), "v");
+    // Attributes only where there are some.
+    EXPECT_EQ(tree.attributeWithPath(QStringLiteral("r"), kSlash, QStringLiteral("x")), "1");
+    EXPECT_EQ(tree.attributesWithPath(QStringLiteral("r/t"), kSlash), nullptr);
+}
+
+TEST(FeedCache, EventTreeWithoutADocument)
+{
+    XML2NSDictionary unreadable(QUrl::fromLocalFile(QStringLiteral("/nonexistent/doc.opml")));
+    EXPECT_FALSE(unreadable.hasParser());
+    EXPECT_EQ(unreadable.doParse(), 1);
+
+    XML2NSDictionary empty;
+    EXPECT_EQ(empty.doParse(), 0);
+    EXPECT_EQ(empty.documentElement(), nullptr);
+
+    // A parse error keeps what came before it.
+    EventTree broken("<a><b>kept</b><c>");
+    EXPECT_EQ(broken.tree->contentWithPath(QStringLiteral("a/b"), kSlash), "kept");
+}
+
+TEST(FeedCache, CdataReadsLikeElementText)
+{
+    auto tree = libraryTree("<r>"
+                            "<amp><![CDATA[fish &amp; chips]]></amp>"
+                            "<tag><![CDATA[<b>bold</b>]]></tag>"
+                            "<space><![CDATA[\n   lots \t of\n\n space  ]]></space>"
+                            "<refs><![CDATA[&#65;&#x42;&lt;&bogus; & &#xZZ;]]></refs>"
+                            "<open><![CDATA[never closed");
+    EXPECT_EQ(tree->contentWithPath(QStringLiteral("r/amp"), kSlash), "fish & chips");
+    EXPECT_EQ(tree->contentWithPath(QStringLiteral("r/tag"), kSlash), "<b>bold</b>");
+    EXPECT_EQ(tree->contentWithPath(QStringLiteral("r/space"), kSlash), "lots of space");
+    EXPECT_EQ(tree->contentWithPath(QStringLiteral("r/refs"), kSlash), "AB<&bogus; & &#xZZ;");
+    EXPECT_EQ(tree->contentWithPath(QStringLiteral("r/open"), kSlash), "never closed");
+}
+
+TEST(FeedCache, DeclaredEncodingsAreDecoded)
+{
+    XMLtoNSDictionary eucjp;
+    eucjp.doParseWithFile(fixture("eucjp.xml"));
+    EXPECT_EQ(eucjp.encodingType(), XMLEncodingEUCJP);
+    EXPECT_EQ(eucjp.contentWithPath(QStringLiteral("rss/channel/title"), kSlash),
+              QString::fromUtf8("日本語のフィード"));
+    EXPECT_EQ(eucjp.contentWithPath(QStringLiteral("rss/channel/item/title"), kSlash),
+              QString::fromUtf8("漢字とかな"));
+    // Character references survive the transcoding.
+    EXPECT_EQ(eucjp.contentWithPath(QStringLiteral("rss/channel/item/description"), kSlash),
+              QString::fromUtf8("☃ snow"));
+
+    struct Case { QByteArray xml; XMLEncodingType type; const char* text; const char* attr; };
+    const Case cases[] = {
+        {"<?xml version='1.0' encoding='ISO-8859-1'?><a n=\"caf\xE9\">caf\xE9</a>",
+         XMLEncodingISO88591, "café", "café"},
+        {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a n=\"\x93\xfa\">\x93\xfa\x96\x7b</a>",
+         XMLEncodingShiftJIS, "日本", "日"},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><a n=\"&#xE9;\">&#233;&#x263A;</a>",
+         XMLEncodingUTF8, "é☺", "é"},
+        // Bytes that are no UTF-8 become replacement characters, nothing more.
+        {"<a n=\"\xC3\">ok\xFF\xC3</a>", XMLEncodingNone, "ok\uFFFD\uFFFD", "\uFFFD"},
+        {"<?xml version=\"1.0\" encoding=\"koi8-r\"?><a n=\"x\">plain</a>", XMLEncodingNone,
+         "plain", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml.toStdString());
+        auto tree = libraryTree(c.xml);
+        EXPECT_EQ(tree->encodingType(), c.type);
+        EXPECT_EQ(tree->contentWithPath(QStringLiteral("a"), kSlash), QString::fromUtf8(c.text));
+        EXPECT_EQ(tree->attributeWithPath(QStringLiteral("a"), kSlash, QStringLiteral("n")),
+                  QString::fromUtf8(c.attr));
+    }
+}
+
+TEST(FeedCache, EachParseStartsAfresh)
+{
+    XMLtoNSDictionary tree;
+    tree.doParseWithData("<?xml version=\"1.0\" encoding=\"euc-jp\"?><one>1</one>");
+    tree.doParseWithData("<two>2</two>");
+    EXPECT_EQ(tree.encodingType(), XMLEncodingNone);
+    EXPECT_TRUE(tree.contentWithPath(QStringLiteral("one"), kSlash).isNull());
+    EXPECT_EQ(tree.contentWithPath(QStringLiteral("two"), kSlash), "2");
+}
+
+TEST(FeedCache, RefusesDeepNestingAndOversizedInput)
+{
+    const auto nested = [](int depth) {
+        return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+    };
+    XMLtoNSDictionary tree;
+    EXPECT_EQ(tree.doParseWithData(nested(512)), 0);
+    EXPECT_NE(tree.documentElement(), nullptr);
+    EXPECT_EQ(tree.doParseWithData(nested(513)), 1);
+    EXPECT_EQ(tree.documentElement(), nullptr);
+    // Unclosed start tags count as much as closed ones; self-closed and
+    // quoted look-alikes do not.
+    EXPECT_EQ(tree.doParseWithData(QByteArray("<a>").repeated(100000)), 1);
+    EXPECT_EQ(tree.doParseWithData("<r>" + QByteArray("<a x='<b>'/>").repeated(2000) + "</r>"), 0);
+    EXPECT_EQ(tree.documentElement()->child.size(), 2000u);
+
+    EventTree events(nested(513));
+    EXPECT_NE(events.tree->documentElement(), nullptr);
+    // The event-driven parse stops at the limit, keeping what it built.
+    const XMLNode* node = events.tree->documentElement();
+    int depth = 1;
+    while (!node->child.empty()) {
+        node = node->child.front().get();
+        ++depth;
+    }
+    EXPECT_EQ(depth, 512);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.xml"));
+    QFile big(path);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("<a>");
+    big.write(QByteArray(16 * 1024 * 1024, 'x'));
+    big.write("</a>");
+    big.close();
+    tree.doParseWithFile(path);
+    EXPECT_EQ(tree.documentElement(), nullptr);
+}
+
+TEST(TagCache, KeepsTheRecordOfOpenElements)
+{
+    TagCache cache;
+    cache.didStartElement(QStringLiteral("item"), {{QStringLiteral("id"), QStringLiteral("7")}});
+    cache.foundCharacters(QStringLiteral("one\n\t"));
+    cache.foundCharacters(QStringLiteral("\n"));
+    cache.foundCharacters(QStringLiteral(" two"));
+    EXPECT_EQ(cache.content(QStringLiteral("item")), QStringLiteral("one two"));
+    EXPECT_EQ(cache.attribute(QStringLiteral("id"), QStringLiteral("item")), "7");
+    cache.didEndElement(QStringLiteral("item"));
+    EXPECT_FALSE(cache.content(QStringLiteral("item")).has_value());
+    cache.foundCharacters(QStringLiteral("stray"));
+    EXPECT_FALSE(cache.content(QStringLiteral("item")).has_value());
+}

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "FeedAnalyzerFactory.h"
+#include "KTree.h"
+#include "OPMLAnalyzer.h"
+#include "OPMLDocument.h"
+#include "OPMLOutline.h"
+#include "OPMLOutlineFeed.h"
+#include "OPMLOutlineFolder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(SYNDRILL_FIXTURES "/") + QLatin1String(name);
+}
+
+OPMLOutlinePtr outlineOf(const KTree* node)
+{
+    return node->object().value<OPMLOutlinePtr>();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(OPML, ReadsNestedFoldersIntoTrees)
+{
+    OPMLAnalyzer* analyzer =
+        FeedAnalyzerFactory::defaultFeedAnalyzerFactory()->createOPMLAnalyzerForFile(
+            fixture("nested.opml"));
+    ASSERT_EQ(analyzer, OPMLAnalyzer::defaultOPMLAnalyzer());
+    EXPECT_EQ(analyzer->version(), 2);
+    EXPECT_EQ(analyzer->title(), "My subscriptions");
+
+    const std::shared_ptr<KTree> root = analyzer->opmlTree();
+    ASSERT_EQ(root->childCount(), 4);
+
+    const KTree* top = root->childAtIndex(0);
+    const auto topFeed = std::dynamic_pointer_cast<OPMLOutline>(outlineOf(top));
+    ASSERT_NE(topFeed, nullptr);
+    EXPECT_TRUE(topFeed->isFeed());
+    EXPECT_EQ(topFeed->xmlUrl(), "http://top.example/rss");
+    EXPECT_EQ(topFeed->type(), "rss");
+    EXPECT_EQ(topFeed->fullPath(), "\\");
+    EXPECT_FALSE(top->isEmptyChild());
+
+    const KTree* news = root->childAtIndex(1);
+    const auto newsFolder = std::dynamic_pointer_cast<OPMLOutlineFolder>(outlineOf(news));
+    ASSERT_NE(newsFolder, nullptr);
+    ASSERT_EQ(news->childCount(), 3);
+    // The folder object's children are the objects of the nodes under it.
+    ASSERT_EQ(newsFolder->numOfChild(), 3);
+    EXPECT_EQ(newsFolder->children()[0], outlineOf(news->childAtIndex(0)));
+
+    const auto onlyXml = std::dynamic_pointer_cast<OPMLOutline>(outlineOf(news->childAtIndex(0)));
+    ASSERT_NE(onlyXml, nullptr);
+    EXPECT_EQ(onlyXml->hierarchy(), "\\News\\");
+
+    // Any element name is an outline, and paths grow with each folder.
+    const KTree* deep = news->childAtIndex(1);
+    ASSERT_EQ(deep->childCount(), 1);
+    const OPMLOutlinePtr deeper = outlineOf(deep->childAtIndex(0));
+    EXPECT_TRUE(deeper->isFeed());
+    EXPECT_EQ(deeper->hierarchy(), "\\News\\Deep\\");
+
+    // Childless folders keep the folder flag, so they stay folders.
+    const KTree* empty = news->childAtIndex(2);
+    EXPECT_TRUE(outlineOf(empty)->isDirectory());
+    EXPECT_TRUE(empty->isEmptyChild());
+    EXPECT_EQ(empty->childCount(), 0);
+    const KTree* titled = root->childAtIndex(2);
+    EXPECT_TRUE(outlineOf(titled)->isDirectory());
+    EXPECT_TRUE(titled->isEmptyChild());
+    EXPECT_EQ(outlineOf(titled)->title(), "Titled only");
+
+    EXPECT_EQ(outlineOf(root->childAtIndex(3))->text(), "Fish & Chips");
+    // Leaves skip the empty folders.
+    EXPECT_EQ(root->allLeafCount(), 4);
+    EXPECT_EQ(analyzer->opmlOutlines()->numOfChild(), 4);
+}
+
+TEST(OPML, EachReadStartsEmpty)
+{
+    OPMLAnalyzer analyzer;
+    EXPECT_EQ(analyzer.version(), 0);
+    EXPECT_TRUE(analyzer.title().isNull());
+
+    analyzer.analyze(fixture("nested.opml"));
+    const std::shared_ptr<KTree> first = analyzer.opmlTree();
+    const auto folder = analyzer.analyze(fixture("flat.opml"));
+    ASSERT_EQ(folder->numOfChild(), 1);
+    EXPECT_EQ(folder->children()[0]->text(), "Solo");
+    EXPECT_EQ(analyzer.opmlTree()->childCount(), 1);
+    EXPECT_EQ(analyzer.version(), 1);
+    // A tree handed out before stays whole.
+    EXPECT_EQ(first->childCount(), 4);
+
+    for (const char* bad : {"/nonexistent/list.opml", SYNDRILL_FIXTURES "/rss20.xml"}) {
+        SCOPED_TRACE(bad);
+        const auto none = analyzer.analyze(QString::fromUtf8(bad));
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->numOfChild(), 0);
+        EXPECT_EQ(analyzer.opmlTree()->childCount(), 0);
+    }
+}
+
+TEST(OPML, OutlineConstructors)
+{
+    const OPMLOutline all(QStringLiteral("t"), QString(), QStringLiteral(""),
+                          QStringLiteral("http://x/"), QString(), QString(), QStringLiteral("d"));
+    EXPECT_EQ(all.attributes().keys(),
+              (QList<QString>{QStringLiteral("description"), QStringLiteral("text"),
+                              QStringLiteral("xmlUrl")}));
+
+    const auto feed = OPMLOutline::initAsFeedWithTitle(QStringLiteral("F"), QStringLiteral("h"),
+                                                       QStringLiteral("x"));
+    EXPECT_EQ(feed->text(), "F");
+    EXPECT_EQ(feed->version(), "RSS");
+    const OPMLOutlineFeed typed(QStringLiteral("F"), QStringLiteral("h"), QStringLiteral("x"));
+    EXPECT_EQ(typed.attributes(), feed->attributes());
+    EXPECT_NE(std::dynamic_pointer_cast<OPMLOutlineFeed>(typed.copy()), nullptr);
+
+    auto folder = OPMLOutlineFolder::initWithTitle(QStringLiteral("Dir"));
+    EXPECT_EQ(folder->description(), "");
+    EXPECT_FALSE(folder->description().isNull());
+    folder->addChild(feed);
+    const auto copy = std::dynamic_pointer_cast<OPMLOutlineFolder>(folder->copy());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, folder);
+    ASSERT_EQ(copy->numOfChild(), 1);
+    EXPECT_EQ(copy->children()[0], feed);
+    copy->addChild(feed);
+    EXPECT_EQ(folder->numOfChild(), 1);
+}
+
+TEST(OPML, WriterMatchesGoldenFile)
+{
+    OPMLDocument document;
+    document.setTitle(QStringLiteral("not written"));
+    document.setOwnerName(QStringLiteral("Owner"));
+    EXPECT_EQ(document.ownerName(), "Owner");
+
+    document.addOPMLOutline(OPMLOutline::initAsFeedWithTitle(
+        QStringLiteral("Fish & Chips <daily>"), QStringLiteral("http://fish.example/"),
+        QStringLiteral("http://fish.example/rss?a=1&b=2"), QStringLiteral("Fried \"fresh\"")));
+    auto folder = OPMLOutlineFolder::initWithTitle(QStringLiteral("Folder"));
+    folder->addChild(OPMLOutline::initWithTitle(QStringLiteral("Inner"), QString(),
+                                                QStringLiteral("http://inner.example/feed")));
+    auto nested = std::make_shared<OPMLOutlineFolder>(QStringLiteral("Nested"), QString(),
+                                                      QStringLiteral("with a description"));
+    nested->addChild(std::make_shared<OPMLOutlineFeed>(QString::fromUtf8("日本"),
+                                                       QStringLiteral("http://nihon.example/"),
+                                                       QStringLiteral("http://nihon.example/rdf")));
+    folder->addChild(nested);
+    folder->addChild(OPMLOutlineFolder::initWithText(QStringLiteral("Empty"), QString()));
+    document.addOPMLOutline(folder);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.opml"));
+    ASSERT_TRUE(document.saveToFile(path));
+    EXPECT_EQ(readAll(path).toStdString(), readAll(fixture("written.opml")).toStdString());
+
+    // What was written reads back into the same tree.
+    OPMLAnalyzer analyzer;
+    analyzer.analyze(path);
+    ASSERT_EQ(analyzer.opmlTree()->childCount(), 2);
+    EXPECT_EQ(outlineOf(analyzer.opmlTree()->childAtIndex(0))->text(), "Fish & Chips <daily>");
+    const KTree* back = analyzer.opmlTree()->childAtIndex(1);
+    ASSERT_EQ(back->childCount(), 3);
+    EXPECT_EQ(outlineOf(back->childAtIndex(1)->childAtIndex(0))->hierarchy(),
+              QString::fromUtf8("\\Folder\\Nested\\"));
+    EXPECT_TRUE(back->childAtIndex(2)->isEmptyChild());
+
+    EXPECT_FALSE(document.saveToFile(dir.filePath(QStringLiteral("missing/dir/out.opml"))));
+}
