@@ -1,0 +1,183 @@
+// Stores 200 feeds of 100 entries each as the feed loader does (one
+// transaction per feed: the feed, its entries, the history cut), reloads
+// them with half of the entries changed, and compares the entry rate with a
+// plain sqlite3 loop of prepared inserts of the same rows in one
+// transaction.
+
+#include "ChannelInfo.h"
+#include "DatabaseTool.h"
+#include "EntryInfo.h"
+#include "SqlDateText.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kFeeds = 200;
+constexpr int kEntries = 100;
+
+struct Channel : ChannelInfo {
+    QString mTitle, mLink;
+    QString title() override { return mTitle; }
+    QString link() override { return mLink; }
+    QString creator() override { return QStringLiteral("bench"); }
+    QDateTime date() override { return QDateTime::currentDateTimeUtc(); }
+    QString description() override { return QStringLiteral("A feed of the store benchmark"); }
+};
+
+struct Entry : EntryInfo {
+    QString mTitle, mLink, mDescription, mContent;
+    QDateTime mDate;
+    QString title() const override { return mTitle; }
+    QString link() const override { return mLink; }
+    QString creator() const override { return QStringLiteral("author"); }
+    QDateTime date() const override { return mDate; }
+    QString description() const override { return mDescription; }
+    QString content() const override { return mContent; }
+    QString category() const override { return QStringLiteral("news"); }
+};
+
+struct Feed {
+    QString address;
+    Channel channel;
+    std::vector<Entry> entries;
+};
+
+std::vector<Feed> makeFeeds()
+{
+    const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-10);
+    const QString body = QStringLiteral("<p>Some text of an entry &amp; its paragraph.</p>").repeated(8);
+    std::vector<Feed> feeds(kFeeds);
+    for (int f = 0; f < kFeeds; ++f) {
+        Feed &feed = feeds[f];
+        feed.address = QStringLiteral("http://feeds%1.example.org/rss.xml").arg(f);
+        feed.channel.mTitle = QStringLiteral("Feed %1").arg(f);
+        feed.channel.mLink = QStringLiteral("http://feeds%1.example.org/").arg(f);
+        feed.entries.resize(kEntries);
+        for (int e = 0; e < kEntries; ++e) {
+            Entry &entry = feed.entries[e];
+            entry.mLink = QStringLiteral("http://feeds%1.example.org/entry/%2.html").arg(f).arg(e);
+            entry.mTitle = QStringLiteral("Entry %1 of feed %2").arg(e).arg(f);
+            entry.mDescription = body;
+            entry.mContent = body;
+            entry.mDate = base.addSecs(qint64(e) * 600);
+        }
+    }
+    return feeds;
+}
+
+// Seconds to store every feed, each in its own transaction.
+double load(DatabaseTool &store, const std::vector<Feed> &feeds)
+{
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addDays(-30);
+    QElapsedTimer timer;
+    timer.start();
+    for (const Feed &feed : feeds) {
+        store.beginTransaction();
+        store.setFeed(const_cast<Channel *>(&feed.channel), feed.address);
+        for (const Entry &entry : feed.entries)
+            store.setEntry(&entry, feed.address);
+        store.updateHistory(feed.address, cutoff);
+        store.endTransaction();
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+bool bindText(sqlite3_stmt *stmt, int index, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT)
+        == SQLITE_OK;
+}
+
+// Seconds for plain prepared inserts of the same entries in one transaction;
+// negative on failure.
+double plainInserts(const QString &path, const std::vector<Feed> &feeds)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_exec(db,
+                 "CREATE TABLE entry (ROWID INTEGER PRIMARY KEY, rdf_uri TEXT, link TEXT, title TEXT, description "
+                 "TEXT, date DATETIME, creator TEXT, content TEXT, category TEXT, read_status NUMERIC, flag NUMERIC);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO entry (rdf_uri, link, title, description, date, creator, content, category, "
+                       "read_status, flag) VALUES (?,?,?,?,?,?,?,?,?,?);",
+                       -1, &stmt, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = stmt && sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const Feed &feed : feeds) {
+        for (const Entry &entry : feed.entries) {
+            if (!ok)
+                break;
+            ok = bindText(stmt, 1, feed.address) && bindText(stmt, 2, entry.link()) && bindText(stmt, 3, entry.title())
+                && bindText(stmt, 4, entry.description()) && bindText(stmt, 5, SqlDateText::toText(entry.date()))
+                && bindText(stmt, 6, entry.creator()) && bindText(stmt, 7, entry.content())
+                && bindText(stmt, 8, entry.category()) && sqlite3_bind_int(stmt, 9, 1) == SQLITE_OK
+                && sqlite3_bind_int(stmt, 10, 0) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_DONE;
+            sqlite3_reset(stmt);
+        }
+    }
+    ok = ok && sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return ok ? seconds : -1;
+}
+
+void report(const char *what, double seconds)
+{
+    const int entries = kFeeds * kEntries;
+    if (seconds < 0) {
+        std::printf("%-48s failed\n", what);
+        return;
+    }
+    std::printf("%-48s %6d entries %8.3f s %10.0f entries/s\n", what, entries, seconds, entries / seconds);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "store_load: no temporary folder\n");
+        return 1;
+    }
+    QString error;
+    std::unique_ptr<DatabaseTool> store = DatabaseTool::initWithPath(dir.filePath("Mivora.db"), &error);
+    if (!store) {
+        std::fprintf(stderr, "store_load: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::vector<Feed> feeds = makeFeeds();
+    std::printf("store_load: %d feeds x %d entries, one transaction per feed\n", kFeeds, kEntries);
+    report("DatabaseTool, first load", load(*store, feeds));
+
+    for (Feed &feed : feeds) {
+        for (int e = 0; e < kEntries; e += 2) {
+            feed.entries[e].mDate = feed.entries[e].mDate.addSecs(60);
+            feed.entries[e].mTitle += QStringLiteral(" (updated)");
+        }
+    }
+    report("DatabaseTool, reload with half changed", load(*store, feeds));
+    const int unread = store->countUnreadRows(feeds.front().address);
+    store.reset();
+
+    report("plain sqlite3 prepared inserts, one transaction", plainInserts(dir.filePath("plain.db"), feeds));
+    std::printf("check: %d unread entries in the first feed after the reload\n", unread);
+    return 0;
+}

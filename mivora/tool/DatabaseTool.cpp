@@ -1,0 +1,578 @@
+#include "DatabaseTool.h"
+
+#include "ChannelInfo.h"
+#include "DatabaseSchema.h"
+#include "EntryInfo.h"
+#include "ExceptionAlert.h"
+#include "Log.h"
+#include "MVString.h"
+#include "MergeReadStatus.h"
+#include "SqlDatabase.h"
+#include "SqlDateText.h"
+#include "SqlException.h"
+
+#include <QStandardPaths>
+
+namespace {
+
+DatabaseTool *s_self = nullptr;
+
+const QString kRowId = SqlDatabase::RowIdColumn;
+
+QString nonNull(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+bool isMissing(const QVariant &value)
+{
+    return !value.isValid() || value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty());
+}
+
+QDateTime now()
+{
+    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+}
+
+// A stored or given date: a date as it is, a text in the stored form read.
+QDateTime dateOf(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.typeId() == QMetaType::QString)
+        return SqlDateText::fromText(value.toString());
+    return {};
+}
+
+// -1 when the stored date is earlier than the other, 1 when later, 0 when
+// they are the same second or either is unknown.
+int compareDates(const QVariant &stored, const QVariant &other)
+{
+    const QDateTime a = dateOf(stored);
+    const QDateTime b = dateOf(other);
+    if (!a.isValid() || !b.isValid())
+        return 0;
+    const qint64 difference = a.toSecsSinceEpoch() - b.toSecsSinceEpoch();
+    return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
+}
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether two column values are the same: numbers by value (a flag of true
+// equals a stored 1), dates by the second, anything else by its text.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool aNull = !a.isValid() || a.isNull();
+    const bool bNull = !b.isValid() || b.isNull();
+    if (aNull || bNull)
+        return aNull == bNull;
+    if (isNumber(a) && isNumber(b))
+        return a.toDouble() == b.toDouble();
+    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
+        const QDateTime da = dateOf(a);
+        const QDateTime db = dateOf(b);
+        return da.isValid() && db.isValid() && da.toSecsSinceEpoch() == db.toSecsSinceEpoch();
+    }
+    if (a.typeId() != b.typeId() && (isNumber(a) || isNumber(b)))
+        return false;
+    return a.toString() == b.toString() && a.typeId() == b.typeId();
+}
+
+// The merge rule of a column key, or null when the column has none.
+const MVMerge *mergeRule(const QString &key)
+{
+    static const MergeReadStatus readStatus;
+    return key == QLatin1String("entry.read_status") ? &readStatus : nullptr;
+}
+
+QString placeholders(const QString &condition, qsizetype count, const QString &separator)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < count; ++i)
+        parts << condition;
+    return parts.join(separator);
+}
+
+} // namespace
+
+DatabaseTool::DatabaseTool() : m_db(std::make_unique<SqlDatabase>()) {}
+
+DatabaseTool::~DatabaseTool()
+{
+    saveIfNeeded();
+    m_db->close();
+}
+
+DatabaseTool *DatabaseTool::initializeDatabase(QString *error)
+{
+    if (!s_self)
+        s_self = initWithPath(defaultPath(), error).release();
+    return s_self;
+}
+
+DatabaseTool *DatabaseTool::defaultDatabase()
+{
+    return s_self;
+}
+
+void DatabaseTool::finalizeDatabase()
+{
+    delete s_self;
+    s_self = nullptr;
+}
+
+QString DatabaseTool::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Mivora/Mivora.db");
+}
+
+std::unique_ptr<DatabaseTool> DatabaseTool::initWithPath(const QString &path, QString *error)
+{
+    std::unique_ptr<DatabaseTool> tool(new DatabaseTool);
+    if (!tool->m_db->open(path) || !tool->setupForMivora()) {
+        const QString reason = tool->m_db->lastError();
+        Log::write("initWithPath : %@ : Error : %@", path, reason);
+        if (error)
+            *error = reason;
+        return nullptr;
+    }
+    tool->checkNULLValue(DatabaseSchema::entryTable(), {{QStringLiteral("entry.flag"), 0}});
+    if (!tool->m_db->compact())
+        Log::write("initWithPath : %@ : Error : %@", path, tool->m_db->lastError());
+    tool->setupOldestEntryDic();
+    return tool;
+}
+
+bool DatabaseTool::setupForMivora()
+{
+    // The whole check is one transaction: a table that cannot be brought up
+    // to date leaves the file as it was.
+    if (!m_db->beginTransaction())
+        return false;
+    bool ok = true;
+    for (const QString &table : DatabaseSchema::tables())
+        ok = checkTable(table, DatabaseSchema::columns(table)) && ok;
+    // Every load looks rows up by these columns.
+    ok = ok && m_db->createIndex(QStringLiteral("feed_rdf_uri"), DatabaseSchema::feedTable(), {QStringLiteral("rdf_uri")});
+    ok = ok && m_db->createIndex(QStringLiteral("entry_rdf_uri"), DatabaseSchema::entryTable(), {QStringLiteral("rdf_uri")});
+    ok = ok && m_db->createIndex(QStringLiteral("entry_link_rdf_uri"), DatabaseSchema::entryTable(),
+                                 {QStringLiteral("link"), QStringLiteral("rdf_uri")});
+    return m_db->commit() && ok;
+}
+
+bool DatabaseTool::checkTable(const QString &table, const QList<SqlColumn> &columns)
+{
+    if (!m_db->tables().contains(table))
+        return m_db->createTable(table, columns);
+    QStringList existing = m_db->columns(table);
+    bool ok = true;
+    for (const SqlColumn &column : columns) {
+        if (existing.removeAll(column.name) == 0)
+            ok = m_db->addColumn(table, column) && ok;
+    }
+    // Columns this version does not know go, with their data.
+    for (const QString &unknown : std::as_const(existing))
+        ok = m_db->dropColumn(table, unknown) && ok;
+    return ok;
+}
+
+void DatabaseTool::checkNULLValue(const QString &table, const QVariantMap &defaultValues)
+{
+    for (auto it = defaultValues.cbegin(); it != defaultValues.cend(); ++it) {
+        QString keyTable;
+        QString column;
+        if (!DatabaseSchema::splitKey(it.key(), &keyTable, &column) || keyTable != table)
+            continue;
+        m_db->tryQuery({QStringLiteral("UPDATE %1 SET %2=? WHERE %2 ISNULL;").arg(table, column), {it.value()}});
+    }
+}
+
+void DatabaseTool::setupOldestEntryDic()
+{
+    const SqlResult result = m_db->tryQuery(
+        {QStringLiteral("SELECT entry.rdf_uri,min(entry.date) FROM entry GROUP BY entry.rdf_uri;"), {}});
+    for (const QVariantMap &row : result.rows()) {
+        const QDateTime date = SqlDateText::fromText(row.value(QStringLiteral("min(entry.date)")).toString());
+        const QString address = row.value(QStringLiteral("entry.rdf_uri")).toString();
+        if (date.isValid() && !address.isEmpty())
+            mOldestEntryDic.insert(address, date);
+    }
+}
+
+bool DatabaseTool::setFeed(ChannelInfo *channel, const QString &rdfUri)
+{
+    const QString link = channel ? nonNull(channel->link()) : QStringLiteral("");
+    const QDateTime date = channel ? channel->date() : QDateTime();
+    const QStringList columns{QStringLiteral("rdf_uri"), QStringLiteral("link"),  QStringLiteral("title"),
+                              QStringLiteral("description"), QStringLiteral("date"), QStringLiteral("creator")};
+    const QVariantList values{nonNull(rdfUri),
+                              link,
+                              channel ? nonNull(channel->title()) : QStringLiteral(""),
+                              channel ? nonNull(channel->description()) : QStringLiteral(""),
+                              date.isValid() ? date : now(),
+                              channel ? nonNull(channel->creator()) : QStringLiteral("")};
+    const SqlResult found = m_db->tryQuery({QStringLiteral("SELECT * FROM feed WHERE rdf_uri=?;"), {rdfUri}});
+    bool ok = false;
+    if (found.ok() && found.rowCount() == 1)
+        ok = m_db->updateRow(DatabaseSchema::feedTable(), found.rows()[0].value(QStringLiteral("feed.ROWID")).toLongLong(),
+                             columns, values);
+    else
+        ok = m_db->insertRow(DatabaseSchema::feedTable(), columns, values);
+    if (!ok)
+        Log::write("setFeed : %@ : Error : %@", link, m_db->lastError());
+    return ok;
+}
+
+bool DatabaseTool::setEntry(const EntryInfo *entry, const QString &rdfUri)
+{
+    if (!entry)
+        return false;
+    const QString link = entry->link();
+    if (link.isEmpty() || rdfUri.isEmpty())
+        return false;
+    QString title = entry->title();
+    if (title.isEmpty())
+        title = tr("no title");
+    title = MVString::replaceHTMLCharacterReferences(title);
+    const QDateTime date = entry->date();
+    mDownloadedLinks[rdfUri].insert(link);
+
+    const SqlResult found =
+        m_db->tryQuery({QStringLiteral("SELECT * FROM entry WHERE link=? AND rdf_uri=?;"), {link, rdfUri}});
+    bool ok = false;
+    if (found.ok() && found.rowCount() == 1) {
+        const QVariantMap &stored = found.rows()[0];
+        const QVariant storedDate = stored.value(QStringLiteral("entry.date"));
+        QStringList columns{QStringLiteral("rdf_uri"), QStringLiteral("link"), QStringLiteral("title"),
+                            QStringLiteral("description")};
+        QVariantList values{rdfUri, link, title, nonNull(entry->description())};
+        if (date.isValid()) {
+            columns << QStringLiteral("date");
+            values << date;
+        }
+        const int comparison = compareDates(storedDate, date.isValid() ? QVariant(date) : storedDate);
+        const QVariant storedFlag = stored.value(QStringLiteral("entry.flag"));
+        columns << QStringLiteral("creator") << QStringLiteral("content") << QStringLiteral("category")
+                << QStringLiteral("read_status") << QStringLiteral("flag");
+        values << nonNull(entry->creator()) << nonNull(entry->content()) << nonNull(entry->category())
+               << MergeReadStatus().merge(stored.value(QStringLiteral("entry.read_status")), QVariant(), comparison)
+               << (isMissing(storedFlag) ? QVariant(0) : storedFlag);
+        ok = m_db->updateRow(DatabaseSchema::entryTable(), stored.value(QStringLiteral("entry.ROWID")).toLongLong(),
+                             columns, values);
+    } else {
+        ok = m_db->insertRow(DatabaseSchema::entryTable(),
+                             {QStringLiteral("rdf_uri"), QStringLiteral("link"), QStringLiteral("title"),
+                              QStringLiteral("description"), QStringLiteral("date"), QStringLiteral("creator"),
+                              QStringLiteral("content"), QStringLiteral("category"), QStringLiteral("read_status"),
+                              QStringLiteral("flag")},
+                             {rdfUri, link, title, nonNull(entry->description()), date.isValid() ? date : now(),
+                              nonNull(entry->creator()), nonNull(entry->content()), nonNull(entry->category()), 1, 0});
+    }
+    if (!ok) {
+        Log::write("setEntry : %@ : Error : %@", link, m_db->lastError());
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseTool::removeFeed(const QString &rdfUri)
+{
+    // An empty address would select, and so delete, every row.
+    if (rdfUri.isEmpty())
+        return false;
+    QList<qint64> feedRows;
+    const SqlResult feeds = m_db->tryQuery({QStringLiteral("SELECT ROWID FROM feed WHERE rdf_uri=?;"), {rdfUri}});
+    for (const QVariantMap &row : feeds.rows())
+        feedRows << row.value(QStringLiteral("feed.ROWID")).toLongLong();
+    const bool result = feeds.ok() && m_db->deleteRows(DatabaseSchema::feedTable(), feedRows);
+
+    QList<qint64> entryRows;
+    const SqlResult entries = m_db->tryQuery({QStringLiteral("SELECT ROWID FROM entry WHERE rdf_uri=?;"), {rdfUri}});
+    for (const QVariantMap &row : entries.rows())
+        entryRows << row.value(QStringLiteral("entry.ROWID")).toLongLong();
+    if (entries.ok())
+        m_db->deleteRows(DatabaseSchema::entryTable(), entryRows);
+    return result;
+}
+
+QList<QVariantMap> DatabaseTool::entriesWithURI(const QString &rdfUri)
+{
+    if (rdfUri.isNull())
+        return performQuery({QStringLiteral("SELECT * FROM entry;"), {}});
+    return select(DatabaseSchema::entryTable(), {{QStringLiteral("entry.rdf_uri"), rdfUri}},
+                  {{QStringLiteral("entry.date"), false}, {QStringLiteral("entry.ROWID"), true}});
+}
+
+QList<QVariantMap> DatabaseTool::feeds()
+{
+    return performQuery({QStringLiteral("SELECT * FROM %1;").arg(DatabaseSchema::feedTable()), {}});
+}
+
+QList<QVariantMap> DatabaseTool::select(const QString &table, const QVariantMap &where, const QList<SortKey> &sort)
+{
+    if (table.isEmpty())
+        return {};
+    if (DatabaseSchema::columns(table).isEmpty()) {
+        Log::write("select : unknown table : %@", table);
+        return {};
+    }
+    QStringList conditions;
+    QVariantList values;
+    for (auto it = where.cbegin(); it != where.cend(); ++it) {
+        if (!it.value().isValid() || it.value().isNull())
+            continue;
+        QString keyTable;
+        QString column;
+        if (!DatabaseSchema::splitKey(it.key(), &keyTable, &column) || keyTable != table) {
+            Log::write("select : unknown column : %@", it.key());
+            return {};
+        }
+        conditions << MakeTableColumn(table, column) + QStringLiteral("=?");
+        values << it.value();
+    }
+    QStringList order;
+    for (const SortKey &key : sort) {
+        QString keyTable;
+        QString column;
+        if (!DatabaseSchema::splitKey(key.key, &keyTable, &column) || keyTable != table) {
+            Log::write("select : unknown column : %@", key.key);
+            return {};
+        }
+        order << MakeTableColumn(table, column) + (key.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    }
+    QString statement = QStringLiteral("SELECT * FROM ") + table;
+    if (!conditions.isEmpty())
+        statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (!order.isEmpty())
+        statement += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    return performQuery({statement + u';', values});
+}
+
+QList<QVariantMap> DatabaseTool::performQuery(const SqlQuery &query)
+{
+    if (query.statement.isEmpty())
+        return {};
+    try {
+        SqlResult result = m_db->query(query);
+        if (!result.ok()) {
+            const QString error = m_db->lastError();
+            if (!error.isEmpty())
+                Log::write("performQuery : %@", error);
+            return {};
+        }
+        return std::move(result).rows();
+    } catch (const SqlException &exception) {
+        ExceptionAlert::post(Log::text("%@, %@ : %@, %@, %@", "DatabaseTool", "performQuery:", exception.name(),
+                                       exception.reason(), ""));
+        return {};
+    }
+}
+
+bool DatabaseTool::setRowValues(const QVariantMap &row, bool overWrite)
+{
+    if (row.isEmpty())
+        return false;
+    const QString firstKey = row.firstKey();
+    const QString table = firstKey.left(firstKey.indexOf(u'.'));
+    // Only our own tables and columns may name what is written, whatever a
+    // merged file holds.
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        QString keyTable;
+        QString column;
+        if (!DatabaseSchema::splitKey(it.key(), &keyTable, &column) || keyTable != table) {
+            Log::write("setRowValues : unknown column : %@", it.key());
+            return false;
+        }
+    }
+    const QString keyColumn = DatabaseSchema::keyColumn(table);
+    const QVariant keyValue = row.value(MakeTableColumn(table, keyColumn));
+    const QVariant address = row.value(MakeTableColumn(table, QStringLiteral("rdf_uri")));
+    if (table.isEmpty() || isMissing(keyValue) || isMissing(address))
+        return false;
+
+    const SqlResult found = m_db->tryQuery(
+        {QStringLiteral("SELECT * FROM %1 WHERE %2=? AND rdf_uri=?;").arg(table, keyColumn), {keyValue, address}});
+    const bool exists = found.ok() && found.rowCount() == 1;
+    const QString dateKey = MakeTableColumn(table, QStringLiteral("date"));
+    int comparison = 0;
+    if (!overWrite) {
+        if (exists) {
+            comparison = compareDates(found.rows()[0].value(dateKey), row.value(dateKey));
+        } else if (table == DatabaseSchema::entryTable()) {
+            // Entries older than what the feed keeps are not brought back.
+            const QDateTime oldest = mOldestEntryDic.value(address.toString());
+            const QDateTime date = dateOf(row.value(dateKey));
+            if (oldest.isValid() && date.isValid() && oldest.toSecsSinceEpoch() - date.toSecsSinceEpoch() > 0)
+                return true;
+        }
+    }
+
+    const QString rowIdKey = MakeTableColumn(table, kRowId);
+    QStringList columns;
+    QVariantList values;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        if (it.key() == rowIdKey)
+            continue;
+        const QString column = it.key().mid(table.size() + 1);
+        if (!exists) {
+            columns << column;
+            values << it.value();
+            continue;
+        }
+        const QVariant stored = found.rows()[0].value(it.key());
+        if (sameValue(stored, it.value()))
+            continue;
+        QVariant value = it.value();
+        if (const MVMerge *rule = overWrite ? nullptr : mergeRule(it.key())) {
+            value = rule->merge(stored, it.value(), comparison);
+            if (sameValue(stored, value))
+                continue;
+        }
+        columns << column;
+        values << value;
+    }
+    if (!exists)
+        return m_db->insertRow(table, columns, values);
+    if (columns.isEmpty())
+        return true;
+    return m_db->updateRow(table, found.rows()[0].value(rowIdKey).toLongLong(), columns, values);
+}
+
+int DatabaseTool::countUnreadRows(const QString &rdfUri)
+{
+    const SqlResult result =
+        m_db->tryQuery({QStringLiteral("SELECT count(*) FROM entry WHERE rdf_uri=? AND read_status=?;"), {rdfUri, 1}});
+    if (!result.ok() || result.rowCount() != 1)
+        return 0;
+    return result.rows()[0].value(QStringLiteral("count(*)")).toInt();
+}
+
+bool DatabaseTool::updateHistory(const QString &rdfUri, const QDateTime &cutoff)
+{
+    // An empty address would select the old entries of every feed.
+    if (rdfUri.isEmpty())
+        return false;
+    const QSet<QString> downloaded = mDownloadedLinks.take(rdfUri);
+    const SqlResult old = m_db->tryQuery(
+        {QStringLiteral("SELECT ROWID,link FROM entry WHERE date<? AND rdf_uri=?;"), {cutoff, rdfUri}});
+    mOldestEntryDic.insert(rdfUri, cutoff);
+    if (!old.ok())
+        return false;
+    QList<qint64> rows;
+    for (const QVariantMap &row : old.rows()) {
+        if (!downloaded.contains(row.value(QStringLiteral("entry.link")).toString()))
+            rows << row.value(QStringLiteral("entry.ROWID")).toLongLong();
+    }
+    return m_db->deleteRows(DatabaseSchema::entryTable(), rows);
+}
+
+bool DatabaseTool::clearHistory()
+{
+    mOldestEntryDic.clear();
+    return m_db->deleteAllRows(DatabaseSchema::entryTable());
+}
+
+bool DatabaseTool::checkFeedsAndOptimize(const QStringList &rdfUris)
+{
+    const QSet<QString> kept(rdfUris.cbegin(), rdfUris.cend());
+    const SqlResult stored = m_db->tryQuery({QStringLiteral("SELECT ROWID,rdf_uri FROM feed;"), {}});
+    QList<qint64> withoutAddress;
+    for (const QVariantMap &row : stored.rows()) {
+        const QString address = row.value(QStringLiteral("feed.rdf_uri")).toString();
+        if (address.isEmpty())
+            withoutAddress << row.value(QStringLiteral("feed.ROWID")).toLongLong();
+        else if (!kept.contains(address))
+            removeFeed(address);
+    }
+    // removeFeed refuses an empty address; such rows go by their row ids.
+    m_db->deleteRows(DatabaseSchema::feedTable(), withoutAddress);
+    m_db->compact();
+    return true;
+}
+
+void DatabaseTool::beginTransaction()
+{
+    if (mLockOwner.load() == std::this_thread::get_id())
+        qFatal("DatabaseTool: a transaction is already open on this thread");
+    mLock.lock();
+    mLockOwner.store(std::this_thread::get_id());
+    mDownloadedLinks.clear();
+    m_db->beginTransaction();
+}
+
+bool DatabaseTool::endTransaction()
+{
+    if (mLockOwner.load() != std::this_thread::get_id()) {
+        Log::write("endTransaction : no transaction is open on this thread");
+        return false;
+    }
+    const bool ok = m_db->commit();
+    mDownloadedLinks.clear();
+    mLockOwner.store(std::thread::id());
+    mLock.unlock();
+    return ok;
+}
+
+void DatabaseTool::saveIfNeeded()
+{
+    if (m_db->hasChanges())
+        m_db->save();
+}
+
+void DatabaseTool::revert()
+{
+    m_db->revert();
+}
+
+SqlQuery DatabaseTool::entriesQuery(const QStringList &rdfUris, bool unreadOnly)
+{
+    if (rdfUris.isEmpty())
+        return {};
+    QVariantList values(rdfUris.cbegin(), rdfUris.cend());
+    QString statement = QStringLiteral("SELECT * FROM entry WHERE (")
+        + placeholders(QStringLiteral("entry.rdf_uri=?"), rdfUris.size(), QStringLiteral(" OR ")) + u')';
+    if (unreadOnly) {
+        statement += QStringLiteral(" AND entry.read_status=?");
+        values << 1;
+    }
+    return {statement + QStringLiteral(" ORDER BY entry.date DESC, entry.ROWID ASC;"), values};
+}
+
+SqlQuery DatabaseTool::markAllAsReadQuery(const QStringList &rdfUris)
+{
+    if (rdfUris.isEmpty())
+        return {};
+    QVariantList values{0};
+    for (const QString &uri : rdfUris)
+        values << uri;
+    values << 1;
+    return {QStringLiteral("UPDATE entry SET read_status=? WHERE (")
+                + placeholders(QStringLiteral("rdf_uri=?"), rdfUris.size(), QStringLiteral(" OR "))
+                + QStringLiteral(") AND read_status=?;"),
+            values};
+}
+
+SqlQuery DatabaseTool::entriesWithLinksQuery(const QStringList &links)
+{
+    if (links.isEmpty())
+        return {};
+    return {QStringLiteral("SELECT * FROM entry WHERE ")
+                + placeholders(QStringLiteral("entry.link=?"), links.size(), QStringLiteral(" OR ")) + u';',
+            QVariantList(links.cbegin(), links.cend())};
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "SqlColumn.h"
+#include "SqlQuery.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class ChannelInfo;
+class EntryInfo;
+class SqlDatabase;
+
+// The reader's store of feeds and entries: the tables feed and entry of an
+// SQLite file, rows handed out as maps keyed "table.column".
+//
+// One shared store serves the application (initializeDatabase at start,
+// finalizeDatabase at quit); further stores are opened on other files only
+// to merge them. Callers bracket their work with beginTransaction and
+// endTransaction on one thread; a transaction is stored whole or not at all.
+// The lock is not recursive: beginning a second transaction on the thread
+// that holds one is a programming error and stops the program.
+class DatabaseTool {
+    Q_DECLARE_TR_FUNCTIONS(DatabaseTool)
+
+public:
+    struct SortKey {
+        QString key; // a column key such as "entry.date"
+        bool ascending = true;
+    };
+
+    // The shared store on the default file, opened once; null when the file
+    // cannot be opened (error, when given, tells why).
+    static DatabaseTool *initializeDatabase(QString *error = nullptr);
+    static DatabaseTool *defaultDatabase();
+    // Saves, closes and forgets the shared store.
+    static void finalizeDatabase();
+    // "Mivora.db" in the support folder $XDG_DATA_HOME/Mivora.
+    static QString defaultPath();
+
+    // Opens the file (creating it when absent), brings both tables to this
+    // version's columns, sets null flags to 0, compacts the file and reads
+    // each feed's oldest entry date. Null when the file is no database or
+    // cannot be opened or brought up to date; such a file is left as it was.
+    static std::unique_ptr<DatabaseTool> initWithPath(const QString &path, QString *error = nullptr);
+    ~DatabaseTool(); // saves and closes
+    DatabaseTool(const DatabaseTool &) = delete;
+    DatabaseTool &operator=(const DatabaseTool &) = delete;
+
+    // Inserts or updates the feed's row from a parsed channel.
+    bool setFeed(ChannelInfo *channel, const QString &rdfUri);
+    // Inserts or updates one entry's row, keeping its flag and, unless its
+    // date changed, its read status. False without writing for an entry
+    // without link or a feed without address.
+    bool setEntry(const EntryInfo *entry, const QString &rdfUri);
+    // Deletes the feed's row, then its entries; the result is the feed row
+    // deletion's. A null or empty address is refused.
+    bool removeFeed(const QString &rdfUri);
+
+    // A feed's entries, newest first; a null address gives every entry.
+    QList<QVariantMap> entriesWithURI(const QString &rdfUri);
+    QList<QVariantMap> feeds();
+    // Every column of the table's rows whose columns equal the where values
+    // (null values are passed over), in the sort order. Keys must be column
+    // keys of that table; a table or key that is not ours gives no rows.
+    QList<QVariantMap> select(const QString &table, const QVariantMap &where, const QList<SortKey> &sort);
+    // Runs one statement with its values. A statement that cannot be run
+    // shows the exception alert; any failure gives an empty list.
+    QList<QVariantMap> performQuery(const SqlQuery &query);
+
+    // Writes one row: overWrite true writes its differing columns as they
+    // are; false merges (the read-status rule, and entries older than their
+    // feed's kept history are not brought back).
+    bool setRowValues(const QVariantMap &row, bool overWrite);
+
+    // The number of the feed's entries with read status 1; 0 on failure.
+    int countUnreadRows(const QString &rdfUri);
+
+    // Deletes the feed's entries dated before the cut-off, except those
+    // stored by setEntry in the current transaction (the current download),
+    // and records the cut-off as the feed's oldest kept date. A null or
+    // empty address is refused.
+    bool updateHistory(const QString &rdfUri, const QDateTime &cutoff);
+    // Deletes every entry row (feed rows stay).
+    bool clearHistory();
+    // Removes every stored feed whose address is not in the list, then
+    // compacts the file (after the transaction, inside one).
+    bool checkFeedsAndOptimize(const QStringList &rdfUris);
+
+    void beginTransaction();
+    // Commits; false, with nothing of the transaction kept, when a statement
+    // in it failed.
+    bool endTransaction();
+    void saveIfNeeded();
+    void revert();
+
+    // The statements other components run through performQuery, with every
+    // value bound. An empty list gives an empty statement (no rows).
+    // Entries of any of the feeds, newest first, optionally unread only:
+    static SqlQuery entriesQuery(const QStringList &rdfUris, bool unreadOnly);
+    // Marks the unread entries of any of the feeds read:
+    static SqlQuery markAllAsReadQuery(const QStringList &rdfUris);
+    // Entries with any of the links:
+    static SqlQuery entriesWithLinksQuery(const QStringList &links);
+
+private:
+    DatabaseTool();
+
+    bool setupForMivora();
+    bool checkTable(const QString &table, const QList<SqlColumn> &columns);
+    void checkNULLValue(const QString &table, const QVariantMap &defaultValues);
+    void setupOldestEntryDic();
+
+    std::unique_ptr<SqlDatabase> m_db;
+    QHash<QString, QDateTime> mOldestEntryDic;
+    std::mutex mLock;
+    std::atomic<std::thread::id> mLockOwner;
+    // Links stored by setEntry in the current transaction, by feed address:
+    // the history cut keeps them.
+    QHash<QString, QSet<QString>> mDownloadedLinks;
+};

@@ -1,0 +1,476 @@
+#include "SqlDatabase.h"
+
+#include "SqlException.h"
+#include "SqlStatementCache.h"
+#include "SqlValue.h"
+
+#include <QMutexLocker>
+
+#include <sqlite3.h>
+
+const QString SqlDatabase::RowIdColumn = QStringLiteral("ROWID");
+const QString SqlDatabase::ExceptionName = QStringLiteral("SqlException");
+
+namespace {
+
+// Caps on what one statement may read or write, so that a hostile or broken
+// file gives an error instead of exhausting memory.
+constexpr int kMaxValueBytes = 64 * 1024 * 1024;
+constexpr int kMaxStatementBytes = 4 * 1024 * 1024;
+constexpr int kBusyTimeoutMs = 5000;
+
+QString quoted(const QString &identifier)
+{
+    QString text = identifier;
+    text.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + text + u'"';
+}
+
+QString declaration(SqlColumn::Type type)
+{
+    switch (type) {
+    case SqlColumn::Type::RowId:
+        return QStringLiteral("INTEGER PRIMARY KEY");
+    case SqlColumn::Type::Text:
+        return QStringLiteral("TEXT");
+    case SqlColumn::Type::Number:
+        return QStringLiteral("NUMERIC");
+    case SqlColumn::Type::DateTime:
+        return QStringLiteral("DATETIME");
+    }
+    return QStringLiteral("TEXT");
+}
+
+bool validIdentifier(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QChar(0));
+}
+
+// The first value of every row of a one-column result, as text.
+QStringList firstColumn(const SqlResult &result)
+{
+    QStringList texts;
+    for (const QVariantMap &row : result.rows()) {
+        if (!row.isEmpty())
+            texts << row.first().toString();
+    }
+    return texts;
+}
+
+// Resets a statement and its values when the run ends, however it ends.
+class StatementReset {
+public:
+    explicit StatementReset(sqlite3_stmt *stmt) : mStmt(stmt) {}
+    ~StatementReset()
+    {
+        sqlite3_reset(mStmt);
+        sqlite3_clear_bindings(mStmt);
+    }
+    StatementReset(const StatementReset &) = delete;
+    StatementReset &operator=(const StatementReset &) = delete;
+
+private:
+    sqlite3_stmt *mStmt;
+};
+
+} // namespace
+
+SqlDatabase::SqlDatabase() = default;
+
+SqlDatabase::~SqlDatabase()
+{
+    close();
+}
+
+bool SqlDatabase::open(const QString &path)
+{
+    QMutexLocker lock(&mMutex);
+    closeLocked();
+    mLastError.clear();
+    if (path.isEmpty() || path.contains(QChar(0))) {
+        mLastError = QStringLiteral("no database file given");
+        return false;
+    }
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        mLastError = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, kMaxStatementBytes);
+    // A file from elsewhere is data, not code: no schema writes, no
+    // functions with side effects in its views and triggers, and double
+    // quotes are always names, never texts.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // Reading the schema is the first access to the file; a file that is no
+    // database fails here, before anything has been written to it.
+    char *error = nullptr;
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &error) != SQLITE_OK) {
+        mLastError = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+        sqlite3_free(error);
+        sqlite3_close(db);
+        return false;
+    }
+    mDb = db;
+    mCache = std::make_unique<SqlStatementCache>(db);
+    return true;
+}
+
+void SqlDatabase::close()
+{
+    QMutexLocker lock(&mMutex);
+    closeLocked();
+}
+
+void SqlDatabase::closeLocked()
+{
+    if (!mDb)
+        return;
+    if (mTransactionOpen)
+        commitLocked();
+    mCache.reset();
+    sqlite3_close_v2(mDb);
+    mDb = nullptr;
+    mTransactionOpen = false;
+    mTransactionFailed = false;
+    mCompactPending = false;
+}
+
+bool SqlDatabase::isOpen() const
+{
+    return mDb != nullptr;
+}
+
+QStringList SqlDatabase::tables()
+{
+    QStringList names = firstColumn(
+        tryQuery({QStringLiteral("SELECT name FROM sqlite_master WHERE type=? ORDER BY rowid;"), {QStringLiteral("table")}}));
+    names.removeIf([](const QString &name) { return name.startsWith(QLatin1String("sqlite_")); });
+    return names;
+}
+
+QStringList SqlDatabase::columns(const QString &table)
+{
+    return firstColumn(tryQuery({QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid;"), {table}}));
+}
+
+bool SqlDatabase::createTable(const QString &table, const QList<SqlColumn> &columns)
+{
+    QMutexLocker lock(&mMutex);
+    if (!validIdentifier(table) || columns.isEmpty())
+        return failed(QStringLiteral("no table or no columns given"));
+    QStringList parts;
+    for (const SqlColumn &column : columns) {
+        if (!validIdentifier(column.name))
+            return failed(QStringLiteral("a column has no name"));
+        parts << quoted(column.name) + u' ' + declaration(column.type);
+    }
+    return exec(QStringLiteral("CREATE TABLE %1 (%2);").arg(quoted(table), parts.join(u',')).toUtf8().constData());
+}
+
+bool SqlDatabase::addColumn(const QString &table, const SqlColumn &column)
+{
+    QMutexLocker lock(&mMutex);
+    if (!validIdentifier(table) || !validIdentifier(column.name))
+        return failed(QStringLiteral("no table or no column given"));
+    return exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;")
+                    .arg(quoted(table), quoted(column.name), declaration(column.type))
+                    .toUtf8()
+                    .constData());
+}
+
+bool SqlDatabase::dropColumn(const QString &table, const QString &column)
+{
+    QMutexLocker lock(&mMutex);
+    if (!validIdentifier(table) || !validIdentifier(column))
+        return failed(QStringLiteral("no table or no column given"));
+    return exec(
+        QStringLiteral("ALTER TABLE %1 DROP COLUMN %2;").arg(quoted(table), quoted(column)).toUtf8().constData());
+}
+
+bool SqlDatabase::createIndex(const QString &name, const QString &table, const QStringList &columns)
+{
+    QMutexLocker lock(&mMutex);
+    if (!validIdentifier(name) || !validIdentifier(table) || columns.isEmpty())
+        return failed(QStringLiteral("no index, table or columns given"));
+    QStringList parts;
+    for (const QString &column : columns) {
+        if (!validIdentifier(column))
+            return failed(QStringLiteral("a column has no name"));
+        parts << quoted(column);
+    }
+    return exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3);")
+                    .arg(quoted(name), quoted(table), parts.join(u','))
+                    .toUtf8()
+                    .constData());
+}
+
+SqlResult SqlDatabase::query(const SqlQuery &query)
+{
+    return run(query, true);
+}
+
+SqlResult SqlDatabase::tryQuery(const SqlQuery &query)
+{
+    return run(query, false);
+}
+
+SqlResult SqlDatabase::run(const SqlQuery &query, bool raise)
+{
+    QMutexLocker lock(&mMutex);
+    mLastError.clear();
+    const auto cannotRun = [&](const QString &reason) {
+        failed(reason);
+        if (raise)
+            throw SqlException(ExceptionName, reason);
+        return SqlResult();
+    };
+    if (!mDb)
+        return cannotRun(QStringLiteral("the database is not open"));
+    bool trailing = false;
+    sqlite3_stmt *stmt = mCache->statement(query.statement, &trailing);
+    if (!stmt)
+        return cannotRun(trailing ? QStringLiteral("more than one statement in one query")
+                                  : QString::fromUtf8(sqlite3_errmsg(mDb)));
+    StatementReset reset(stmt);
+    const int parameters = sqlite3_bind_parameter_count(stmt);
+    if (parameters != query.values.size())
+        return cannotRun(QStringLiteral("%1 values for %2 parameters").arg(query.values.size()).arg(parameters));
+    for (int i = 0; i < parameters; ++i) {
+        if (!SqlValue::bind(stmt, i + 1, query.values.at(i)))
+            return cannotRun(QStringLiteral("value %1 cannot be bound").arg(i + 1));
+    }
+    // After the database has rolled back a failed transaction by itself,
+    // further writes would each be saved on their own: refuse them, so the
+    // transaction stays whole or nothing.
+    if (mTransactionOpen && sqlite3_get_autocommit(mDb) && !sqlite3_stmt_readonly(stmt)) {
+        failed(QStringLiteral("the transaction was rolled back"));
+        return SqlResult();
+    }
+    const int count = sqlite3_column_count(stmt);
+    QStringList keys;
+    for (int i = 0; i < count; ++i)
+        keys << SqlValue::key(stmt, i);
+    QList<QVariantMap> rows;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            QVariantMap row;
+            for (int i = 0; i < count; ++i)
+                row.insert(keys.at(i), SqlValue::column(stmt, i));
+            rows << row;
+        } else if (rc == SQLITE_DONE) {
+            return SqlResult(true, std::move(rows));
+        } else {
+            failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+            return SqlResult();
+        }
+    }
+}
+
+bool SqlDatabase::insertRow(const QString &table, const QStringList &columns, const QVariantList &values)
+{
+    if (!validIdentifier(table) || columns.size() != values.size())
+        return refuse(QStringLiteral("no table, or not as many values as columns"));
+    if (columns.isEmpty())
+        return runWrite({QStringLiteral("INSERT INTO %1 DEFAULT VALUES;").arg(quoted(table)), {}});
+    QStringList names;
+    QStringList marks;
+    for (const QString &column : columns) {
+        if (!validIdentifier(column))
+            return refuse(QStringLiteral("a column has no name"));
+        names << quoted(column);
+        marks << QStringLiteral("?");
+    }
+    return runWrite(
+        {QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);").arg(quoted(table), names.join(u','), marks.join(u',')),
+         values});
+}
+
+bool SqlDatabase::updateRow(const QString &table, qint64 rowId, const QStringList &columns,
+                            const QVariantList &values)
+{
+    if (!validIdentifier(table) || columns.isEmpty() || columns.size() != values.size())
+        return refuse(QStringLiteral("no table, no columns, or not as many values as columns"));
+    QStringList sets;
+    for (const QString &column : columns) {
+        if (!validIdentifier(column))
+            return refuse(QStringLiteral("a column has no name"));
+        sets << quoted(column) + QStringLiteral("=?");
+    }
+    QVariantList bound = values;
+    bound << rowId;
+    return runWrite({QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?;").arg(quoted(table), sets.join(u',')), bound});
+}
+
+bool SqlDatabase::deleteRows(const QString &table, const QList<qint64> &rowIds)
+{
+    if (!validIdentifier(table))
+        return refuse(QStringLiteral("no table given"));
+    const QString statement = QStringLiteral("DELETE FROM %1 WHERE rowid=?;").arg(quoted(table));
+    for (qint64 rowId : rowIds) {
+        if (!runWrite({statement, {rowId}}))
+            return false;
+    }
+    return true;
+}
+
+bool SqlDatabase::deleteAllRows(const QString &table)
+{
+    if (!validIdentifier(table))
+        return refuse(QStringLiteral("no table given"));
+    return runWrite({QStringLiteral("DELETE FROM %1;").arg(quoted(table)), {}});
+}
+
+bool SqlDatabase::runWrite(const SqlQuery &query)
+{
+    return run(query, false).ok();
+}
+
+bool SqlDatabase::beginTransaction()
+{
+    QMutexLocker lock(&mMutex);
+    if (!mDb)
+        return failed(QStringLiteral("the database is not open"));
+    if (mTransactionOpen)
+        return true;
+    if (!exec("BEGIN;"))
+        return false;
+    mTransactionOpen = true;
+    mTransactionFailed = false;
+    mTransactionError.clear();
+    mChangesMark = sqlite3_total_changes64(mDb);
+    return true;
+}
+
+bool SqlDatabase::commit()
+{
+    QMutexLocker lock(&mMutex);
+    return commitLocked();
+}
+
+bool SqlDatabase::commitLocked()
+{
+    if (!mDb || !mTransactionOpen)
+        return true;
+    bool ok = false;
+    if (mTransactionFailed || sqlite3_get_autocommit(mDb)) {
+        mLastError = mTransactionError.isEmpty() ? QStringLiteral("the transaction was rolled back")
+                                                 : mTransactionError;
+    } else {
+        ok = exec("COMMIT;");
+    }
+    if (!sqlite3_get_autocommit(mDb))
+        sqlite3_exec(mDb, "ROLLBACK;", nullptr, nullptr, nullptr);
+    mTransactionOpen = false;
+    mTransactionFailed = false;
+    if (mCompactPending) {
+        mCompactPending = false;
+        compactLocked();
+    }
+    return ok;
+}
+
+bool SqlDatabase::inTransaction()
+{
+    QMutexLocker lock(&mMutex);
+    return mTransactionOpen;
+}
+
+bool SqlDatabase::hasChanges()
+{
+    QMutexLocker lock(&mMutex);
+    return mDb && mTransactionOpen && !sqlite3_get_autocommit(mDb) && sqlite3_total_changes64(mDb) != mChangesMark;
+}
+
+bool SqlDatabase::save()
+{
+    QMutexLocker lock(&mMutex);
+    if (!mDb || !mTransactionOpen)
+        return true;
+    bool ok = false;
+    if (!mTransactionFailed && !sqlite3_get_autocommit(mDb))
+        ok = exec("COMMIT;");
+    if (!sqlite3_get_autocommit(mDb))
+        sqlite3_exec(mDb, "ROLLBACK;", nullptr, nullptr, nullptr);
+    if (!ok)
+        mTransactionFailed = true; // the end of the transaction reports it
+    if (sqlite3_exec(mDb, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+    mChangesMark = sqlite3_total_changes64(mDb);
+    return ok;
+}
+
+bool SqlDatabase::revert()
+{
+    QMutexLocker lock(&mMutex);
+    if (!mDb || !mTransactionOpen)
+        return true;
+    if (!sqlite3_get_autocommit(mDb))
+        sqlite3_exec(mDb, "ROLLBACK;", nullptr, nullptr, nullptr);
+    mTransactionFailed = false;
+    mTransactionError.clear();
+    const bool ok = exec("BEGIN;");
+    mChangesMark = sqlite3_total_changes64(mDb);
+    return ok;
+}
+
+bool SqlDatabase::compact()
+{
+    QMutexLocker lock(&mMutex);
+    return compactLocked();
+}
+
+bool SqlDatabase::compactLocked()
+{
+    if (!mDb)
+        return failed(QStringLiteral("the database is not open"));
+    if (mTransactionOpen) {
+        mCompactPending = true;
+        return true;
+    }
+    return exec("VACUUM;");
+}
+
+QString SqlDatabase::lastError()
+{
+    QMutexLocker lock(&mMutex);
+    return mLastError;
+}
+
+bool SqlDatabase::exec(const char *statement)
+{
+    if (!mDb)
+        return failed(QStringLiteral("the database is not open"));
+    char *error = nullptr;
+    if (sqlite3_exec(mDb, statement, nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(mDb));
+        sqlite3_free(error);
+        return failed(text);
+    }
+    return true;
+}
+
+bool SqlDatabase::refuse(const QString &error)
+{
+    QMutexLocker lock(&mMutex);
+    return failed(error);
+}
+
+bool SqlDatabase::failed(const QString &error)
+{
+    mLastError = error;
+    if (mTransactionOpen && !mTransactionFailed) {
+        mTransactionFailed = true;
+        mTransactionError = error;
+    }
+    return false;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "SqlColumn.h"
+#include "SqlQuery.h"
+#include "SqlResult.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+
+struct sqlite3;
+class SqlStatementCache;
+
+// One connection to an SQLite database file.
+//
+// Statements are compiled once and kept (the connection's statement cache).
+// Every value is bound; table and column names given to the operations that
+// build statements are quoted as identifiers.
+//
+// Transactions are whole or nothing: a transaction in which any statement
+// failed, or which the database itself rolled back, is rolled back by
+// commit(), which then reports false. Outside a transaction every statement
+// is saved as it runs.
+//
+// Thread-safety: every operation holds the connection's own lock for its
+// duration, so one connection may be used from several threads; callers
+// that need several operations to go together bring their own lock.
+class SqlDatabase {
+public:
+    // The name of the row id column of the tables this wrapper creates.
+    static const QString RowIdColumn;
+    // The name of the error raised by query().
+    static const QString ExceptionName;
+
+    SqlDatabase();
+    ~SqlDatabase(); // commits an open transaction, then closes
+    SqlDatabase(const SqlDatabase &) = delete;
+    SqlDatabase &operator=(const SqlDatabase &) = delete;
+
+    // Opens the file, creating an empty database when it does not exist. A
+    // file that is no database, or that cannot be read, is closed again
+    // without a byte written, and open() gives false with lastError() set.
+    bool open(const QString &path);
+    // Commits an open transaction and closes the connection.
+    void close();
+    bool isOpen() const;
+
+    // The names of the tables, and of one table's columns in their order.
+    QStringList tables();
+    QStringList columns(const QString &table);
+
+    bool createTable(const QString &table, const QList<SqlColumn> &columns);
+    bool addColumn(const QString &table, const SqlColumn &column);
+    bool dropColumn(const QString &table, const QString &column);
+    // A plain (non-unique) index, created unless one of that name exists.
+    bool createIndex(const QString &name, const QString &table, const QStringList &columns);
+
+    // Runs one statement with its values. Raises SqlException when the
+    // statement cannot be run at all; a failure while it runs gives a
+    // result that is not ok(), with lastError() set.
+    SqlResult query(const SqlQuery &query);
+    // The same, never raising: a statement that cannot be run is a failed
+    // result.
+    SqlResult tryQuery(const SqlQuery &query);
+
+    bool insertRow(const QString &table, const QStringList &columns, const QVariantList &values);
+    bool updateRow(const QString &table, qint64 rowId, const QStringList &columns, const QVariantList &values);
+    bool deleteRows(const QString &table, const QList<qint64> &rowIds);
+    bool deleteAllRows(const QString &table);
+
+    bool beginTransaction();
+    // Commits the open transaction, or rolls it back and gives false when a
+    // statement failed in it. A compaction asked for meanwhile runs after.
+    bool commit();
+    bool inTransaction();
+    // Whether the open transaction holds changes not yet saved.
+    bool hasChanges();
+    // Saves the open transaction's changes and goes on in a new one (rolls
+    // them back instead when a statement failed; commit() then reports it).
+    bool save();
+    // Discards every change since the transaction began or was last saved.
+    bool revert();
+    // Rebuilds the file without free space; inside a transaction this waits
+    // until the transaction has ended.
+    bool compact();
+
+    QString lastError();
+
+private:
+    SqlResult run(const SqlQuery &query, bool raise);
+    bool exec(const char *statement);
+    bool runWrite(const SqlQuery &query);
+    bool failed(const QString &error);
+    bool refuse(const QString &error);
+    void closeLocked();
+    bool commitLocked();
+    bool compactLocked();
+
+    QMutex mMutex;
+    sqlite3 *mDb = nullptr;
+    std::unique_ptr<SqlStatementCache> mCache;
+    QString mLastError;
+    QString mTransactionError; // the first failure of the open transaction
+    bool mTransactionOpen = false;
+    bool mTransactionFailed = false;
+    bool mCompactPending = false;
+    qint64 mChangesMark = 0;
+};

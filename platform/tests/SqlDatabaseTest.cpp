@@ -1,0 +1,176 @@
+#include "SqlDatabase.h"
+#include "SqlException.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSize>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SqlDatabaseTest : public ::testing::Test {
+protected:
+    QString path(const QString &name = QStringLiteral("test.db")) const { return mDir.filePath(name); }
+
+    // A table with one column of every type.
+    void createItems(SqlDatabase &db)
+    {
+        ASSERT_TRUE(db.createTable("item", {{SqlDatabase::RowIdColumn, SqlColumn::Type::RowId},
+                                            {"name", SqlColumn::Type::Text},
+                                            {"count", SqlColumn::Type::Number},
+                                            {"date", SqlColumn::Type::DateTime}}))
+            << db.lastError().toStdString();
+    }
+
+    QTemporaryDir mDir;
+};
+
+} // namespace
+
+TEST_F(SqlDatabaseTest, CreatesFileAndChangesColumns)
+{
+    SqlDatabase db;
+    ASSERT_TRUE(db.open(path())) << db.lastError().toStdString();
+    EXPECT_TRUE(db.tables().isEmpty());
+    createItems(db);
+    ASSERT_TRUE(db.insertRow("item", {"name", "count"}, {"kept", 3}));
+
+    EXPECT_EQ(db.tables(), QStringList{"item"});
+    EXPECT_EQ(db.columns("item"), (QStringList{"ROWID", "name", "count", "date"}));
+    EXPECT_TRUE(db.columns("missing").isEmpty());
+
+    ASSERT_TRUE(db.addColumn("item", {"extra", SqlColumn::Type::Text}));
+    EXPECT_EQ(db.columns("item").last(), "extra");
+    ASSERT_TRUE(db.dropColumn("item", "count"));
+    EXPECT_EQ(db.columns("item"), (QStringList{"ROWID", "name", "date", "extra"}));
+    EXPECT_TRUE(db.createIndex("item_name", "item", {"name"}));
+    EXPECT_TRUE(db.createIndex("item_name", "item", {"name"})) << "an existing index is no error";
+
+    const QList<QVariantMap> rows = db.tryQuery({"SELECT * FROM item;", {}}).rows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value("item.name"), QVariant("kept"));
+    EXPECT_FALSE(rows[0].contains("item.count"));
+    EXPECT_TRUE(rows[0].value("item.extra").isNull());
+
+    EXPECT_FALSE(db.addColumn("item", {"name", SqlColumn::Type::Text})) << "duplicate column";
+    EXPECT_FALSE(db.lastError().isEmpty());
+    db.close();
+    EXPECT_TRUE(QFile::exists(path()));
+}
+
+TEST_F(SqlDatabaseTest, RowsAreKeyedByTableAndColumnWithTheirTypes)
+{
+    SqlDatabase db;
+    ASSERT_TRUE(db.open(path()));
+    createItems(db);
+    const QString tricky = QStringLiteral("it's \"quoted\" – naïve 日本語 '); DROP TABLE item; --");
+    const QDateTime when(QDate(2024, 3, 10), QTime(1, 30, 0), Qt::OffsetFromUTC, 9 * 3600);
+    ASSERT_TRUE(db.insertRow("item", {"name", "count", "date"}, {tricky, 7, when}));
+    ASSERT_TRUE(db.insertRow("item", {"name", "count", "date"}, {"b", 2.5, QVariant()}));
+
+    const SqlResult one = db.tryQuery({"SELECT * FROM item WHERE name=?;", {tricky}});
+    ASSERT_TRUE(one.ok());
+    ASSERT_EQ(one.rowCount(), 1);
+    const QVariantMap row = one.rows().first();
+    EXPECT_EQ(row.keys(), (QStringList{"item.ROWID", "item.count", "item.date", "item.name"}));
+    EXPECT_EQ(row.value("item.name"), QVariant(tricky));
+    EXPECT_EQ(row.value("item.count").typeId(), QMetaType::LongLong);
+    EXPECT_EQ(row.value("item.count").toLongLong(), 7);
+    ASSERT_EQ(row.value("item.date").typeId(), QMetaType::QDateTime);
+    EXPECT_EQ(row.value("item.date").toDateTime(), when);
+    EXPECT_EQ(db.tables(), QStringList{"item"});
+
+    const SqlResult stats = db.tryQuery({"SELECT min(item.date),count(*) FROM item;", {}});
+    ASSERT_EQ(stats.rowCount(), 1);
+    EXPECT_EQ(stats.rows()[0].value("min(item.date)"), QVariant("2024-03-09 16:30:00 +0000"))
+        << "an expression is keyed by its text and gives the stored text";
+    EXPECT_EQ(stats.rows()[0].value("count(*)").toInt(), 2);
+
+    const qint64 first = row.value("item.ROWID").toLongLong();
+    ASSERT_TRUE(db.updateRow("item", first, {"count", "date"}, {8, QVariant()}));
+    const QVariantMap updated = db.tryQuery({"SELECT * FROM item WHERE ROWID=?;", {first}}).rows().value(0);
+    EXPECT_EQ(updated.value("item.count").toInt(), 8);
+    EXPECT_TRUE(updated.value("item.date").isNull());
+    EXPECT_EQ(updated.value("item.name"), QVariant(tricky));
+
+    ASSERT_TRUE(db.deleteRows("item", {first, 12345}));
+    EXPECT_EQ(db.tryQuery({"SELECT * FROM item;", {}}).rowCount(), 1);
+    ASSERT_TRUE(db.deleteAllRows("item"));
+    EXPECT_EQ(db.tryQuery({"SELECT * FROM item;", {}}).rowCount(), 0);
+    EXPECT_EQ(db.tables(), QStringList{"item"});
+}
+
+TEST_F(SqlDatabaseTest, StatementsThatCannotRunRaiseOthersFail)
+{
+    SqlDatabase db;
+    ASSERT_TRUE(db.open(path()));
+    createItems(db);
+    struct Case {
+        const char *what;
+        SqlQuery query;
+    };
+    const Case cannotRun[] = {
+        {"syntax", {"SELEC * FROM item;", {}}},
+        {"no such table", {"SELECT * FROM nowhere;", {}}},
+        {"too few values", {"SELECT * FROM item WHERE name=? AND count=?;", {"a"}}},
+        {"too many values", {"SELECT * FROM item;", {"a"}}},
+        {"two statements", {"SELECT * FROM item; DELETE FROM item;", {}}},
+        {"value of no storable type", {"SELECT * FROM item WHERE name=?;", {QVariant(QSize(1, 2))}}},
+    };
+    for (const Case &c : cannotRun) {
+        try {
+            db.query(c.query);
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const SqlException &e) {
+            EXPECT_EQ(e.name(), SqlDatabase::ExceptionName) << c.what;
+            EXPECT_FALSE(e.reason().isEmpty()) << c.what;
+        }
+        const SqlResult quiet = db.tryQuery(c.query);
+        EXPECT_FALSE(quiet.ok()) << c.what;
+        EXPECT_FALSE(db.lastError().isEmpty()) << c.what;
+    }
+
+    // A statement that compiles but fails while running is a failed result.
+    ASSERT_TRUE(db.insertRow("item", {"ROWID", "name"}, {1, "a"}));
+    SqlResult duplicate;
+    EXPECT_NO_THROW(duplicate = db.query({"INSERT INTO item (ROWID, name) VALUES (?, ?);", {1, "b"}}));
+    EXPECT_FALSE(duplicate.ok());
+    EXPECT_FALSE(db.lastError().isEmpty());
+    EXPECT_TRUE(db.query({"SELECT * FROM item;", {}}).ok());
+    EXPECT_TRUE(db.lastError().isEmpty()) << "a statement that succeeds clears the last error";
+
+    EXPECT_FALSE(db.insertRow("item", {"name", "count"}, {"only one value"}));
+    EXPECT_FALSE(db.insertRow("item", {"no_such_column"}, {"x"}));
+}
+
+TEST_F(SqlDatabaseTest, FilesThatAreNoDatabaseAreRefusedUntouched)
+{
+    QByteArray garbage;
+    for (int i = 0; i < 200; ++i)
+        garbage += "this is a text file, not a database\n";
+    const QList<QByteArray> contents{garbage, QByteArray("SQLite format 3\0 but nothing else", 33)};
+    for (const QByteArray &content : contents) {
+        QFile file(path("notes.db"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+
+        SqlDatabase db;
+        EXPECT_FALSE(db.open(path("notes.db")));
+        EXPECT_FALSE(db.lastError().isEmpty());
+        EXPECT_FALSE(db.isOpen());
+        EXPECT_TRUE(db.tables().isEmpty());
+        EXPECT_FALSE(db.tryQuery({"SELECT 1;", {}}).ok());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), content);
+        file.close();
+        EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList{"notes.db"}) << "no journal left behind";
+    }
+
+    SqlDatabase db;
+    EXPECT_FALSE(db.open(mDir.path())) << "a folder";
+    EXPECT_FALSE(db.open(QString())) << "no path";
+    EXPECT_FALSE(db.open(mDir.filePath("missing/folder/x.db")));
+}
