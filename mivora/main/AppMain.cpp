@@ -1,0 +1,335 @@
+#include "AppMain.h"
+
+#include "AutoUpdate.h"
+#include "GetProtocol.h"
+#include "InstanceHandoff.h"
+#include "Log.h"
+#include "MVNetwork.h"
+#include "MainMenu.h"
+#include "MenuManager.h"
+#include "MivoraKeys.h"
+#include "MivoraNotifications.h"
+#include "Network.h"
+#include "PrefManager.h"
+#include "RSSViewer.h"
+#include "RSSViewerProtocol.h"
+#include "StoreControl.h"
+#include "UserDefaultForKey.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+#include <vector>
+
+namespace {
+
+// The components in creation order; the list owns them.
+std::vector<std::unique_ptr<MivoraComponent>> sgMVComponents;
+ProgressPanel *sgProgressPanel = nullptr;
+MenuManager *sgMenuManager = nullptr;
+
+// Posting it makes every running transfer end (with a failure result).
+const QString kCancelTransfers = QStringLiteral("KCurlCancelTransferNotification");
+
+const QString kFeedScheme = QStringLiteral("feed://");
+const QString kHttpScheme = QStringLiteral("http://");
+
+// The tree file a synchronisation leaves in the temporary folder.
+const QString kDownloadedTree = QStringLiteral("tmp/MivoraTree.plist");
+
+QList<AppMain::ComponentFactory> DefaultComponents()
+{
+    return {
+        [] { return std::make_unique<AutoUpdate>(); },
+        [] { return std::make_unique<PrefManager>(); },
+        [] { return std::make_unique<RSSViewer>(); },
+        [] { return std::make_unique<MVNetwork>(); },
+    };
+}
+
+// Removes the folder and what it holds. A link in its place is removed
+// itself: what it points to is not ours.
+void RemoveFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        QFile::remove(path);
+    else if (info.isDir())
+        QDir(path).removeRecursively();
+}
+
+} // namespace
+
+std::vector<MivoraComponent *> MVComponents()
+{
+    std::vector<MivoraComponent *> components;
+    components.reserve(sgMVComponents.size());
+    for (const auto &component : sgMVComponents)
+        components.push_back(component.get());
+    return components;
+}
+
+ProgressPanel *GetProgressPanel()
+{
+    return sgProgressPanel;
+}
+
+MenuManager *GetMenuManager()
+{
+    return sgMenuManager;
+}
+
+AppMain::AppMain(QObject *parent)
+    : QObject(parent),
+      oMenuManager(std::make_unique<MenuManager>()),
+      mActionDic({{MenuAction::CheckUpdate, &AppMain::doCheckUpdate}}),
+      mFactories(DefaultComponents()),
+      mStore(StoreControl::createDefault())
+{
+    mMainMenu = std::make_unique<MainMenu>(*oMenuManager);
+    oMenuManager->awakeFromNib();
+    oLastUpdateDate = mMainMenu->lastUpdateItem();
+}
+
+AppMain::~AppMain()
+{
+    if (mLaunched && !mTerminated) {
+        releaseComponents();
+        if (mStore)
+            mStore->close();
+    }
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (sgMenuManager == oMenuManager.get())
+        sgMenuManager = nullptr;
+    if (sgProgressPanel == oProgressPanel)
+        sgProgressPanel = nullptr;
+}
+
+QString AppMain::supportFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Mivora"));
+}
+
+QStringList AppMain::supportFolders(const QString &support)
+{
+    const QDir dir(support);
+    return {
+        support,
+        dir.filePath(QStringLiteral("cache")),
+        dir.filePath(QStringLiteral("cache/favicon")),
+        dir.filePath(QStringLiteral("cache/feed")),
+        dir.filePath(QStringLiteral("cache/html")),
+        dir.filePath(QStringLiteral("tmp")),
+        dir.filePath(QStringLiteral("backup")),
+    };
+}
+
+void AppMain::setComponentFactories(QList<ComponentFactory> factories)
+{
+    mFactories = std::move(factories);
+}
+
+void AppMain::setStore(std::unique_ptr<StoreControl> store)
+{
+    mStore = std::move(store);
+}
+
+void AppMain::setHandoff(InstanceHandoff *handoff)
+{
+    mHandoff = handoff;
+}
+
+void AppMain::applicationWillFinishLaunching()
+{
+    mState = Launching;
+    mFeedURI.clear();
+
+    const QString support = supportFolder();
+    RemoveFolder(QDir(support).filePath(QStringLiteral("tmp")));
+    // Each folder after its parent; what cannot be made (a file in the way)
+    // is left, and later file operations fail on their own terms.
+    for (const QString &folder : supportFolders(support)) {
+        if (!QFileInfo(folder).isDir())
+            QDir().mkdir(folder);
+    }
+
+    if (mHandoff)
+        connect(mHandoff, &InstanceHandoff::messageReceived, this, &AppMain::handleAE, Qt::UniqueConnection);
+}
+
+void AppMain::applicationDidFinishLaunching()
+{
+    if (mLaunched)
+        return;
+    mLaunched = true;
+
+    if (mStore && !mStore->open())
+        Log::write("The store cannot be opened");
+
+    sgProgressPanel = oProgressPanel;
+    sgMenuManager = oMenuManager.get();
+
+    // One at a time: a component may look up the ones before it while it is
+    // being created.
+    sgMVComponents.clear();
+    for (const ComponentFactory &factory : mFactories) {
+        if (std::unique_ptr<MivoraComponent> component = factory ? factory() : nullptr)
+            sgMVComponents.push_back(std::move(component));
+    }
+    mViewer = GetProtocol<RSSViewerProtocol>();
+    mNetwork = GetProtocol<Network>();
+    for (MivoraComponent *component : MVComponents())
+        component->setup();
+
+    // A silent version check belongs here when cCheckUpdate is set; there is
+    // no version checker yet.
+
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(this, [this](const Notification &) { changeLastUpdateDate(); }, MVRSSWillReloadNotification);
+    center.addObserver(this, [this](const Notification &n) { appMenuAction(n); }, MVMenuActionNotification);
+
+    if (!mFeedURI.isEmpty()) {
+        // A link that started the reader: no launch-time synchronisation.
+        const QString uri = std::exchange(mFeedURI, QString());
+        postFeedURI(uri);
+        mvNetworkDidSynchronizeAll(3);
+    } else if (syncAtLaunchAndQuit() && mNetwork) {
+        mNetwork->synchronizeAll(this);
+    } else {
+        mvNetworkDidSynchronizeAll(3);
+    }
+}
+
+void AppMain::applicationWillTerminate()
+{
+    if (mTerminated)
+        return;
+    mTerminated = true;
+
+    if (mLaunched && syncAtLaunchAndQuit() && mNetwork)
+        waitForQuitSync();
+    // Transfers still running would call back into components about to go.
+    NotificationCenter::defaultCenter().post(kCancelTransfers);
+    releaseComponents();
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (mStore)
+        mStore->close();
+}
+
+void AppMain::waitForQuitSync()
+{
+    mNetwork->synchronizeAll(this);
+    if (mState == QuitSyncEnded)
+        return;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &AppMain::stateChanged, &loop, [&loop](int state) {
+        if (state == QuitSyncEnded)
+            loop.quit();
+    });
+    limit.start(mQuitSyncLimitMs);
+    loop.exec();
+    if (mState != QuitSyncEnded)
+        Log::write("Quit did not wait longer for the synchronisation (%d ms)", mQuitSyncLimitMs);
+}
+
+void AppMain::releaseComponents()
+{
+    mViewer = nullptr;
+    mNetwork = nullptr;
+    // Each one leaves the list before it is destroyed, so that nobody finds
+    // it any more.
+    while (!sgMVComponents.empty()) {
+        sgMVComponents.back()->finalize();
+        std::unique_ptr<MivoraComponent> component = std::move(sgMVComponents.back());
+        sgMVComponents.pop_back();
+        component.reset();
+    }
+}
+
+void AppMain::handleAE(const QString &link)
+{
+    if (!link.startsWith(kFeedScheme))
+        return;
+    // Only the scheme is replaced: the rest of the link may itself hold
+    // "feed://" (a query naming another feed, for instance).
+    const QString uri = kHttpScheme + link.mid(kFeedScheme.size());
+    const QUrl url(uri, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty()) {
+        Log::write("Refused the feed link %@", link);
+        return;
+    }
+    if (mState == Launching)
+        mFeedURI = uri; // a later link replaces an earlier one
+    else
+        postFeedURI(uri);
+}
+
+void AppMain::mvNetworkDidSynchronizeAll(int result)
+{
+    switch (mState) {
+    case Launching:
+        setState(Running);
+        if (mViewer && result != 3) {
+            mViewer->reloadTreeDataFromFile(QDir(supportFolder()).filePath(kDownloadedTree));
+            mViewer->writeTreeData();
+        }
+        if (mViewer && UserDefaultBoolForKey(cReloadLaunch))
+            mViewer->reloadAll();
+        // A link that came during the launch-time synchronisation.
+        if (!mFeedURI.isEmpty())
+            postFeedURI(std::exchange(mFeedURI, QString()));
+        break;
+    case Running:
+        setState(QuitSyncEnded);
+        break;
+    default:
+        break;
+    }
+}
+
+void AppMain::doCheckUpdate(MenuActionType)
+{
+    // The version check is not part of the reader yet.
+}
+
+void AppMain::changeLastUpdateDate()
+{
+    if (!oLastUpdateDate)
+        return;
+    oLastUpdateDate->setText(QStringLiteral("%1 (%2)").arg(
+        tr("Last Update"), QDateTime::currentDateTime().toString(QStringLiteral("MM/dd HH:mm"))));
+}
+
+void AppMain::appMenuAction(const Notification &notification)
+{
+    mActionDic.perform(this, notification);
+}
+
+void AppMain::postFeedURI(const QString &uri)
+{
+    PostMVNotification(MVFeedSchemePostedNotification, this, uri);
+}
+
+void AppMain::setState(int state)
+{
+    if (mState == state)
+        return;
+    mState = state;
+    emit stateChanged(state);
+}
+
+bool AppMain::syncAtLaunchAndQuit() const
+{
+    return UserDefaultBoolForKey(cUseSync) && UserDefaultBoolForKey(cSyncLaunch);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "ActionTable.h"
+#include "MVNetworkDelegate.h"
+#include "MivoraComponent.h"
+#include "NotificationCenter.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class InstanceHandoff;
+class MainMenu;
+class MenuManager;
+class Network;
+class ProgressPanel;
+class QAction;
+class RSSViewerProtocol;
+class StoreControl;
+
+// The reader's application delegate: prepares the support folders, takes
+// "feed://" links, opens the store, creates the components in their fixed
+// order and sends them setup, runs the launch-time synchronisation, and at
+// quit the quit-time one, then finalizes the components in reverse order and
+// closes the store last.
+class AppMain : public QObject, public MVNetworkDelegate {
+    Q_OBJECT
+
+public:
+    using ComponentFactory = std::function<std::unique_ptr<MivoraComponent>()>;
+
+    // Launch states.
+    enum { Launching = 0, Running = 1, QuitSyncEnded = 2 };
+
+    // How long quit waits at most for the quit-time synchronisation.
+    static constexpr int defaultQuitSyncLimitMs = 60000;
+
+    explicit AppMain(QObject *parent = nullptr);
+    ~AppMain() override;
+
+    // The reader's support folder, "Mivora" in the user's data folder.
+    static QString supportFolder();
+    // The folders launch makes sure of, in the order it makes them.
+    static QStringList supportFolders(const QString &support);
+
+    // The components to create, in order; by default automatic reload, the
+    // preference manager, the viewer and the network component.
+    void setComponentFactories(QList<ComponentFactory> factories);
+    // The store to open at launch and close at quit; by default the reader's
+    // database.
+    void setStore(std::unique_ptr<StoreControl> store);
+    // Where links from other instances arrive (not owned; may be null).
+    void setHandoff(InstanceHandoff *handoff);
+    void setQuitSyncLimit(int milliseconds) { mQuitSyncLimitMs = milliseconds; }
+
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+
+    // A link from outside: a "feed://" link is taken as "http://"; anything
+    // else is ignored.
+    void handleAE(const QString &link);
+    void mvNetworkDidSynchronizeAll(int result) override;
+
+    // Command 16: the version check, telling its answer.
+    void doCheckUpdate(MenuActionType code);
+    // Shows when the last reload of all feeds started.
+    void changeLastUpdateDate();
+
+    int state() const { return mState; }
+    QString pendingFeedURI() const { return mFeedURI; }
+    MainMenu *mainMenu() const { return mMainMenu.get(); }
+    MenuManager *menuManager() const { return oMenuManager.get(); }
+
+signals:
+    void stateChanged(int state);
+
+private:
+    void appMenuAction(const Notification &notification);
+    void postFeedURI(const QString &uri);
+    void setState(int state);
+    bool syncAtLaunchAndQuit() const;
+    void waitForQuitSync();
+    void releaseComponents();
+
+    std::unique_ptr<MenuManager> oMenuManager;
+    std::unique_ptr<MainMenu> mMainMenu;
+    ProgressPanel *oProgressPanel = nullptr;
+    QPointer<QAction> oLastUpdateDate;
+    RSSViewerProtocol *mViewer = nullptr;
+    Network *mNetwork = nullptr;
+    int mState = Launching;
+    QString mFeedURI;
+    ActionTable<AppMain> mActionDic;
+
+    QList<ComponentFactory> mFactories;
+    std::unique_ptr<StoreControl> mStore;
+    QPointer<InstanceHandoff> mHandoff;
+    int mQuitSyncLimitMs = defaultQuitSyncLimitMs;
+    bool mLaunched = false;
+    bool mTerminated = false;
+};

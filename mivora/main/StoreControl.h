@@ -1,0 +1,15 @@
+#pragma once
+
+// Opening and closing the reader's store around the components' lifetime.
+class StoreControl {
+public:
+    virtual ~StoreControl() = default;
+
+    // Opens the store; false when it cannot be opened.
+    virtual bool open() = 0;
+    // Closes the store; nothing when it is not open.
+    virtual void close() = 0;
+
+    // The reader's database.
+    static StoreControl *createDefault();
+};

@@ -1,0 +1,36 @@
+#include "AppMain.h"
+#include "InstanceHandoff.h"
+#include "Log.h"
+
+#include <QApplication>
+#include <QTimer>
+
+// The reader runs once per user. Started again, with a "feed://" link or
+// without, it hands the link to the running reader and ends.
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Mivora"));
+    QApplication::setDesktopFileName(QStringLiteral("mivora"));
+
+    QStringList links = QApplication::arguments().mid(1);
+    links.removeIf([](const QString &argument) { return argument.isEmpty() || argument.startsWith(u'-'); });
+
+    InstanceHandoff handoff(InstanceHandoff::defaultServerName(QStringLiteral("mivora")));
+    if (handoff.listen() == InstanceHandoff::ListenResult::AlreadyRunning) {
+        if (links.isEmpty() || InstanceHandoff::send(handoff.serverName(), links))
+            return 0;
+        Log::write("Mivora is running but did not take the link");
+        return 1;
+    }
+
+    AppMain appMain;
+    appMain.setHandoff(handoff.isListening() ? &handoff : nullptr);
+    appMain.applicationWillFinishLaunching();
+    for (const QString &link : links)
+        appMain.handleAE(link);
+    QTimer::singleShot(0, &appMain, &AppMain::applicationDidFinishLaunching);
+    const int result = QApplication::exec();
+    appMain.applicationWillTerminate();
+    return result;
+}

@@ -1,0 +1,453 @@
+#include "AppMain.h"
+#include "GetProtocol.h"
+#include "InstanceHandoff.h"
+#include "MainMenu.h"
+#include "MenuActionType.h"
+#include "MivoraKeys.h"
+#include "MivoraNotifications.h"
+#include "Network.h"
+#include "PreferenceManager.h"
+#include "RSSViewer.h"
+#include "RSSViewerProtocol.h"
+#include "StoreControl.h"
+#include "UserDefaults.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Journal = QStringList;
+
+class FakeComponent : public QObject, public MivoraComponent {
+public:
+    FakeComponent(QString name, Journal &journal) : mName(std::move(name)), mJournal(journal)
+    {
+        mJournal << "create " + mName;
+    }
+    void setup() override { mJournal << "setup " + mName; }
+    void finalize() override { mJournal << "finalize " + mName; }
+
+protected:
+    QString mName;
+    Journal &mJournal;
+};
+
+class FakePreferences : public FakeComponent, public PreferenceManager {
+public:
+    using FakeComponent::FakeComponent;
+    void showPrefPanelWithIdentifier(const QString &) override {}
+    void addObserveKey(const QString &) override {}
+};
+
+// Records the interface calls, and whether the preference manager could be
+// found while it was being created.
+class FakeViewer : public FakeComponent, public RSSViewerProtocol {
+public:
+    FakeViewer(QString name, Journal &journal) : FakeComponent(std::move(name), journal)
+    {
+        if (GetProtocol<PreferenceManager>())
+            mJournal << "viewer sees preferences";
+    }
+    void reloadAll() override { mJournal << "reloadAll"; }
+    void reloadTreeData() override { mJournal << "reloadTreeData"; }
+    void reloadTreeDataFromFile(const QString &path) override
+    {
+        mJournal << "reloadTreeDataFromFile " + QDir(AppMain::supportFolder()).relativeFilePath(path);
+    }
+    void writeTreeData() override { mJournal << "writeTreeData"; }
+};
+
+// Reports the end of a synchronisation from the event loop with a fixed
+// result, or never when the result is negative.
+class FakeNetwork : public FakeComponent, public Network {
+public:
+    FakeNetwork(QString name, Journal &journal, int result) : FakeComponent(std::move(name), journal), mResult(result)
+    {
+    }
+    void synchronizeAll(MVNetworkDelegate *delegate) override
+    {
+        mJournal << "synchronizeAll";
+        if (mResult < 0 || !delegate)
+            return;
+        QTimer::singleShot(0, this, [this, delegate] {
+            mJournal << "synchronized";
+            delegate->mvNetworkDidSynchronizeAll(mResult);
+        });
+    }
+
+private:
+    int mResult;
+};
+
+// Stands for the subscription outline: takes the links AppMain posts.
+class FakeOutline : public FakeComponent {
+public:
+    using FakeComponent::FakeComponent;
+    void setup() override
+    {
+        FakeComponent::setup();
+        NotificationCenter::defaultCenter().addObserver(
+            this,
+            [this](const Notification &n) {
+                mJournal << QString("link %1 (%2 components)").arg(MVNotificationObject(n).toString()).arg(MVComponents().size());
+            },
+            MVFeedSchemePostedNotification);
+    }
+};
+
+class RecordingStore : public StoreControl {
+public:
+    RecordingStore(Journal &journal, bool opens) : mJournal(journal), mOpens(opens) {}
+    bool open() override
+    {
+        mJournal << "open store";
+        return mOpens;
+    }
+    void close() override { mJournal << "close store"; }
+
+private:
+    Journal &mJournal;
+    bool mOpens;
+};
+
+class AppMainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mData.isValid());
+        mOldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", mData.path().toLocal8Bit());
+        NotificationCenter::defaultCenter().addObserver(
+            &mObserver, [this](const Notification &) { mJournal << "cancel transfers"; },
+            "KCurlCancelTransferNotification");
+    }
+
+    void TearDown() override
+    {
+        for (const QString &key : {cUseSync, cSyncLaunch, cReloadLaunch})
+            UserDefaults::standard().remove(key);
+        qputenv("XDG_DATA_HOME", mOldData);
+    }
+
+    // The four components of the reader, as fakes, around a recording store.
+    void useFakes(AppMain &app, int syncResult = 3, bool storeOpens = true)
+    {
+        app.setStore(std::make_unique<RecordingStore>(mJournal, storeOpens));
+        app.setComponentFactories({
+            [this] { return std::make_unique<FakeOutline>("outline", mJournal); },
+            [this] { return std::make_unique<FakePreferences>("preferences", mJournal); },
+            [this] { return std::make_unique<FakeViewer>("viewer", mJournal); },
+            [this, syncResult] { return std::make_unique<FakeNetwork>("network", mJournal, syncResult); },
+        });
+    }
+
+    static void configureSync()
+    {
+        UserDefaults::standard().setValue(cUseSync, true);
+        UserDefaults::standard().setValue(cSyncLaunch, true);
+    }
+
+    QTemporaryDir mData;
+    QByteArray mOldData;
+    QObject mObserver;
+    Journal mJournal;
+};
+
+Journal Relative(const QStringList &paths, const QString &base)
+{
+    Journal relative;
+    for (const QString &path : paths)
+        relative << QDir(base).relativeFilePath(path);
+    return relative;
+}
+
+TEST_F(AppMainTest, FirstLaunchMakesTheSupportFoldersParentsFirst)
+{
+    const QString support = AppMain::supportFolder();
+    EXPECT_EQ(support, mData.filePath("Mivora"));
+    ASSERT_FALSE(QFileInfo::exists(support));
+    EXPECT_EQ(Relative(AppMain::supportFolders(support), mData.path()),
+              (Journal{"Mivora", "Mivora/cache", "Mivora/cache/favicon", "Mivora/cache/feed", "Mivora/cache/html",
+                       "Mivora/tmp", "Mivora/backup"}));
+
+    AppMain app;
+    useFakes(app);
+    app.applicationWillFinishLaunching();
+    for (const QString &folder : AppMain::supportFolders(support))
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    app.applicationDidFinishLaunching();
+    app.applicationWillTerminate();
+}
+
+TEST_F(AppMainTest, LaunchEmptiesTmpButNeverFollowsALinkAndLeavesAFileInTheWay)
+{
+    const QString support = mData.filePath("Mivora");
+    ASSERT_TRUE(QDir().mkpath(support + "/tmp/old"));
+    QFile(support + "/tmp/old/file").open(QIODevice::WriteOnly);
+    QFile(support + "/cache").open(QIODevice::WriteOnly); // a file where a folder belongs
+
+    AppMain app;
+    app.applicationWillFinishLaunching();
+    EXPECT_TRUE(QFileInfo(support + "/tmp").isDir());
+    EXPECT_FALSE(QFileInfo::exists(support + "/tmp/old"));
+    EXPECT_TRUE(QFileInfo(support + "/cache").isFile());
+    EXPECT_FALSE(QFileInfo::exists(support + "/cache/favicon"));
+    EXPECT_TRUE(QFileInfo(support + "/backup").isDir());
+
+    // A tmp that links elsewhere: the link goes, what it points to stays.
+    QTemporaryDir elsewhere;
+    QFile(elsewhere.filePath("keep")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QDir(support + "/tmp").removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), support + "/tmp"));
+    AppMain again;
+    again.applicationWillFinishLaunching();
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath("keep")));
+    EXPECT_FALSE(QFileInfo(support + "/tmp").isSymLink());
+    EXPECT_TRUE(QFileInfo(support + "/tmp").isDir());
+}
+
+TEST_F(AppMainTest, ComponentsAreSetUpInOrderAndFinalizedInReverseBeforeTheStoreCloses)
+{
+    AppMain app;
+    useFakes(app);
+    EXPECT_EQ(GetMenuManager(), nullptr);
+    app.applicationWillFinishLaunching();
+    app.applicationDidFinishLaunching();
+    EXPECT_EQ(GetMenuManager(), app.menuManager());
+    EXPECT_NE(GetProtocol<PreferenceManager>(), nullptr);
+    EXPECT_EQ(app.state(), AppMain::Running);
+    app.applicationWillTerminate();
+    app.applicationWillTerminate(); // a second quit does nothing
+
+    EXPECT_EQ(mJournal, (Journal{"open store", "create outline", "create preferences", "create viewer",
+                                 "viewer sees preferences", "create network", "setup outline", "setup preferences",
+                                 "setup viewer", "setup network", "cancel transfers", "finalize network",
+                                 "finalize viewer", "finalize preferences", "finalize outline", "close store"}));
+    EXPECT_EQ(GetProtocol<PreferenceManager>(), nullptr);
+    EXPECT_TRUE(MVComponents().empty());
+}
+
+TEST_F(AppMainTest, AStoreThatFailsOrMissingComponentsLeaveLaunchAndQuitWhole)
+{
+    configureSync();
+    {
+        AppMain app;
+        useFakes(app, 0, false);
+        app.applicationWillFinishLaunching();
+        app.applicationDidFinishLaunching();
+        app.applicationWillTerminate();
+        EXPECT_TRUE(mJournal.contains("setup network"));
+        EXPECT_EQ(mJournal.last(), "close store");
+    }
+    AppMain bare;
+    bare.setComponentFactories({[]() -> std::unique_ptr<MivoraComponent> { return nullptr; }});
+    bare.applicationWillFinishLaunching();
+    bare.applicationDidFinishLaunching(); // synchronisation asked for, but no network
+    EXPECT_EQ(bare.state(), AppMain::Running);
+    PostMenuAction(MenuAction::CheckUpdate);
+    bare.applicationWillTerminate();
+}
+
+TEST_F(AppMainTest, ALinkThatStartedTheReaderReachesTheOutlineOnceTheComponentsExist)
+{
+    configureSync();
+    AppMain app;
+    useFakes(app, 0);
+    app.applicationWillFinishLaunching();
+    app.handleAE("feed://example.com/old.rss");
+    app.handleAE("feed://example.com/rss"); // a later link replaces an earlier one
+    app.applicationDidFinishLaunching();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(mJournal.filter("link"), Journal{"link http://example.com/rss (4 components)"});
+    EXPECT_FALSE(mJournal.contains("synchronizeAll")); // the link replaces the launch-time synchronisation
+    EXPECT_FALSE(mJournal.contains("writeTreeData"));
+    EXPECT_EQ(app.state(), AppMain::Running);
+    app.setQuitSyncLimit(10000);
+    app.applicationWillTerminate();
+}
+
+TEST_F(AppMainTest, LinksWhileRunningArePostedAtOnceAndOthersRefused)
+{
+    AppMain app;
+    useFakes(app);
+    app.applicationWillFinishLaunching();
+    app.applicationDidFinishLaunching();
+
+    const struct {
+        QString link;
+        QString posted; // empty: nothing posted
+    } cases[] = {
+        {"feed://example.com/rss", "http://example.com/rss"},
+        {"feed://example.com/a?next=feed://example.org/b", "http://example.com/a?next=feed://example.org/b"},
+        {"feed://user@example.com:8080/x.xml", "http://user@example.com:8080/x.xml"},
+        {"http://example.com/rss", ""},
+        {"https://example.com/rss", ""},
+        {"javascript:alert(1)", ""},
+        {"feed:example.com/rss", ""},
+        {"feed://", ""},
+        {"feed:///etc/passwd", ""},
+        {"feed://exa mple.com/", ""},
+        {"feed://example.com/\nsecond", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        mJournal.clear();
+        app.handleAE(c.link);
+        const Journal expected =
+            c.posted.isEmpty() ? Journal{} : Journal{QString("link %1 (4 components)").arg(c.posted)};
+        EXPECT_EQ(mJournal, expected) << c.link.toStdString();
+    }
+    app.applicationWillTerminate();
+}
+
+TEST_F(AppMainTest, LaunchTimeSynchronisationReloadsTheDownloadedTreeUnlessNothingWasDone)
+{
+    UserDefaults::standard().setValue(cReloadLaunch, true);
+    configureSync();
+    for (int result : {0, 1, 2, 3}) {
+        mJournal.clear();
+        AppMain app;
+        useFakes(app, result);
+        app.applicationWillFinishLaunching();
+        app.applicationDidFinishLaunching();
+        EXPECT_EQ(app.state(), AppMain::Launching);
+        app.handleAE("feed://example.com/during-sync"); // kept until the synchronisation ends
+        while (app.state() == AppMain::Launching)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+        Journal expected{"synchronized"};
+        if (result != 3)
+            expected << "reloadTreeDataFromFile tmp/MivoraTree.plist" << "writeTreeData";
+        expected << "reloadAll" << "link http://example.com/during-sync (4 components)";
+        EXPECT_EQ(mJournal.mid(mJournal.indexOf("synchronized")), expected) << result;
+        app.applicationWillTerminate();
+    }
+}
+
+TEST_F(AppMainTest, QuitWaitsForTheSynchronisationThenCancelsTransfersAndFinalizes)
+{
+    configureSync();
+    AppMain app;
+    useFakes(app, 0);
+    app.applicationWillFinishLaunching();
+    app.applicationDidFinishLaunching();
+    while (app.state() == AppMain::Launching)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    mJournal.clear();
+    app.applicationWillTerminate();
+    EXPECT_EQ(app.state(), AppMain::QuitSyncEnded);
+    EXPECT_EQ(mJournal, (Journal{"synchronizeAll", "synchronized", "cancel transfers", "finalize network",
+                                 "finalize viewer", "finalize preferences", "finalize outline", "close store"}));
+
+    // With synchronisation in use but not at launch and quit, quit does not
+    // synchronise.
+    UserDefaults::standard().setValue(cSyncLaunch, false);
+    mJournal.clear();
+    AppMain plain;
+    useFakes(plain, 0);
+    plain.applicationWillFinishLaunching();
+    plain.applicationDidFinishLaunching();
+    plain.applicationWillTerminate();
+    EXPECT_FALSE(mJournal.contains("synchronizeAll"));
+}
+
+TEST_F(AppMainTest, QuitStopsWaitingForASynchronisationThatNeverEnds)
+{
+    AppMain app;
+    useFakes(app, -1);
+    app.applicationWillFinishLaunching();
+    app.applicationDidFinishLaunching();
+    configureSync(); // only for quit: launch ran without synchronising
+    app.setQuitSyncLimit(50);
+    mJournal.clear();
+    app.applicationWillTerminate();
+    EXPECT_EQ(app.state(), AppMain::Running);
+    EXPECT_EQ(mJournal.first(), "synchronizeAll");
+    EXPECT_EQ(mJournal.last(), "close store");
+    EXPECT_TRUE(mJournal.contains("finalize outline"));
+}
+
+TEST_F(AppMainTest, TheLastUpdateItemShowsWhenAReloadStarted)
+{
+    AppMain app;
+    useFakes(app);
+    app.applicationWillFinishLaunching();
+    app.applicationDidFinishLaunching();
+    QAction *item = app.mainMenu()->lastUpdateItem();
+    EXPECT_EQ(item->text(), "Last Update");
+    NotificationCenter::defaultCenter().post(MVRSSWillReloadNotification);
+    EXPECT_TRUE(QRegularExpression(R"(^Last Update \(\d\d/\d\d \d\d:\d\d\)$)").match(item->text()).hasMatch())
+        << item->text().toStdString();
+    app.applicationWillTerminate();
+}
+
+TEST_F(AppMainTest, TheReaderOpensItsWindowWithTheMenusAndQuitsOnQuit)
+{
+    AppMain app;
+    app.applicationWillFinishLaunching();
+    QTimer::singleShot(0, &app, &AppMain::applicationDidFinishLaunching);
+    QMainWindow *window = nullptr;
+    QTimer::singleShot(0, &app, [&] {
+        auto *viewer = dynamic_cast<RSSViewer *>(GetProtocol<RSSViewerProtocol>());
+        window = viewer ? viewer->window() : nullptr;
+        if (window && window->isVisible() && window->menuBar()->actions().size() == 5)
+            app.mainMenu()->quitItem()->trigger();
+        else
+            QCoreApplication::exit(1);
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_NE(window, nullptr);
+    app.applicationWillTerminate();
+    EXPECT_TRUE(MVComponents().empty());
+}
+
+TEST_F(AppMainTest, ALinkGivenToASecondReaderArrivesOnceInTheRunningOne)
+{
+    AppMain app;
+    useFakes(app);
+    InstanceHandoff handoff(InstanceHandoff::defaultServerName("mivora"));
+    ASSERT_EQ(handoff.listen(), InstanceHandoff::ListenResult::Listening);
+    app.setHandoff(&handoff);
+    app.applicationWillFinishLaunching();
+    app.applicationDidFinishLaunching();
+
+    QTemporaryDir childData;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", childData.path());
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(MIVORA_EXECUTABLE, {"feed://example.com/handed.rss"});
+    ASSERT_TRUE(second.waitForStarted());
+    if (!second.waitForFinished(60000)) {
+        second.kill();
+        second.waitForFinished();
+        FAIL() << "the second reader did not hand over and end";
+    }
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+
+    // Then every connection of the hand-off is read and closed.
+    for (int i = 0; i < 200 && mJournal.filter("link").isEmpty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mJournal.filter("link"), Journal{"link http://example.com/handed.rss (4 components)"});
+    EXPECT_TRUE(QDir(childData.path()).isEmpty()) << "the second reader prepared a data folder";
+    app.applicationWillTerminate();
+}
+
+} // namespace
