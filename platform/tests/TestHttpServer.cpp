@@ -87,6 +87,7 @@ private:
     void serve(QTcpSocket *socket)
     {
         auto connection = std::make_shared<Connection>();
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection] {
             connection->buffer.append(socket->readAll());
             next(socket, connection);
@@ -159,12 +160,13 @@ private:
         if (!HasHeader(response.headers, "Content-Length"))
             head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         head += "\r\n";
-        socket->write(head);
         const bool close = response.cutAfter >= 0
                            || response.headers.contains({QByteArray("Connection"), QByteArray("close")});
-        if (request.method != "HEAD") {
-            socket->write(response.cutAfter >= 0 ? response.body.left(response.cutAfter) : response.body);
-        }
+        if (request.method != "HEAD")
+            head += response.cutAfter >= 0 ? response.body.left(response.cutAfter) : response.body;
+        // One write: a reply split in two small writes waits on the peer's
+        // delayed acknowledgement.
+        socket->write(head);
         finishRequest(connection);
         if (close) {
             socket->disconnectFromHost();
