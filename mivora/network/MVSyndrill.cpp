@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
+#include <QUrl>
 #include <QUuid>
 
 #include <cstdio>
@@ -255,7 +256,8 @@ void MVSyndrill::kCurlDidFinishDownload(std::unique_ptr<KCurlDownload> curl, con
         return;
     }
     FeedAnalyzerFactory *factory = FeedAnalyzerFactory::defaultFeedAnalyzerFactory();
-    std::unique_ptr<FeedAnalyzer> analyzer = factory ? factory->createFeedAnalyzerForFile(partial) : nullptr;
+    std::unique_ptr<FeedAnalyzer> analyzer =
+        factory ? factory->CreateFeedAnalyzerForURL(QUrl::fromLocalFile(partial)) : nullptr;
     if (!analyzer) {
         QFile::remove(partial);
         doProgressWithoutLoad(FeedLoadError, node);
