@@ -34,8 +34,6 @@ public:
         return true;
     }
 
-    bool contains(MenuActionType code) const { return mHandlers.contains(code); }
-
 private:
     QHash<MenuActionType, Handler> mHandlers;
 };

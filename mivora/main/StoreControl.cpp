@@ -1,17 +1,20 @@
 #include "StoreControl.h"
 
+#include "DatabaseTool.h"
+
 namespace {
 
-// Until the database is part of the reader there is nothing to open.
-class NoStore : public StoreControl {
+// The shared store of feeds and entries: opened (checked and brought to the
+// current columns) at launch, saved and closed at quit.
+class DatabaseStore : public StoreControl {
 public:
-    bool open() override { return true; }
-    void close() override {}
+    bool open() override { return DatabaseTool::initializeDatabase() != nullptr; }
+    void close() override { DatabaseTool::finalizeDatabase(); }
 };
 
 } // namespace
 
 StoreControl *StoreControl::createDefault()
 {
-    return new NoStore;
+    return new DatabaseStore;
 }

@@ -18,7 +18,11 @@ int main(int argc, char **argv)
 
     InstanceHandoff handoff(InstanceHandoff::defaultServerName(QStringLiteral("mivora")));
     if (handoff.listen() == InstanceHandoff::ListenResult::AlreadyRunning) {
-        if (links.isEmpty() || InstanceHandoff::send(handoff.serverName(), links))
+        if (links.isEmpty()) {
+            Log::write("Mivora is already running");
+            return 0;
+        }
+        if (InstanceHandoff::send(handoff.serverName(), links))
             return 0;
         Log::write("Mivora is running but did not take the link");
         return 1;

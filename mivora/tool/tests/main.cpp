@@ -1,14 +1,16 @@
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-// The reader's tests run in a Qt application named as the reader, with its
-// configuration and runtime folders in a temporary folder; each test that
-// touches the data folder points XDG_DATA_HOME at its own. Test discovery
-// runs this program without the test environment, hence the platform
-// default here.
+// The reader's code runs inside a widget application named as the reader, as
+// in the program, with its data, configuration and runtime folders in a
+// temporary folder, so that no test reads or writes the user's own; a test
+// that needs a fresh data folder points XDG_DATA_HOME at its own. Test
+// discovery runs this program without the test environment, hence the
+// platform default here.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -19,9 +21,9 @@ int main(int argc, char **argv)
     for (const char *folder : {"config", "data", "runtime"})
         QDir(home.path()).mkdir(QString::fromLatin1(folder));
     QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", home.filePath("runtime").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath("runtime")));
 
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);

@@ -1,4 +1,5 @@
 #include "AppMain.h"
+#include "DatabaseTool.h"
 #include "GetProtocol.h"
 #include "InstanceHandoff.h"
 #include "MainMenu.h"
@@ -108,6 +109,17 @@ public:
     }
 };
 
+// Tells whether the reader's store is open while the components run.
+class StoreWatcher : public FakeComponent {
+public:
+    using FakeComponent::FakeComponent;
+    void setup() override { mJournal << (DatabaseTool::defaultDatabase() ? "setup with store" : "setup without store"); }
+    void finalize() override
+    {
+        mJournal << (DatabaseTool::defaultDatabase() ? "finalize with store" : "finalize without store");
+    }
+};
+
 class RecordingStore : public StoreControl {
 public:
     RecordingStore(Journal &journal, bool opens) : mJournal(journal), mOpens(opens) {}
@@ -174,7 +186,7 @@ Journal Relative(const QStringList &paths, const QString &base)
     return relative;
 }
 
-TEST_F(AppMainTest, FirstLaunchMakesTheSupportFoldersParentsFirst)
+TEST_F(AppMainTest, FirstLaunchMakesTheSupportFoldersParentsFirstAndTheDatabase)
 {
     const QString support = AppMain::supportFolder();
     EXPECT_EQ(support, mData.filePath("Mivora"));
@@ -183,13 +195,19 @@ TEST_F(AppMainTest, FirstLaunchMakesTheSupportFoldersParentsFirst)
               (Journal{"Mivora", "Mivora/cache", "Mivora/cache/favicon", "Mivora/cache/feed", "Mivora/cache/html",
                        "Mivora/tmp", "Mivora/backup"}));
 
-    AppMain app;
-    useFakes(app);
+    AppMain app; // with the reader's own store
+    app.setComponentFactories({[this] { return std::make_unique<StoreWatcher>("watcher", mJournal); }});
     app.applicationWillFinishLaunching();
     for (const QString &folder : AppMain::supportFolders(support))
         EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
     app.applicationDidFinishLaunching();
+    EXPECT_TRUE(QFileInfo(support + "/Mivora.db").isFile());
+    EXPECT_EQ(DatabaseTool::defaultPath(), support + "/Mivora.db");
+    ASSERT_NE(DatabaseTool::defaultDatabase(), nullptr);
+    EXPECT_TRUE(DatabaseTool::defaultDatabase()->feeds().isEmpty());
     app.applicationWillTerminate();
+    EXPECT_EQ(DatabaseTool::defaultDatabase(), nullptr);
+    EXPECT_EQ(mJournal, (Journal{"create watcher", "setup with store", "cancel transfers", "finalize with store"}));
 }
 
 TEST_F(AppMainTest, LaunchEmptiesTmpButNeverFollowsALinkAndLeavesAFileInTheWay)
