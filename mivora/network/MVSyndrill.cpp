@@ -214,15 +214,15 @@ void MVSyndrill::kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QStrin
             doProgressWithoutLoad(FeedLoadError, node);
         return;
     }
-    // A HEAD that came back just before a cancel starts nothing more.
-    if (mIsCanceled) {
-        doProgressWithoutLoad(FeedLoadError, node);
-        return;
-    }
     qint32 interval = 0;
     const LastModifiedCompare compared = MVString::compareLastModifiedDateAndFile(header, curl->localPath(), &interval);
     if (compared == LastModifiedCompare::Compared && interval <= 0) {
         doProgressWithoutLoad(FeedLoadIdle, node);
+        return;
+    }
+    // A HEAD that came back just before a cancel starts no download.
+    if (mIsCanceled) {
+        doProgressWithoutLoad(FeedLoadError, node);
         return;
     }
     startDownload(node, curl->remotePath());
@@ -386,11 +386,14 @@ bool MVSyndrill::checkProgress()
         mPanel->setCancelAction(nullptr, nullptr);
     }
     mIsDone = true;
+    // The pass is over before anyone hears of it: an observer may start the
+    // next one.
+    const int unreadAtStart = mUnreadCount;
+    mUnreadCount = -1;
     NotificationCenter::defaultCenter().post(NSOutlineViewSelectionDidChangeNotification);
     const int unread = oRSSMain ? oRSSMain->numberOfUnreadEntries() : 0;
-    if (unread != mUnreadCount)
+    if (unread != unreadAtStart)
         PostMVNotification(MVRSSDidReloadNotification, nullptr);
-    mUnreadCount = -1;
     return true;
 }
 
