@@ -1,0 +1,111 @@
+#pragma once
+
+#include "KCurlTarget.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+class FaviconDownloader;
+class FeedAnalyzer;
+class KTree;
+class ProgressPanelProtocol;
+class RSSMain;
+
+// The number a feed node keeps under its "loading" key.
+enum FeedLoadState : int {
+    FeedLoadIdle = 0,     // finished, unchanged, or taken out of the queue by a cancel
+    FeedLoadLoading = 1,
+    FeedLoadWaiting = -1, // in the queue for a connection
+    FeedLoadError = -2,
+};
+
+// The feed loader. A pass loads the feeds of a set of subscription-tree
+// nodes: at most cMaxConnection + 1 at a time, the rest waiting in a queue,
+// oldest first. Each feed costs a HEAD; it is downloaded only when the
+// server's Last-Modified is later than the cached copy's time or cannot be
+// compared (a server that refuses HEAD is read with a GET). A download is
+// parsed, stored with the history cut in one transaction, and only then
+// replaces the cached copy; any failure leaves the old copy and marks the
+// node as an error.
+//
+// Every node's state is kept under its "loading" key and reported to the
+// delegate; the progress panel shows finished feeds out of those the pass
+// loads. A pass ends when each of its feeds has finished: the panel hides,
+// the entry list is told to reload, and MVRSSDidReloadNotification is posted
+// when the unread total changed. A load asked for during a pass joins it.
+//
+// Main thread only; the transfer service reports there. Nodes must outlive
+// the pass that loads them.
+class MVSyndrill : public QObject, public KCurlTarget {
+    Q_OBJECT
+
+public:
+    explicit MVSyndrill(QObject *parent = nullptr);
+    ~MVSyndrill() override;
+
+    // The delegate is not held. The update action names one of its
+    // invokable methods taking a KTree*, such as "updateReadStatus"; it is
+    // called with a node whenever that node's state changes.
+    void setDelegate(QObject *delegate);
+    QObject *delegate() const;
+    void setUpdateAction(const QByteArray &action);
+
+    // What the loader reaches around it; none is held, each may be null.
+    void setRSSMain(RSSMain *rssMain);
+    void setProgressPanel(ProgressPanelProtocol *panel);
+    void setFaviconDownloader(FaviconDownloader *favicons);
+
+    // Loads each feed node given, and every feed below each other node, in
+    // order.
+    void loadRSS(const QList<KTree *> &nodes);
+    // The panel's cancel action: waiting feeds go back to idle at once,
+    // running transfers are cancelled.
+    void cancelLoadRSS(QObject *sender);
+    // Stores one parsed feed and finishes its node; false, with the node in
+    // error, when it could not be stored.
+    bool rssAnalyzerDidParsed(FeedAnalyzer *analyzer, const QString &feedURL, KTree *node);
+
+    // Whether the last pass has ended.
+    bool isDone() const { return mIsDone; }
+
+    void kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QString &header,
+                           const KCurlResult &result) override;
+    void kCurlDidFinishDownload(std::unique_ptr<KCurlDownload> curl, const KCurlResult &result) override;
+
+private:
+    void doLoadRSS(KTree *node);
+    bool startLoading(KTree *node);
+    void startDownload(KTree *node, const QString &feedURL);
+    void updateProgress();
+    QDateTime createHistoryDate(const QDateTime &date) const;
+    void doProgressWithoutLoad(int state, KTree *node);
+    bool checkProgress();
+    void notify(KTree *node);
+    void setLoading(KTree *node, int state);
+    KTree *nodeOf(const KCurlResult &result) const;
+
+    QPointer<QObject> mDelegate;
+    QByteArray mUpdateAction;
+    RSSMain *oRSSMain = nullptr;
+    ProgressPanelProtocol *mPanel = nullptr;
+    FaviconDownloader *mFavicons = nullptr;
+
+    int mQueueCount = 0;    // feeds handed over in this pass, started or queued
+    int mFinishedCount = 0; // of those, the ones that have finished
+    QList<KTree *> mWaitQueue;
+    QMutex mQueueLock;
+    QSet<KTree *> mInPass; // handed over and not finished
+    bool mIsCanceled = false;
+    int mUnreadCount = -1;
+    bool mIsDone = false;
+
+    bool mHandingOver = false;
+    bool mInUpdate = false;
+    int mPendingStarts = 0;
+};

@@ -1,0 +1,166 @@
+#include "LoaderFixture.h"
+#include "MivoraNotifications.h"
+#include "OutlineViewNotifications.h"
+
+#include "QtPrinters.h"
+
+#include <QTest>
+
+namespace {
+
+using MVSyndrillPass = LoaderFixture;
+
+int CountState(const QList<KTree *> &nodes, int state)
+{
+    return static_cast<int>(std::count_if(nodes.begin(), nodes.end(), [&](const KTree *node) {
+        return node->object().toMap().value("loading").toInt() == state;
+    }));
+}
+
+} // namespace
+
+// At most cMaxConnection + 1 feeds are in transfer at once (1 when unset);
+// the others wait, in order, with state -1.
+TEST_F(MVSyndrillPass, ConnectionsNeverExceedTheSetting)
+{
+    struct Case {
+        QVariant setting;
+        int connections;
+    };
+    const Case cases[] = {{QVariant(), 1}, {0, 1}, {3, 4}};
+    for (int i = 0; i < 8; ++i)
+        serve(QString("/c%1").arg(i), {200, 200, {}, rss("C", QString("c%1").arg(i), 1), 40});
+    QList<KTree *> nodes;
+    for (int i = 0; i < 8; ++i)
+        nodes << addFeed(QString("/c%1").arg(i));
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.connections);
+        if (c.setting.isValid())
+            setDefault("cMaxConnection", c.setting);
+        mServer->resetStatistics();
+        mLoader->loadRSS(nodes);
+        EXPECT_EQ(CountState(nodes, FeedLoadLoading), c.connections);
+        EXPECT_EQ(CountState(nodes, FeedLoadWaiting), 8 - c.connections);
+        EXPECT_EQ(state(nodes.last()), FeedLoadWaiting);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mLoader->isDone(); }, 60000));
+        EXPECT_LE(mServer->maxInFlight(), c.connections);
+        EXPECT_EQ(CountState(nodes, FeedLoadIdle), 8);
+        EXPECT_EQ(mPanel.value, 8);
+        EXPECT_EQ(mPanel.maxValue, 8);
+    }
+}
+
+// Cancel gives the waiting feeds back at once, counted as finished, and
+// aborts the running one, which then ends the pass in error.
+TEST_F(MVSyndrillPass, CancelFreesWaitingFeedsAndAbortsRunningOnes)
+{
+    QList<KTree *> nodes;
+    for (int i = 0; i < 5; ++i) {
+        ServedFeed silent;
+        silent.hang = true;
+        serve(QString("/w%1").arg(i), silent);
+        nodes << addFeed(QString("/w%1").arg(i));
+    }
+    mLoader->loadRSS(nodes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("HEAD") == 1; }, 20000));
+    ASSERT_EQ(CountState(nodes, FeedLoadWaiting), 4);
+
+    mPanel.pressCancel();
+    EXPECT_EQ(CountState(nodes, FeedLoadIdle), 4);
+    EXPECT_EQ(state(nodes[0]), FeedLoadLoading);
+    EXPECT_EQ(mPanel.value, 4);
+    EXPECT_EQ(mPanel.message, "canceling...");
+    EXPECT_TRUE(mPanel.animating);
+    EXPECT_FALSE(mLoader->isDone());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mLoader->isDone(); }, 20000));
+    EXPECT_EQ(state(nodes[0]), FeedLoadError);
+    EXPECT_EQ(mPanel.value, 5);
+    EXPECT_EQ(mPanel.maxValue, 5);
+    EXPECT_FALSE(mPanel.animating);
+    EXPECT_EQ(mPanel.hides, 1);
+    EXPECT_EQ(mPanel.cancelTarget, nullptr);
+    EXPECT_EQ(mServer->count("HEAD"), 1);
+    EXPECT_EQ(mServer->count("GET"), 0);
+    // The waiting feeds were reported idle straight from waiting.
+    for (int i = 1; i < 5; ++i) {
+        QList<int> states;
+        for (const auto &[node, s] : mOutline.updates) {
+            if (node == nodes[i])
+                states << s;
+        }
+        EXPECT_EQ(states, (QList<int>{FeedLoadWaiting, FeedLoadIdle}));
+    }
+}
+
+// A pass over 50 feeds, with folders, the search node and broken addresses
+// beside them, ends with the progress at its maximum: only what is loaded
+// counts. The end is announced once; a reload is announced only when the
+// unread total changed.
+TEST_F(MVSyndrillPass, PassOverFiftyFeedsEndsAtItsMaximum)
+{
+    setDefault("cMaxConnection", 3);
+    QList<KTree *> top, feeds;
+    auto *folder = addNode({{"base_title", "folder"}}, true);
+    for (int i = 0; i < 48; ++i) {
+        serve(QString("/f%1").arg(i), {200, 200, httpDate(1700000000), rss("F", QString("f%1").arg(i), 2)});
+        auto *feed = new KTree(QVariantMap{{"rdf_uri", url(QString("/f%1").arg(i))}});
+        feeds << feed;
+        if (i % 2)
+            folder->appendChild(feed);
+        else
+            mRoot.appendChild(feed);
+    }
+    addNode({{"base_title", "empty"}}, true);
+    addNode({{"base_title", "Search Result"}, {"smart_list", "s"}});
+    KTree *emptyAddress = addNode({{"rdf_uri", ""}});
+    KTree *otherScheme = addNode({{"rdf_uri", "ftp://example.org/feed.xml"}});
+    top = mRoot.children();
+
+    ASSERT_TRUE(runPass(top));
+    EXPECT_EQ(mPanel.maxValue, 50);
+    EXPECT_EQ(mPanel.value, 50);
+    EXPECT_EQ(mPanel.hides, 1);
+    EXPECT_EQ(state(emptyAddress), FeedLoadError);
+    EXPECT_EQ(state(otherScheme), FeedLoadError);
+    EXPECT_EQ(CountState(feeds, FeedLoadIdle), 48);
+    EXPECT_LE(mServer->maxInFlight(), 4);
+    EXPECT_EQ(mNotifications, (QStringList{NSOutlineViewSelectionDidChangeNotification, MVRSSDidReloadNotification}));
+
+    // Nothing changed on the server: 48 HEADs, no GET, no reload announced.
+    mNotifications.clear();
+    mServer->resetStatistics();
+    ASSERT_TRUE(runPass(top));
+    EXPECT_EQ(mServer->count("HEAD"), 48);
+    EXPECT_EQ(mServer->count("GET"), 0);
+    EXPECT_EQ(mPanel.value, 50);
+    EXPECT_EQ(mNotifications, (QStringList{NSOutlineViewSelectionDidChangeNotification}));
+}
+
+// A load asked for during a pass joins it: the counts grow, nothing is
+// reset, a feed already in the pass is not loaded twice, and the pass ends
+// once.
+TEST_F(MVSyndrillPass, LoadDuringAPassJoinsIt)
+{
+    QList<KTree *> first, second;
+    for (int i = 0; i < 5; ++i) {
+        serve(QString("/j%1").arg(i), {200, 200, {}, rss("J", QString("j%1").arg(i), 1), 30});
+        (i < 3 ? first : second) << addFeed(QString("/j%1").arg(i));
+    }
+    mLoader->loadRSS(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("HEAD") >= 1; }, 20000));
+    mLoader->loadRSS(second + QList<KTree *>{first.last()});
+    EXPECT_EQ(mPanel.maxValue, 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mLoader->isDone(); }, 60000));
+    EXPECT_EQ(mPanel.value, 5);
+    EXPECT_EQ(CountState(first + second, FeedLoadIdle), 5);
+    EXPECT_EQ(mServer->count("GET"), 5);
+    EXPECT_EQ(mNotifications.count(NSOutlineViewSelectionDidChangeNotification), 1);
+
+    // A pass with nothing to load ends at once.
+    mNotifications.clear();
+    mLoader->loadRSS({addNode({{"base_title", "empty"}}, true)});
+    EXPECT_TRUE(mLoader->isDone());
+    EXPECT_EQ(mNotifications, (QStringList{NSOutlineViewSelectionDidChangeNotification}));
+}

@@ -1,0 +1,158 @@
+#include "DatabaseTool.h"
+#include "FeedCacheFile.h"
+#include "KCurl.h"
+#include "LoaderFixture.h"
+
+#include "QtPrinters.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace {
+
+constexpr qint64 kServed = 1700000000; // the first pass's Last-Modified
+
+using MVSyndrillFeed = LoaderFixture;
+
+} // namespace
+
+// The first load of a feed always downloads; afterwards the server's
+// Last-Modified decides: one HEAD and no GET unless it is later than the
+// cached copy or cannot be compared.
+TEST_F(MVSyndrillFeed, LastModifiedDecidesTheDownload)
+{
+    const QString longPath = "/" + QString(300, 'l') + ".xml";
+    struct Case {
+        QString path;
+        QByteArray secondLastModified;
+        bool downloadsAgain;
+    };
+    const Case cases[] = {
+        {"/same", httpDate(kServed), false},
+        {"/earlier", httpDate(kServed - 3600), false},
+        {"/later", httpDate(kServed + 3600), true},
+        {"/absent", QByteArray(), true},
+        {"/garbage", "yesterday-ish", true},
+        {longPath, httpDate(kServed), false},
+    };
+    QList<KTree *> nodes;
+    for (const Case &c : cases) {
+        serve(c.path, {200, 200, httpDate(kServed), rss("First " + c.path.left(20), "v1" + c.path.left(20), 3)});
+        nodes << addFeed(c.path);
+    }
+    ASSERT_TRUE(runPass(nodes));
+    EXPECT_EQ(mServer->count("GET"), int(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.path.left(20).toStdString());
+        EXPECT_EQ(state(nodes[i]), FeedLoadIdle);
+        EXPECT_EQ(value(nodes[i], "base_title"), "First " + c.path.left(20));
+        EXPECT_EQ(value(nodes[i], "uri"), "http://example.org/v1" + c.path.left(20) + "/");
+        EXPECT_EQ(storedLinks(c.path).size(), 3);
+        EXPECT_EQ(cachedTime(c.path), kServed);
+    }
+    EXPECT_EQ(QFileInfo(FeedCacheFile::feedPath(url(longPath))).fileName().toUtf8().size(),
+              FeedCacheFile::kMaxNameBytes);
+    EXPECT_GE(mMain.treeWrites, 1);
+    EXPECT_EQ(mFavicons.asked.size(), int(std::size(cases)));
+
+    mServer->resetStatistics();
+    mMain.treeWrites = 0;
+    for (const Case &c : cases)
+        serve(c.path, {200, 200, c.secondLastModified, rss("Second", "v2" + c.path.left(20), 2)});
+    ASSERT_TRUE(runPass(nodes));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.path.left(20).toStdString());
+        EXPECT_EQ(mServer->count("HEAD", c.path), 1);
+        EXPECT_EQ(mServer->count("GET", c.path), c.downloadsAgain ? 1 : 0);
+        EXPECT_EQ(state(nodes[i]), FeedLoadIdle);
+        EXPECT_EQ(value(nodes[i], "base_title"), c.downloadsAgain ? "Second" : "First " + c.path.left(20));
+        // The new entries join the stored ones (all are within the history).
+        EXPECT_EQ(storedLinks(c.path).size(), c.downloadsAgain ? 5 : 3);
+    }
+    EXPECT_GE(mMain.treeWrites, 1);
+}
+
+// Whatever fails leaves the cached copy as it was and marks the node -2; a
+// server that refuses HEAD is read with a GET.
+TEST_F(MVSyndrillFeed, FailuresKeepTheCachedCopy)
+{
+    struct Case {
+        QString path;
+        ServedFeed second;
+        int state;
+        bool replaced;
+    };
+    const QByteArray later = httpDate(kServed + 60);
+    const QByteArray fresh = rss("Fresh", "fresh", 2);
+    const Case cases[] = {
+        {"/head404", {404, 200, later, fresh}, FeedLoadError, false},
+        {"/head405", {405, 200, later, fresh}, FeedLoadIdle, true},
+        {"/head501", {501, 200, later, fresh}, FeedLoadIdle, true},
+        {"/get500", {200, 500, later, fresh}, FeedLoadError, false},
+        {"/cut", {200, 200, later, fresh, 0, 100}, FeedLoadError, false},
+        {"/notxml", {200, 200, later, "<html><body>moved</body></html>"}, FeedLoadError, false},
+        {"/silent", {200, 200, later, fresh, 0, -1, true}, FeedLoadError, false},
+    };
+    QList<KTree *> nodes;
+    for (const Case &c : cases) {
+        serve(c.path, {200, 200, httpDate(kServed), rss("Old", "old" + c.path, 3)});
+        nodes << addFeed(c.path);
+    }
+    setDefault("cMaxConnection", 7);
+    ASSERT_TRUE(runPass(nodes));
+
+    const int savedTimeout = KCurl::defaultTransferTimeout();
+    KCurl::setDefaultTransferTimeout(1); // for the server that never answers
+    for (const Case &c : cases)
+        serve(c.path, c.second);
+    mServer->resetStatistics();
+    ASSERT_TRUE(runPass(nodes));
+    KCurl::setDefaultTransferTimeout(savedTimeout);
+
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(state(nodes[i]), c.state);
+        if (c.replaced) {
+            EXPECT_EQ(cached(c.path), fresh);
+            EXPECT_EQ(storedLinks(c.path).size(), 5);
+        } else {
+            EXPECT_TRUE(cached(c.path).contains("<title>Old</title>"));
+            EXPECT_EQ(cachedTime(c.path), kServed);
+            EXPECT_EQ(storedLinks(c.path).size(), 3);
+            EXPECT_EQ(value(nodes[i], "base_title"), "Old");
+        }
+    }
+    EXPECT_EQ(mServer->count("GET", "/head404"), 0);
+    EXPECT_EQ(mPanel.value, mPanel.maxValue);
+    // Nothing is left over in the download folder.
+    EXPECT_TRUE(QDir(FeedCacheFile::downloadFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A feed whose entries carry no date cuts its history at midnight of today
+// minus cHistoryDays days; what the download itself holds stays.
+TEST_F(MVSyndrillFeed, UndatedFeedCutsHistoryFromToday)
+{
+    serve("/h", {200, 200, httpDate(kServed), rss("Old", "old", 2, 10)});
+    KTree *node = addFeed("/h");
+    ASSERT_TRUE(runPass({node}));
+    ASSERT_EQ(storedLinks("/h").size(), 2);
+
+    // A second document with the same old entries plus one from yesterday.
+    QByteArray mixed = rss("Old", "old", 2, 10);
+    mixed.replace("</channel>", "<item><title>recent</title><link>http://example.org/recent</link>"
+                                "<dc:date>" + QDateTime::currentDateTimeUtc().addDays(-1).toString("yyyy-MM-ddThh:mm:ss").toUtf8()
+                                + "+00:00</dc:date></item></channel>");
+    serve("/h", {200, 200, httpDate(kServed + 10), mixed});
+    ASSERT_TRUE(runPass({node}));
+    ASSERT_EQ(storedLinks("/h").size(), 3);
+
+    setDefault("cHistoryDays", 2);
+    serve("/h", {200, 200, httpDate(kServed + 20), rss("Undated", "new", 2, -1)});
+    ASSERT_TRUE(runPass({node}));
+    // The ten-day-old entries are gone; yesterday's and the new ones stay.
+    EXPECT_EQ(storedLinks("/h"), (QStringList{"http://example.org/new/0", "http://example.org/new/1",
+                                               "http://example.org/recent"}));
+}

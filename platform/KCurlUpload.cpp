@@ -1,0 +1,56 @@
+#include "KCurlUpload.h"
+
+#include "KCurlTarget.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+std::unique_ptr<KCurlUpload> KCurlUpload::create(const QString &remote, const QString &local)
+{
+    const QUrl url = remoteUrl(remote);
+    if (url.isEmpty() || local.isEmpty())
+        return nullptr;
+    return std::unique_ptr<KCurlUpload>(new KCurlUpload(url, remote, local));
+}
+
+KCurlUpload::KCurlUpload(const QUrl &url, const QString &remotePath, const QString &localPath)
+    : KCurl(url, remotePath, localPath)
+{
+}
+
+// A running reply reads the file: it goes before the file does.
+KCurlUpload::~KCurlUpload()
+{
+    abandonReply();
+}
+
+void KCurlUpload::upload(std::unique_ptr<KCurlUpload> curl, KCurlTarget *target, const QVariant &object)
+{
+    if (curl)
+        start(std::move(curl), target, object);
+}
+
+bool KCurlUpload::open(QString *error)
+{
+    mFile = std::make_unique<QFile>(localPath());
+    if (!mFile->open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(localPath(), mFile->errorString());
+        mFile.reset();
+        return false;
+    }
+    return true;
+}
+
+QNetworkReply *KCurlUpload::send(QNetworkAccessManager &manager, const QNetworkRequest &request)
+{
+    QNetworkRequest put(request);
+    put.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    return manager.put(put, mFile.get());
+}
+
+void KCurlUpload::deliver(std::unique_ptr<KCurl> self, KCurlTarget *target, const KCurlResult &result)
+{
+    target->kCurlDidFinishUpload(std::unique_ptr<KCurlUpload>(static_cast<KCurlUpload *>(self.release())), result);
+}

@@ -1,0 +1,150 @@
+#include "KCurlRecorder.h"
+#include "KCurlService.h"
+#include "NotificationCenter.h"
+#include "QtPrinters.h"
+#include "TestHttpServer.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+using Response = TestHttpServer::Response;
+
+// A server whose "/hang" never answers and whose other paths answer 200.
+TestHttpServer::Handler HangOrAnswer(QByteArray body = "ok")
+{
+    return [body](const TestHttpServer::Request &request) {
+        Response response{200, {}, body};
+        response.hang = request.path == "/hang";
+        return response;
+    };
+}
+
+} // namespace
+
+// A server that never answers ends in a time-out: the transfer's own, or,
+// with 0 (no limit on the whole transfer), the default as a stall limit.
+TEST(KCurlTransfer, ServerThatNeverAnswersTimesOut)
+{
+    TestHttpServer server(HangOrAnswer());
+    const int savedDefault = KCurl::defaultTransferTimeout();
+    KCurl::setDefaultTransferTimeout(1);
+    KCurlRecorder target;
+    auto own = KCurlHead::create(server.url("/hang"));
+    own->setTransferTimeout(1);
+    KCurlHead::getHeaderInBackground(std::move(own), &target, "own");
+    auto stalled = KCurlDownload::create(server.url("/hang"));
+    stalled->setTransferTimeout(0);
+    KCurlDownload::download(std::move(stalled), &target, "stall");
+    ASSERT_TRUE(target.waitFor(2));
+    KCurl::setDefaultTransferTimeout(savedDefault);
+    for (const auto &f : target.finals) {
+        EXPECT_EQ(f.result.resultCode, KCurlTimedOut) << f.result.object.toString().toStdString();
+        EXPECT_EQ(f.result.httpCode, 0);
+        EXPECT_FALSE(f.result.errorReason.isEmpty());
+        EXPECT_TRUE(f.header.isNull());
+    }
+}
+
+// The cancel notification ends every running transfer, each with exactly
+// one report; transfers started afterwards run as usual.
+TEST(KCurlTransfer, CancelNotificationEndsEveryRunningTransferOnce)
+{
+    TestHttpServer server(HangOrAnswer());
+    KCurlInitialize();
+    KCurlRecorder target;
+    for (int i = 0; i < 3; ++i)
+        KCurlHead::getHeaderInBackground(KCurlHead::create(server.url("/hang")), &target, i);
+    KCurlDownload::download(KCurlDownload::create(server.url("/hang")), &target, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count("HEAD") + server.count("GET") == 4; }, 20000));
+
+    NotificationCenter::defaultCenter().post(KCurlCancelTransferNotification);
+    ASSERT_TRUE(target.waitFor(4));
+    QTest::qWait(50); // nothing more arrives
+    ASSERT_EQ(target.finals.size(), 4);
+    QList<int> objects;
+    for (const auto &f : target.finals) {
+        EXPECT_EQ(f.result.resultCode, KCurlCancelled);
+        objects << f.result.object.toInt();
+    }
+    std::sort(objects.begin(), objects.end());
+    EXPECT_EQ(objects, (QList<int>{0, 1, 2, 3}));
+
+    KCurlDownload::download(KCurlDownload::create(server.url("/after")), &target, 4);
+    ASSERT_TRUE(target.waitFor(5));
+    EXPECT_EQ(target.finals.last().result.resultCode, KCurlOK);
+}
+
+TEST(KCurlTransfer, DownloadProgressReachesTheWholeSize)
+{
+    const QByteArray body(2 * 1024 * 1024, 'p');
+    TestHttpServer server(HangOrAnswer(body));
+    KCurlRecorder target;
+    KCurlDownload::download(KCurlDownload::create(server.url("/big")), &target, {});
+    ASSERT_TRUE(target.waitFor(1));
+    EXPECT_EQ(target.finals[0].data.size(), body.size());
+    ASSERT_FALSE(target.downloadProgress.isEmpty());
+    EXPECT_EQ(target.downloadProgress.last().currentSize, body.size());
+    EXPECT_EQ(target.downloadProgress.last().contentsSize, body.size());
+    for (qsizetype i = 1; i < target.downloadProgress.size(); ++i)
+        EXPECT_GE(target.downloadProgress[i].currentSize, target.downloadProgress[i - 1].currentSize);
+}
+
+// A target that goes away takes its running transfers with it; nobody is
+// called afterwards and other targets go on.
+TEST(KCurlTransfer, TargetDestroyedWhileItsTransfersRun)
+{
+    TestHttpServer server(HangOrAnswer());
+    KCurlRecorder survivor;
+    {
+        auto gone = std::make_unique<KCurlRecorder>();
+        KCurlHead::getHeaderInBackground(KCurlHead::create(server.url("/hang")), gone.get(), {});
+        KCurlDownload::download(KCurlDownload::create(server.url("/slow")), gone.get(), {});
+        KCurlDownload::download(KCurlDownload::create(server.url("/fine")), &survivor, {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.count("HEAD") == 1; }, 20000));
+    }
+    ASSERT_TRUE(survivor.waitFor(1));
+    QTest::qWait(50);
+    EXPECT_EQ(survivor.finals.size(), 1);
+    EXPECT_EQ(survivor.finals[0].result.resultCode, KCurlOK);
+}
+
+// Started from another thread, the transfer still reports on the main one.
+TEST(KCurlTransfer, StartedFromAnotherThreadReportsOnTheMainThread)
+{
+    TestHttpServer server(HangOrAnswer());
+    KCurlRecorder target;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        KCurlDownload::download(KCurlDownload::create(server.url("/x")), &target, "worker");
+    }));
+    worker->start();
+    worker->wait();
+    ASSERT_TRUE(target.waitFor(1));
+    EXPECT_EQ(target.finals[0].result.resultCode, KCurlOK);
+    EXPECT_EQ(target.finals[0].data, "ok");
+    EXPECT_TRUE(target.finals[0].onMainThread);
+}
+
+// Shutting the service down ends what still runs as cancelled, reported
+// before KCurlFinalize returns; a transfer afterwards sets it up again.
+TEST(KCurlTransfer, FinalizeReportsRunningTransfersAtOnce)
+{
+    TestHttpServer server(HangOrAnswer());
+    KCurlInitialize();
+    KCurlRecorder target;
+    KCurlHead::getHeaderInBackground(KCurlHead::create(server.url("/hang")), &target, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count("HEAD") == 1; }, 20000));
+    KCurlFinalize();
+    ASSERT_EQ(target.finals.size(), 1);
+    EXPECT_EQ(target.finals[0].result.resultCode, KCurlCancelled);
+    EXPECT_EQ(KCurlService::instance(), nullptr);
+
+    KCurlHead::getHeaderInBackground(KCurlHead::create(server.url("/x")), &target, {});
+    ASSERT_TRUE(target.waitFor(2));
+    EXPECT_EQ(target.finals[1].result.resultCode, KCurlOK);
+}
