@@ -1,5 +1,7 @@
 #include "MVString.h"
 
+#include "KCurlHeader.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
@@ -42,21 +44,6 @@ const QHash<QString, QString> &characterReferences()
         {QStringLiteral("quot"), QStringLiteral("\"")},
     };
     return table;
-}
-
-// The value of the first header field of that name (names compare without
-// regard to case), or a null text.
-QString headerValueForKey(const QString &header, QStringView key)
-{
-    const QStringList lines = header.split(u'\n');
-    for (const QString &line : lines) {
-        const qsizetype colon = line.indexOf(u':');
-        if (colon <= 0)
-            continue;
-        if (QStringView(line).left(colon).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-            return line.mid(colon + 1).trimmed();
-    }
-    return {};
 }
 
 int indexOfName(QStringView name, const char *const names[], int count)
@@ -145,7 +132,7 @@ LastModifiedCompare compareLastModifiedDateAndFile(const QString &header, const 
 {
     if (!interval)
         return LastModifiedCompare::NoDate;
-    const QString field = headerValueForKey(header, u"Last-Modified");
+    const QString field = KCurlHeader::headerValueForKey(header, QStringLiteral("Last-Modified"));
     if (field.isNull())
         return LastModifiedCompare::NoField;
     struct stat attributes {};
