@@ -69,6 +69,16 @@ void KCurl::setTransferTimeout(int seconds)
     mTransferTimeout = seconds;
 }
 
+void KCurl::setMaxBodySize(qint64 bytes)
+{
+    mMaxBodySize = bytes;
+}
+
+qint64 KCurl::effectiveBodyCap() const
+{
+    return mMaxBodySize > 0 ? std::min(mMaxBodySize, bodyCap()) : bodyCap();
+}
+
 void KCurl::setDefaultConnectionTimeout(int seconds)
 {
     sgConnectionTimeout = std::max(seconds, 1);
@@ -282,8 +292,8 @@ void KCurl::onMetaData()
         return;
     }
     const QVariant length = mReply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > bodyCap())
-        stop(KCurlTooLarge, QStringLiteral("the reply is larger than %1 bytes").arg(bodyCap()));
+    if (length.isValid() && length.toLongLong() > effectiveBodyCap())
+        stop(KCurlTooLarge, QStringLiteral("the reply is larger than %1 bytes").arg(effectiveBodyCap()));
 }
 
 void KCurl::onReadyRead()
@@ -295,8 +305,8 @@ void KCurl::onReadyRead()
     if (piece.isEmpty() || mErrorStatus || (status >= 300 && status < 400))
         return;
     mReceived += piece.size();
-    if (mReceived > bodyCap()) {
-        stop(KCurlTooLarge, QStringLiteral("the reply is larger than %1 bytes").arg(bodyCap()));
+    if (mReceived > effectiveBodyCap()) {
+        stop(KCurlTooLarge, QStringLiteral("the reply is larger than %1 bytes").arg(effectiveBodyCap()));
         return;
     }
     int code = KCurlFailed;

@@ -54,6 +54,9 @@ public:
     // seconds (0: no limit on the whole transfer; below 0: the default).
     void setUserName(const QString &userName, const QString &password);
     void setTransferTimeout(int seconds);
+    // Before the start: a lower cap on the body than the kind's own, for
+    // callers that cannot use more (0 keeps the kind's cap).
+    void setMaxBodySize(qint64 bytes);
 
     // Seconds; taken by transfers started afterwards. Values below 1 are
     // taken as 1.
@@ -107,6 +110,7 @@ private:
     void run(QNetworkAccessManager &manager);
     void stop(int code, const QString &reason);
     bool mayCarryCredentials(const QUrl &url) const;
+    qint64 effectiveBodyCap() const;
 
     void onMetaData();
     void onReadyRead();
@@ -121,6 +125,7 @@ private:
     QString mUserName;
     QString mPassword;
     int mTransferTimeout = -1;
+    qint64 mMaxBodySize = 0;
 
     // Run state, main thread only.
     KCurlTarget *mTarget = nullptr;

@@ -8,6 +8,7 @@
 #include "FeedAnalyzerFactory.h"
 #include "FeedCacheFile.h"
 #include "KCurlDownload.h"
+#include "SyndrillLimits.h"
 #include "KCurlHead.h"
 #include "KCalendarDate.h"
 #include "KTree.h"
@@ -239,6 +240,8 @@ void MVSyndrill::startDownload(KTree *node, const QString &feedURL)
         doProgressWithoutLoad(FeedLoadError, node);
         return;
     }
+    // Nothing larger can be parsed: stop such a download early.
+    download->setMaxBodySize(SyndrillLimits::kMaxDocumentBytes);
     KCurlDownload::download(std::move(download), this, QVariant::fromValue(node));
 }
 

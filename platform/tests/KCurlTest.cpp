@@ -137,7 +137,10 @@ TEST(KCurl, DownloadIntoMemory)
     KCurlRecorder target;
     for (const char *path : {"/feed", "/empty", "/gone", "/cut", "/huge"})
         KCurlDownload::download(KCurlDownload::create(server.url(path)), &target, QString::fromLatin1(path));
-    ASSERT_TRUE(target.waitFor(5));
+    auto capped = KCurlDownload::create(server.url("/feed"));
+    capped->setMaxBodySize(1000);
+    KCurlDownload::download(std::move(capped), &target, QStringLiteral("capped"));
+    ASSERT_TRUE(target.waitFor(6));
     std::map<QString, KCurlRecorder::Final> byPath;
     for (const auto &f : target.finals)
         byPath[f.result.object.toString()] = f;
@@ -155,6 +158,8 @@ TEST(KCurl, DownloadIntoMemory)
     EXPECT_TRUE(byPath["/cut"].data.isNull());
     EXPECT_EQ(byPath["/huge"].result.resultCode, KCurlTooLarge);
     EXPECT_TRUE(byPath["/huge"].data.isNull());
+    EXPECT_EQ(byPath["capped"].result.resultCode, KCurlTooLarge);
+    EXPECT_TRUE(byPath["capped"].data.isNull());
 }
 
 // A file is replaced only by a whole body of a successful reply, and takes
