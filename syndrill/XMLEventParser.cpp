@@ -1,10 +1,22 @@
 #include "XMLEventParser.h"
 
 #include "SyndrillLimits.h"
+#include "XMLDepthScanner.h"
 #include "XMLEventParserDelegate.h"
 #include "XMLTranscoder.h"
 
 #include <QXmlStreamReader>
+
+#include <limits>
+
+namespace {
+
+QString tooManyElements()
+{
+    return QStringLiteral("more than %1 elements").arg(SyndrillLimits::kMaxElementCount);
+}
+
+} // namespace
 
 XMLEventParser::XMLEventParser(const QByteArray& data)
     : mData(data)
@@ -16,9 +28,20 @@ bool XMLEventParser::parse()
     mError.clear();
     // Decoded here by the declared encoding, so the reader reads text and
     // never looks for a codec of its own.
-    QXmlStreamReader reader(QString::fromUtf8(XMLTranscoder::toUTF8(mData).utf8));
+    const QByteArray utf8 = XMLTranscoder::toUTF8(mData).utf8;
+    // Too many elements is refused before any is reported, so no tree is
+    // built for it; the count in the loop below backs the scan up.
+    if (XMLDepthScanner::measure(utf8, std::numeric_limits<int>::max(),
+                                 SyndrillLimits::kMaxElementCount)
+            .elements
+        > SyndrillLimits::kMaxElementCount) {
+        mError = tooManyElements();
+        return false;
+    }
+    QXmlStreamReader reader(QString::fromUtf8(utf8));
     reader.setNamespaceProcessing(false);
     int depth = 0;
+    int elements = 0;
     if (mDelegate)
         mDelegate->parserDidStartDocument(this);
 
@@ -30,6 +53,10 @@ bool XMLEventParser::parse()
             if (++depth > SyndrillLimits::kMaxElementDepth) {
                 reader.raiseError(QStringLiteral("elements nested deeper than %1")
                                       .arg(SyndrillLimits::kMaxElementDepth));
+                break;
+            }
+            if (++elements > SyndrillLimits::kMaxElementCount) {
+                reader.raiseError(tooManyElements());
                 break;
             }
             XMLAttributes attributes;

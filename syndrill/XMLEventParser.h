@@ -9,7 +9,8 @@ class XMLEventParserDelegate;
 // end of the document and of each element and every run of characters to a
 // delegate. Names are reported as written: prefixes need no declaration.
 // Nesting beyond SyndrillLimits::kMaxElementDepth stops the parse with an
-// error.
+// error; a document of more than SyndrillLimits::kMaxElementCount elements
+// is refused with one before any event.
 class XMLEventParser
 {
 public:
