@@ -16,6 +16,12 @@ QString tooManyElements()
     return QStringLiteral("more than %1 elements").arg(SyndrillLimits::kMaxElementCount);
 }
 
+QString expandsTooFar()
+{
+    return QStringLiteral("entities expand to more than %1 characters")
+        .arg(SyndrillLimits::kMaxDocumentBytes);
+}
+
 } // namespace
 
 XMLEventParser::XMLEventParser(const QByteArray& data)
@@ -42,6 +48,14 @@ bool XMLEventParser::parse()
     reader.setNamespaceProcessing(false);
     int depth = 0;
     int elements = 0;
+    // Entities declared in the document's own DTD expand at every reference,
+    // so a small document could report names and text without end. Without
+    // them no document reports more characters than the size cap has bytes.
+    qint64 reported = 0;
+    const auto withinSize = [&reported](qsizetype characters) {
+        reported += characters;
+        return reported <= SyndrillLimits::kMaxDocumentBytes;
+    };
     if (mDelegate)
         mDelegate->parserDidStartDocument(this);
 
@@ -59,6 +73,13 @@ bool XMLEventParser::parse()
                 reader.raiseError(tooManyElements());
                 break;
             }
+            qsizetype size = reader.qualifiedName().size();
+            for (const QXmlStreamAttribute& a : reader.attributes())
+                size += a.qualifiedName().size() + a.value().size();
+            if (!withinSize(size)) {
+                reader.raiseError(expandsTooFar());
+                break;
+            }
             XMLAttributes attributes;
             for (const QXmlStreamAttribute& a : reader.attributes())
                 attributes.insert(a.qualifiedName().toString(), a.value().toString());
@@ -73,6 +94,10 @@ bool XMLEventParser::parse()
                 mDelegate->parserDidEndElement(this, reader.qualifiedName().toString());
             break;
         case QXmlStreamReader::Characters:
+            if (!withinSize(reader.text().size())) {
+                reader.raiseError(expandsTooFar());
+                break;
+            }
             if (mDelegate && depth > 0)
                 mDelegate->parserFoundCharacters(this, reader.text().toString());
             break;

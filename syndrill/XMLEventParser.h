@@ -10,7 +10,8 @@ class XMLEventParserDelegate;
 // delegate. Names are reported as written: prefixes need no declaration.
 // Nesting beyond SyndrillLimits::kMaxElementDepth stops the parse with an
 // error; a document of more than SyndrillLimits::kMaxElementCount elements
-// is refused with one before any event.
+// is refused with one before any event, and so is one whose entity
+// references expand to more characters than SyndrillLimits::kMaxDocumentBytes.
 class XMLEventParser
 {
 public:

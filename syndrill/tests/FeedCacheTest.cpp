@@ -280,6 +280,27 @@ TEST(FeedCache, RefusesMoreElementsThanTheCap)
     EXPECT_FALSE(expanded.errorString().isEmpty());
 }
 
+TEST(FeedCache, EventTreeBoundsWhatEntitiesExpandTo)
+{
+    const QByteArray dtd = "<!DOCTYPE r [<!ENTITY co \"Kiln Co\"><!ENTITY t \""
+        + QByteArray(4000, 'x') + "\">]>";
+    EventTree declared(dtd + "<r><t>&co;</t></r>");
+    EXPECT_EQ(declared.tree->contentWithPath(QStringLiteral("r/t"), kSlash), "Kiln Co");
+
+    // Tens of kilobytes whose references expand past the largest document.
+    const int references = static_cast<int>(SyndrillLimits::kMaxDocumentBytes / 4000) + 1;
+    const QByteArray expanding[] = {
+        dtd + "<r>" + QByteArray("&t;").repeated(references) + "</r>",
+        dtd + "<r>" + QByteArray("<a v=\"&t;\"/>").repeated(references) + "</r>",
+    };
+    for (const QByteArray& xml : expanding) {
+        SCOPED_TRACE(xml.size());
+        XMLEventParser parser(xml);
+        EXPECT_FALSE(parser.parse());
+        EXPECT_FALSE(parser.errorString().isEmpty());
+    }
+}
+
 TEST(TagCache, KeepsTheRecordOfOpenElements)
 {
     TagCache cache;
