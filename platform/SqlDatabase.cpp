@@ -255,14 +255,20 @@ SqlResult SqlDatabase::run(const SqlQuery &query, bool raise)
         failed(QStringLiteral("the transaction was rolled back"));
         return SqlResult();
     }
-    const int count = sqlite3_column_count(stmt);
+    // The columns are read once the first row is there: a kept statement
+    // that the schema has changed since is compiled anew by that step, and
+    // only then names the columns it now gives.
+    int count = -1;
     QStringList keys;
-    for (int i = 0; i < count; ++i)
-        keys << SqlValue::key(stmt, i);
     QList<QVariantMap> rows;
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {
+            if (count < 0) {
+                count = sqlite3_column_count(stmt);
+                for (int i = 0; i < count; ++i)
+                    keys << SqlValue::key(stmt, i);
+            }
             QVariantMap row;
             for (int i = 0; i < count; ++i)
                 row.insert(keys.at(i), SqlValue::column(stmt, i));

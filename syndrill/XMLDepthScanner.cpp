@@ -1,6 +1,7 @@
 #include "XMLDepthScanner.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -32,10 +33,16 @@ bool isNameStart(unsigned char c)
 
 int XMLDepthScanner::maxDepth(const QByteArray& text, int limit)
 {
+    return measure(text, limit, std::numeric_limits<int>::max()).depth;
+}
+
+XMLDepthScanner::Shape XMLDepthScanner::measure(const QByteArray& text, int depthLimit,
+                                                int elementLimit)
+{
     const char* p = text.constData();
     const char* const end = p + text.size();
     int depth = 0;
-    int deepest = 0;
+    Shape shape;
 
     while (p < end) {
         if (*p != '<') {
@@ -64,11 +71,13 @@ int XMLDepthScanner::maxDepth(const QByteArray& text, int limit)
                     break;
                 }
             }
+            if (++shape.elements > elementLimit)
+                return shape;
             const bool selfClosing = q < end && q[-1] == '/';
-            if (!selfClosing && ++depth > deepest) {
-                deepest = depth;
-                if (deepest > limit)
-                    return deepest;
+            if (!selfClosing && ++depth > shape.depth) {
+                shape.depth = depth;
+                if (shape.depth > depthLimit)
+                    return shape;
             }
             p = q < end ? q + 1 : end;
         } else {
@@ -76,5 +85,5 @@ int XMLDepthScanner::maxDepth(const QByteArray& text, int limit)
             p = skipPast(p + 1, end, ">");
         }
     }
-    return deepest;
+    return shape;
 }

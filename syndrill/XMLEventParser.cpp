@@ -1,10 +1,28 @@
 #include "XMLEventParser.h"
 
 #include "SyndrillLimits.h"
+#include "XMLDepthScanner.h"
 #include "XMLEventParserDelegate.h"
 #include "XMLTranscoder.h"
 
 #include <QXmlStreamReader>
+
+#include <limits>
+
+namespace {
+
+QString tooManyElements()
+{
+    return QStringLiteral("more than %1 elements").arg(SyndrillLimits::kMaxElementCount);
+}
+
+QString expandsTooFar()
+{
+    return QStringLiteral("entities expand to more than %1 characters")
+        .arg(SyndrillLimits::kMaxDocumentBytes);
+}
+
+} // namespace
 
 XMLEventParser::XMLEventParser(const QByteArray& data)
     : mData(data)
@@ -16,9 +34,28 @@ bool XMLEventParser::parse()
     mError.clear();
     // Decoded here by the declared encoding, so the reader reads text and
     // never looks for a codec of its own.
-    QXmlStreamReader reader(QString::fromUtf8(XMLTranscoder::toUTF8(mData).utf8));
+    const QByteArray utf8 = XMLTranscoder::toUTF8(mData).utf8;
+    // Too many elements is refused before any is reported, so no tree is
+    // built for it; the count in the loop below backs the scan up.
+    if (XMLDepthScanner::measure(utf8, std::numeric_limits<int>::max(),
+                                 SyndrillLimits::kMaxElementCount)
+            .elements
+        > SyndrillLimits::kMaxElementCount) {
+        mError = tooManyElements();
+        return false;
+    }
+    QXmlStreamReader reader(QString::fromUtf8(utf8));
     reader.setNamespaceProcessing(false);
     int depth = 0;
+    int elements = 0;
+    // Entities declared in the document's own DTD expand at every reference,
+    // so a small document could report names and text without end. Without
+    // them no document reports more characters than the size cap has bytes.
+    qint64 reported = 0;
+    const auto withinSize = [&reported](qsizetype characters) {
+        reported += characters;
+        return reported <= SyndrillLimits::kMaxDocumentBytes;
+    };
     if (mDelegate)
         mDelegate->parserDidStartDocument(this);
 
@@ -30,6 +67,17 @@ bool XMLEventParser::parse()
             if (++depth > SyndrillLimits::kMaxElementDepth) {
                 reader.raiseError(QStringLiteral("elements nested deeper than %1")
                                       .arg(SyndrillLimits::kMaxElementDepth));
+                break;
+            }
+            if (++elements > SyndrillLimits::kMaxElementCount) {
+                reader.raiseError(tooManyElements());
+                break;
+            }
+            qsizetype size = reader.qualifiedName().size();
+            for (const QXmlStreamAttribute& a : reader.attributes())
+                size += a.qualifiedName().size() + a.value().size();
+            if (!withinSize(size)) {
+                reader.raiseError(expandsTooFar());
                 break;
             }
             XMLAttributes attributes;
@@ -46,6 +94,10 @@ bool XMLEventParser::parse()
                 mDelegate->parserDidEndElement(this, reader.qualifiedName().toString());
             break;
         case QXmlStreamReader::Characters:
+            if (!withinSize(reader.text().size())) {
+                reader.raiseError(expandsTooFar());
+                break;
+            }
             if (mDelegate && depth > 0)
                 mDelegate->parserFoundCharacters(this, reader.text().toString());
             break;

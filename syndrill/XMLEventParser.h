@@ -9,7 +9,9 @@ class XMLEventParserDelegate;
 // end of the document and of each element and every run of characters to a
 // delegate. Names are reported as written: prefixes need no declaration.
 // Nesting beyond SyndrillLimits::kMaxElementDepth stops the parse with an
-// error.
+// error; a document of more than SyndrillLimits::kMaxElementCount elements
+// is refused with one before any event, and so is one whose entity
+// references expand to more characters than SyndrillLimits::kMaxDocumentBytes.
 class XMLEventParser
 {
 public:

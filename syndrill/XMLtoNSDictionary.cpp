@@ -61,10 +61,18 @@ int XMLtoNSDictionary::doParseWithData(const QByteArray& data)
         mEncodingType = text.type;
 
     // The library parses recursively: refuse what would run it out of stack.
-    if (XMLDepthScanner::maxDepth(text.utf8, SyndrillLimits::kMaxElementDepth)
-        > SyndrillLimits::kMaxElementDepth) {
+    // A node costs far more than the bytes of its tag: refuse documents
+    // whose trees would not fit in memory.
+    const XMLDepthScanner::Shape shape = XMLDepthScanner::measure(
+        text.utf8, SyndrillLimits::kMaxElementDepth, SyndrillLimits::kMaxElementCount);
+    if (shape.depth > SyndrillLimits::kMaxElementDepth) {
         Log::write("XML document nested deeper than %d elements refused",
                    SyndrillLimits::kMaxElementDepth);
+        return 1;
+    }
+    if (shape.elements > SyndrillLimits::kMaxElementCount) {
+        Log::write("XML document with more than %d elements refused",
+                   SyndrillLimits::kMaxElementCount);
         return 1;
     }
 

@@ -18,7 +18,8 @@ public:
     explicit XMLtoNSDictionary(const QUrl& url);
 
     // Each parse replaces the tree. They return 0, or 1 when the document
-    // was refused for its size or nesting depth (the tree is then empty);
+    // was refused for its size, nesting depth or number of elements (the
+    // tree is then empty);
     // a document that could not be fetched or read is an empty tree too.
     int doParse();
     int doParseWithURL(const QUrl& url);

@@ -60,6 +60,29 @@ TEST_F(SqlDatabaseTest, CreatesFileAndChangesColumns)
     EXPECT_TRUE(QFile::exists(path()));
 }
 
+TEST_F(SqlDatabaseTest, AKeptStatementFollowsColumnChanges)
+{
+    SqlDatabase db;
+    ASSERT_TRUE(db.open(path()));
+    createItems(db);
+    ASSERT_TRUE(db.insertRow("item", {"name", "count"}, {"kept", 3}));
+    const SqlQuery all{"SELECT * FROM item;", {}};
+    ASSERT_EQ(db.tryQuery(all).rowCount(), 1);
+
+    // The statement compiled above is run again after each change.
+    ASSERT_TRUE(db.dropColumn("item", "count"));
+    QVariantMap row = db.tryQuery(all).rows().value(0);
+    EXPECT_EQ(row.keys(), (QStringList{"item.ROWID", "item.date", "item.name"}));
+    EXPECT_EQ(row.value("item.name"), QVariant("kept"));
+    EXPECT_TRUE(row.value("item.date").isNull());
+
+    ASSERT_TRUE(db.addColumn("item", {"extra", SqlColumn::Type::Text}));
+    ASSERT_TRUE(db.updateRow("item", row.value("item.ROWID").toLongLong(), {"extra"}, {"new"}));
+    row = db.tryQuery(all).rows().value(0);
+    EXPECT_EQ(row.keys(), (QStringList{"item.ROWID", "item.date", "item.extra", "item.name"}));
+    EXPECT_EQ(row.value("item.extra"), QVariant("new"));
+}
+
 TEST_F(SqlDatabaseTest, RowsAreKeyedByTableAndColumnWithTheirTypes)
 {
     SqlDatabase db;

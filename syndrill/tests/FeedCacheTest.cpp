@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "SyndrillLimits.h"
 #include "TagCache.h"
 #include "XML2NSDictionary.h"
+#include "XMLEventParser.h"
 #include "XMLtoNSDictionary.h"
 
 #include <QFile>
@@ -237,6 +239,66 @@ TEST(FeedCache, RefusesDeepNestingAndOversizedInput)
     big.close();
     tree.doParseWithFile(path);
     EXPECT_EQ(tree.documentElement(), nullptr);
+}
+
+TEST(FeedCache, RefusesMoreElementsThanTheCap)
+{
+    constexpr int kCap = SyndrillLimits::kMaxElementCount;
+    // A document element holding `elements - 1` empty elements.
+    const auto flat = [](int elements) {
+        return "<r>" + QByteArray("<a/>").repeated(elements - 1) + "</r>";
+    };
+
+    XMLtoNSDictionary tree;
+    EXPECT_EQ(tree.doParseWithData(flat(kCap + 1)), 1);
+    EXPECT_EQ(tree.documentElement(), nullptr);
+    EXPECT_EQ(tree.doParseWithData(flat(kCap)), 0);
+    ASSERT_NE(tree.documentElement(), nullptr);
+    EXPECT_EQ(tree.documentElement()->child.size(), static_cast<size_t>(kCap - 1));
+    // A document of nothing but empty elements up to the size cap.
+    const QByteArray filled = flat(static_cast<int>(SyndrillLimits::kMaxDocumentBytes / 4) - 1);
+    ASSERT_LE(filled.size(), SyndrillLimits::kMaxDocumentBytes);
+    EXPECT_EQ(tree.doParseWithData(filled), 1);
+    EXPECT_EQ(tree.documentElement(), nullptr);
+
+    // The event-driven parser refuses before it reports any element.
+    XMLEventParser over(flat(kCap + 1));
+    EXPECT_FALSE(over.parse());
+    EXPECT_FALSE(over.errorString().isEmpty());
+    EventTree refused(flat(kCap + 1));
+    EXPECT_EQ(refused.tree->documentElement(), nullptr);
+    EventTree kept(flat(kCap));
+    ASSERT_NE(kept.tree->documentElement(), nullptr);
+    EXPECT_EQ(kept.tree->documentElement()->child.size(), static_cast<size_t>(kCap - 1));
+
+    // Entity references multiply elements past what the text shows: a few
+    // kilobytes that expand to more than the cap stop at it.
+    const QByteArray expanding = "<!DOCTYPE r [<!ENTITY e \"" + QByteArray("<a/>").repeated(1000)
+        + "\">]><r>" + QByteArray("&e;").repeated(kCap / 1000 + 1) + "</r>";
+    XMLEventParser expanded(expanding);
+    EXPECT_FALSE(expanded.parse());
+    EXPECT_FALSE(expanded.errorString().isEmpty());
+}
+
+TEST(FeedCache, EventTreeBoundsWhatEntitiesExpandTo)
+{
+    const QByteArray dtd = "<!DOCTYPE r [<!ENTITY co \"Kiln Co\"><!ENTITY t \""
+        + QByteArray(4000, 'x') + "\">]>";
+    EventTree declared(dtd + "<r><t>&co;</t></r>");
+    EXPECT_EQ(declared.tree->contentWithPath(QStringLiteral("r/t"), kSlash), "Kiln Co");
+
+    // Tens of kilobytes whose references expand past the largest document.
+    const int references = static_cast<int>(SyndrillLimits::kMaxDocumentBytes / 4000) + 1;
+    const QByteArray expanding[] = {
+        dtd + "<r>" + QByteArray("&t;").repeated(references) + "</r>",
+        dtd + "<r>" + QByteArray("<a v=\"&t;\"/>").repeated(references) + "</r>",
+    };
+    for (const QByteArray& xml : expanding) {
+        SCOPED_TRACE(xml.size());
+        XMLEventParser parser(xml);
+        EXPECT_FALSE(parser.parse());
+        EXPECT_FALSE(parser.errorString().isEmpty());
+    }
 }
 
 TEST(TagCache, KeepsTheRecordOfOpenElements)
