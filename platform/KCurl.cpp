@@ -356,6 +356,12 @@ void KCurl::onFinished()
         end(KCurlFailed, 0, QStringLiteral("no HTTP reply"));
         return;
     }
+    if (status >= 300 && status < 400) {
+        // A redirect status that was not followed (a 300, or one without a
+        // Location) carries no document; its body was never kept.
+        end(KCurlFailed, status, QStringLiteral("the server answered %1 without the document").arg(status));
+        return;
+    }
     int code = KCurlFailed;
     QString error;
     if (!complete(&code, &error)) {

@@ -7,6 +7,17 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+namespace {
+
+// The errors the network layer reports for an HTTP error status (4xx, 5xx).
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+           || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+} // namespace
+
 UrlLoader::Result UrlLoader::fetch(const QUrl &url, int timeoutMs, qint64 maxBytes)
 {
     Result result;
@@ -72,7 +83,10 @@ UrlLoader::Result UrlLoader::fetch(const QUrl &url, int timeoutMs, qint64 maxByt
         result.error = QStringLiteral("no complete reply within %1 ms").arg(timeoutMs);
     } else if (tooLarge) {
         result.error = QStringLiteral("reply larger than %1 bytes").arg(maxBytes);
-    } else if (reply->error() != QNetworkReply::NoError && result.httpStatus == 0) {
+    } else if (reply->error() != QNetworkReply::NoError
+               && (result.httpStatus == 0 || !isStatusError(reply->error()))) {
+        // With a status, only the errors the status itself stands for leave
+        // the reply whole; anything else (a body cut off, say) broke it.
         result.error = reply->errorString();
     } else {
         result.ok = true;

@@ -161,8 +161,15 @@ void MVSyndrill::doLoadRSS(KTree *node)
             },
             this);
     }
+    // A connection is held by a feed handed over that has neither finished
+    // nor is waiting; one whose start failed at once holds none.
     const qint64 connections = UserDefaultIntegerForKey(cMaxConnection) + 1;
-    const bool startNow = mQueueCount < connections;
+    qsizetype waiting = 0;
+    {
+        QMutexLocker lock(&mQueueLock);
+        waiting = mWaitQueue.size();
+    }
+    const bool startNow = mQueueCount - mFinishedCount - waiting < connections;
     mInPass.insert(node);
     ++mQueueCount;
     if (mPanel)

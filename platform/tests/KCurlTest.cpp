@@ -286,3 +286,30 @@ TEST(KCurl, Credentials)
     EXPECT_EQ(carried, 3); // /a, /d and the request for /elsewhere itself
     EXPECT_EQ(server.count("GET", "/e"), 0);
 }
+
+// A redirect status that is not followed (no Location, or a status that is no
+// redirect such as 300) carries no document: it is no success, and the local
+// file keeps what it had.
+TEST(KCurl, RedirectStatusNotFollowedIsNoSuccess)
+{
+    TestHttpServer server(Routes({
+        {"/choices", {300, {}, "pick one"}},
+        {"/nowhere", {302, {}, {}}},
+    }));
+    QTemporaryDir dir;
+    KCurlRecorder target;
+    for (const char *path : {"/choices", "/nowhere"}) {
+        const QString local = dir.filePath(QString::fromLatin1(path + 1));
+        WriteFile(local, "old");
+        KCurlDownload::download(KCurlDownload::create(server.url(path), local), &target, QString());
+        KCurlHead::getHeaderInBackground(KCurlHead::create(server.url(path), local), &target, QString());
+    }
+    ASSERT_TRUE(target.waitFor(4));
+    for (const auto &f : target.finals) {
+        SCOPED_TRACE(f.kind.toStdString() + " " + f.remotePath.toStdString());
+        EXPECT_NE(f.result.resultCode, KCurlOK);
+        EXPECT_EQ(f.result.httpCode, f.remotePath.endsWith("choices") ? 300 : 302);
+        EXPECT_TRUE(f.header.isNull());
+        EXPECT_EQ(ReadFile(f.localPath), "old");
+    }
+}

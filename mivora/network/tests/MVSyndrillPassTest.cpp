@@ -164,3 +164,19 @@ TEST_F(MVSyndrillPass, LoadDuringAPassJoinsIt)
     EXPECT_TRUE(mLoader->isDone());
     EXPECT_EQ(mNotifications, (QStringList{NSOutlineViewSelectionDidChangeNotification}));
 }
+
+// A feed whose start fails at once (a broken address) frees its connection
+// there and then: the feed handed over after it starts instead of waiting
+// behind nothing, and the pass ends.
+TEST_F(MVSyndrillPass, FeedThatFailsAtOnceFreesItsConnection)
+{
+    serve("/after", {200, 200, {}, rss("A", "after", 1)});
+    KTree *broken = addNode({{"rdf_uri", "ftp://example.org/feed.xml"}});
+    KTree *after = addFeed("/after");
+
+    ASSERT_TRUE(runPass({broken, after}));
+    EXPECT_EQ(state(broken), FeedLoadError);
+    EXPECT_EQ(state(after), FeedLoadIdle);
+    EXPECT_EQ(mPanel.value, 2);
+    EXPECT_EQ(mPanel.hides, 1);
+}
