@@ -154,8 +154,13 @@ void KTree::removeAllChildren()
 
 void KTree::sortChildren(const Comparator &compare, void *context)
 {
-    std::stable_sort(mChildren.begin(), mChildren.end(),
+    // Sorted on a copy: a comparison that throws in the middle of the sort
+    // leaves the range with some children twice and others missing, which
+    // for owned children means a double delete and a leak.
+    std::vector<KTree *> sorted = mChildren;
+    std::stable_sort(sorted.begin(), sorted.end(),
                      [&](const KTree *a, const KTree *b) { return compare(a, b, context) < 0; });
+    mChildren.swap(sorted);
 }
 
 QList<KTree *> KTree::allLeaves() const

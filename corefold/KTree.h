@@ -77,7 +77,8 @@ public:
     void removeAllChildren();
 
     // Sorts the children by a comparison answering below 0, 0 or above 0, as
-    // a strcmp does; children comparing equal keep their order.
+    // a strcmp does; children comparing equal keep their order. When the
+    // comparison throws, the children stay as they were.
     using Comparator = std::function<int(const KTree *, const KTree *, void *context)>;
     void sortChildren(const Comparator &compare, void *context = nullptr);
 

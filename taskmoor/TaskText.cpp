@@ -13,6 +13,20 @@ bool isContinuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
+// The bytes of the UTF-8 sequence that `lead` starts; 0 when it starts none.
+std::size_t sequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
 // The length of the text in a field: up to the first NUL, never the whole
 // field (the last byte is always the terminator).
 std::size_t textLength(const char* field, std::size_t size)
@@ -72,10 +86,14 @@ std::size_t fittingLength(const char* bytes, std::size_t length, std::size_t lim
 {
     if (length <= limit)
         return length;
+    // The character the limit splits starts at most three bytes before it.
     std::size_t cut = limit;
-    while (cut > 0 && isContinuation(static_cast<unsigned char>(bytes[cut])))
+    while (cut > 0 && limit - cut < 3 && isContinuation(static_cast<unsigned char>(bytes[cut])))
         --cut;
     // Text that is not UTF-8 is read byte per character, so any cut is whole.
+    // The bytes are no UTF-8 when nothing starting at `cut` crosses the limit.
+    if (cut < limit && cut + sequenceLength(static_cast<unsigned char>(bytes[cut])) <= limit)
+        return limit;
     return isUtf8(bytes, cut) ? cut : limit;
 }
 

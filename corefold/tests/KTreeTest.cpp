@@ -191,6 +191,39 @@ TEST(KTree, RemoveAllChildrenAndSort)
     EXPECT_GT(comparisons, 0);
 }
 
+TEST(KTree, AComparatorThatThrowsLeavesTheChildrenAsTheyWere)
+{
+    // Enough children for both the insertion and the merge steps of the sort;
+    // the comparison fails at every point of it in turn.
+    QStringList order;
+    for (int i = 0; i < 24; ++i)
+        order << QString::number((i * 7) % 24);
+    bool threw = true;
+    for (int at = 1; threw; ++at) {
+        auto root = std::make_unique<KTree>();
+        for (const QString &t : order)
+            root->appendChild(node(t));
+        const QList<KTree *> before = root->children();
+        int calls = at;
+        threw = false;
+        try {
+            root->sortChildren([](const KTree *x, const KTree *y, void *context) {
+                if (--*static_cast<int *>(context) == 0)
+                    throw std::runtime_error("comparison failed");
+                return title(x).toInt() - title(y).toInt();
+            }, &calls);
+        } catch (const std::runtime_error &) {
+            threw = true;
+        }
+        if (threw) {
+            ASSERT_EQ(root->children(), before) << "throwing at comparison " << at;
+        } else {
+            EXPECT_GT(at, 24);
+            EXPECT_EQ(title(root->firstChild()), "0");
+        }
+    }
+}
+
 namespace {
 QStringList sgLogLines;
 void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)

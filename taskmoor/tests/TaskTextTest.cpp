@@ -55,6 +55,25 @@ TEST(TaskText, NormalizeTerminatesAFullFieldAndClearsItsTail)
     TaskText::normalize(accented);
     EXPECT_STREQ(accented, "abcd");
 
+    // Bytes that are not UTF-8 are cut plainly, however many of them look
+    // like continuation bytes: no UTF-8 character is longer than four bytes.
+    const struct {
+        const char* label;
+        char bytes[6];
+        QString kept;
+    } notUtf8[] = {
+        { "degree signs only", { '\xB0', '\xB0', '\xB0', '\xB0', '\xB0', '\xB0' }, QString(5, QChar(0xB0)) },
+        { "ASCII then degree signs", { 'a', '\xB0', '\xB0', '\xB0', '\xB0', '\xB0' }, QStringLiteral("a") + QString(4, QChar(0xB0)) },
+        { "a finished character, then a stray byte", { 'a', 'b', '\xC3', '\xA9', '\xA9', '\xA9' }, QStringLiteral("ab\u00c3\u00a9\u00a9") },
+    };
+    for (const auto& c : notUtf8) {
+        char field[6];
+        std::memcpy(field, c.bytes, sizeof field);
+        TaskText::normalize(field);
+        EXPECT_EQ(std::strlen(field), 5u) << c.label;
+        EXPECT_EQ(TaskText::load(field), c.kept) << c.label;
+    }
+
     char garbage[6] = { 'a', '\0', 'z', 'z', 'z', 'z' };
     TaskText::normalize(garbage);
     EXPECT_EQ(std::memcmp(garbage, "a\0\0\0\0\0", 6), 0);
