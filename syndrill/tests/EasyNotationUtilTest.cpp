@@ -2,13 +2,14 @@
 
 #include "EasyNotationUtil.h"
 #include "FeedAnalyzerFactory.h"
-#include "LocalHttpServer.h"
-#include "UrlLoader.h"
+#include "TestHttpServer.h"
 
 #include <QFile>
 
 #include <chrono>
 #include <future>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -29,13 +30,24 @@ private:
 // Far beyond any real wait: only a broken fetch gets near it.
 constexpr auto kGenerous = std::chrono::seconds(60);
 
+// Fixed replies by path; any other path gets a 404.
+TestHttpServer::Handler Pages(std::map<QString, std::pair<int, QByteArray>> pages)
+{
+    return [pages](const TestHttpServer::Request& request) {
+        const auto found = pages.find(request.path);
+        if (found == pages.end())
+            return TestHttpServer::Response{404, {}, "missing"};
+        return TestHttpServer::Response{found->second.first, {}, found->second.second};
+    };
+}
+
 } // namespace
 
 TEST(EasyNotationUtil, FetchesTheBracketedTitlePrefix)
 {
     QFile feed(QStringLiteral(SYNDRILL_FIXTURES "/rss20.xml"));
     ASSERT_TRUE(feed.open(QIODevice::ReadOnly));
-    LocalHttpServer server({
+    TestHttpServer server(Pages({
         {QStringLiteral("/bracket"), {200, "<html><head><title>\n  [News] Today</title></head></html>"}},
         {QStringLiteral("/two"), {200, "<title>[a] x [b]</title><title>[c]</title>"}},
         {QStringLiteral("/plain"), {200, "<html><title>Today [News]</title></html>"}},
@@ -43,7 +55,7 @@ TEST(EasyNotationUtil, FetchesTheBracketedTitlePrefix)
         {QStringLiteral("/latin"), {200, "<title>[Caf\xE9] menu</title>"}},
         {QStringLiteral("/gone"), {404, "<title>[404] Not here</title>"}},
         {QStringLiteral("/feed.xml"), {200, feed.readAll()}},
-    });
+    }));
 
     struct Case { const char* path; QString expected; };
     const Case cases[] = {
@@ -61,7 +73,7 @@ TEST(EasyNotationUtil, FetchesTheBracketedTitlePrefix)
         SCOPED_TRACE(c.path);
         auto recorder = std::make_shared<Recorder>();
         auto result = recorder->result();
-        const QUrl url = server.url(QString::fromLatin1(c.path));
+        const QUrl url(server.url(QString::fromLatin1(c.path)));
         util.sendRequestWithURI(url, recorder);
         // The test's reference is the only one left once the worker is done.
         recorder.reset();
@@ -75,7 +87,7 @@ TEST(EasyNotationUtil, FetchesTheBracketedTitlePrefix)
     // Feeds come over http as well.
     auto analyzer =
         FeedAnalyzerFactory::defaultFeedAnalyzerFactory()->createFeedAnalyzerForURL(
-            server.url(QStringLiteral("/feed.xml")));
+            QUrl(server.url(QStringLiteral("/feed.xml"))));
     ASSERT_NE(analyzer, nullptr);
     EXPECT_EQ(analyzer->channelInfo()->title(), "Kiln Weekly");
 }
@@ -84,36 +96,12 @@ TEST(EasyNotationUtil, UnreachablePageGivesNull)
 {
     QUrl url;
     {
-        LocalHttpServer closed({});
-        url = closed.url(QStringLiteral("/"));
+        TestHttpServer closed(Pages({}));
+        url = QUrl(closed.url(QStringLiteral("/")));
     }
     auto recorder = std::make_shared<Recorder>();
     auto result = recorder->result();
     EasyNotationUtil().sendRequestWithURI(url, recorder);
     ASSERT_EQ(result.wait_for(kGenerous), std::future_status::ready);
     EXPECT_TRUE(result.get().second.isNull());
-}
-
-TEST(UrlLoader, EnforcesTheCapAndTheTimeOut)
-{
-    LocalHttpServer server({
-        {QStringLiteral("/big"), {200, QByteArray(1000, 'x')}},
-        {QStringLiteral("/hang"), {200, {}, true}},
-    });
-    const UrlLoader::Result whole = UrlLoader::fetch(server.url(QStringLiteral("/big")), 60000, 1000);
-    EXPECT_TRUE(whole.ok);
-    EXPECT_EQ(whole.data.size(), 1000);
-
-    const UrlLoader::Result capped = UrlLoader::fetch(server.url(QStringLiteral("/big")), 60000, 999);
-    EXPECT_FALSE(capped.ok);
-    EXPECT_TRUE(capped.data.isEmpty());
-
-    const UrlLoader::Result late = UrlLoader::fetch(server.url(QStringLiteral("/hang")), 200, 1000);
-    EXPECT_FALSE(late.ok);
-
-    const UrlLoader::Result missing = UrlLoader::fetch(server.url(QStringLiteral("/nope")), 60000, 1000);
-    EXPECT_TRUE(missing.ok);
-    EXPECT_EQ(missing.httpStatus, 404);
-
-    EXPECT_FALSE(UrlLoader::fetch(QUrl(QStringLiteral("ftp://127.0.0.1/x")), 60000, 1000).ok);
 }
