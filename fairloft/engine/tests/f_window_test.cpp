@@ -11,17 +11,6 @@
 
 namespace {
 
-struct rect
-{
-    int x, y, w, h;
-    bool operator==(const rect&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const rect& r)
-{
-    return os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
-}
-
 std::vector<rect> Queue()
 {
     std::vector<rect> result;

@@ -3,19 +3,9 @@
 #include <vector>
 
 #include "f_window_update.h"
+#include "test_windows.h"
 
 namespace {
-
-struct rect
-{
-    int x, y, w, h;
-    bool operator==(const rect&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const rect& r)
-{
-    return os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
-}
 
 std::vector<rect> MergeAll(const std::vector<rect>& requests)
 {

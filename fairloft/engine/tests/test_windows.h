@@ -8,6 +8,17 @@
 
 #include "f_window.h"
 
+// A rectangle as the redraw queue holds it, comparable in tests.
+struct rect
+{
+    int x, y, w, h;
+    bool operator==(const rect&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const rect& r)
+{
+    return os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+}
+
 struct event_record
 {
     std::string window;
