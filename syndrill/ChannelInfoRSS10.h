@@ -1,15 +1,12 @@
 #pragma once
 
-#include "BasicChannelInfo.h"
+#include "ChannelInfoDublinCore.h"
 
-class ChannelInfoRSS10 : public BasicChannelInfo
+class ChannelInfoRSS10 : public ChannelInfoDublinCore
 {
 public:
-    explicit ChannelInfoRSS10(FeedCache* feedCache) : BasicChannelInfo(feedCache) {}
-
-    QString title() override;
-    QString link() override;
-    QString creator() override;
-    QDateTime date() override;
-    QString description() override;
+    explicit ChannelInfoRSS10(FeedCache* feedCache)
+        : ChannelInfoDublinCore(feedCache, QStringLiteral("rdf:RDF/channel/"))
+    {
+    }
 };

@@ -1,15 +1,12 @@
 #pragma once
 
-#include "BasicChannelInfo.h"
+#include "ChannelInfoDublinCore.h"
 
-class ChannelInfoRSS20 : public BasicChannelInfo
+class ChannelInfoRSS20 : public ChannelInfoDublinCore
 {
 public:
-    explicit ChannelInfoRSS20(FeedCache* feedCache) : BasicChannelInfo(feedCache) {}
-
-    QString title() override;
-    QString link() override;
-    QString creator() override;
-    QDateTime date() override;
-    QString description() override;
+    explicit ChannelInfoRSS20(FeedCache* feedCache)
+        : ChannelInfoDublinCore(feedCache, QStringLiteral("rss/channel/"))
+    {
+    }
 };

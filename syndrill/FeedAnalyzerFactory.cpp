@@ -17,14 +17,16 @@ FeedAnalyzerFactory* FeedAnalyzerFactory::defaultFeedAnalyzerFactory()
 std::unique_ptr<FeedAnalyzer> FeedAnalyzerFactory::createFeedAnalyzerForURL(const QUrl& url) const
 {
     auto tree = std::make_shared<XMLtoNSDictionary>(url);
-    tree->doParse();
+    if (tree->doParse() != XMLParseResult::Parsed)
+        return nullptr;
     return createFeedAnalyzer(std::move(tree));
 }
 
 std::unique_ptr<FeedAnalyzer> FeedAnalyzerFactory::createFeedAnalyzerForFile(const QString& path) const
 {
     auto tree = std::make_shared<XMLtoNSDictionary>();
-    tree->doParseWithFile(path);
+    if (tree->doParseWithFile(path) != XMLParseResult::Parsed)
+        return nullptr;
     return createFeedAnalyzer(std::move(tree));
 }
 
@@ -75,9 +77,9 @@ FeedTypeCode FeedAnalyzerFactory::checkTypeOfFeed(const FeedCache* tree)
             return FeedTypeRSS091;
         if (version == QLatin1String("0.92"))
             return FeedTypeRSS092;
-        if (version == QLatin1String("2.0"))
-            return FeedTypeRSS20;
-        return FeedTypeRSS10;
+        // Any other version (0.93, 0.94, 2.01) or none: the RSS 2.0 rules
+        // cover what those documents use.
+        return FeedTypeRSS20;
     }
     if (root->tag == QLatin1String("feed")) {
         if (version == QLatin1String("0.3"))

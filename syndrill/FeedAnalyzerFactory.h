@@ -13,8 +13,9 @@ class OPMLAnalyzer;
 class XMLtoNSDictionary;
 
 // Reads a document, decides its feed format from its document element and
-// makes the analyzer of that format. A document that is no RSS 0.91, 0.92,
-// 1.0 or 2.0 or Atom 0.3 feed (or no XML at all) gives no analyzer.
+// makes the analyzer of that format. A document that is no RSS (any
+// version), RSS 1.0 or Atom 0.3 feed, that could not be read or that was
+// refused by a cap gives no analyzer.
 class FeedAnalyzerFactory
 {
 public:
@@ -41,7 +42,8 @@ public:
     // The analyzer for a tree already built, which it keeps.
     std::unique_ptr<FeedAnalyzer> createFeedAnalyzer(std::shared_ptr<XMLtoNSDictionary> tree) const;
 
-    // The format of a tree: by the version of an "rss" document element,
-    // the version of a "feed" one, or an "rdf:RDF" one.
+    // The format of a tree: by the version of an "rss" document element
+    // (one of another version or none is read as RSS 2.0), the version of a
+    // "feed" one, or an "rdf:RDF" one.
     static FeedTypeCode checkTypeOfFeed(const FeedCache* tree);
 };

@@ -27,6 +27,8 @@ public:
 
     // A path component that matches nothing leaves the cursor where it is and
     // the walk goes on from there; the result is what the last step found.
+    // The cursor stays where the walk left it.
+    XMLNode* walkPath(const QString& path, const QString& separator);
     QString contentWithPath(const QString& path, const QString& separator);
     const XMLAttributes* attributesWithPath(const QString& path, const QString& separator);
     QString attributeWithPath(const QString& path, const QString& separator,
@@ -44,7 +46,4 @@ protected:
 
     XMLNode mXMLDictRoot;
     XMLNode* mCurDict = nullptr;
-
-private:
-    XMLNode* walkPath(const QString& path, const QString& separator);
 };

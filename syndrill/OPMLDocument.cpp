@@ -1,6 +1,6 @@
 #include "OPMLDocument.h"
 
-#include <QSaveFile>
+#include "SaveFile.h"
 
 #include <tinyxml.h>
 
@@ -35,15 +35,9 @@ QByteArray OPMLDocument::toXML() const
     return QByteArray(printer.CStr(), static_cast<qsizetype>(printer.Size()));
 }
 
-bool OPMLDocument::saveToFile(const QString& path) const
+bool OPMLDocument::saveToFile(const QString& path, QString* error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray xml = toXML();
-    if (file.write(xml) != xml.size())
-        return false;
-    return file.commit();
+    return SaveFile::write(path, toXML(), error);
 }
 
 void OPMLDocument::toString() const

@@ -30,9 +30,10 @@ public:
 
     // Appends a top-level outline.
     void addOPMLOutline(const OPMLOutlinePtr& outline);
-    // Writes the file through a temporary one, so a failed write leaves any
-    // earlier file whole; false when it cannot be written.
-    bool saveToFile(const QString& path) const;
+    // Writes the file through a checked temporary one, so a failed write
+    // (a full disk included) leaves any earlier file whole; false when it
+    // cannot be written, with the system's reason in `error`.
+    bool saveToFile(const QString& path, QString* error = nullptr) const;
     // Logs the outlines' debugging dumps.
     void toString() const;
 

@@ -20,18 +20,23 @@ XML2NSDictionary::XML2NSDictionary(const QUrl& url)
 
 XML2NSDictionary::~XML2NSDictionary() = default;
 
-int XML2NSDictionary::doParse()
+XMLParseResult XML2NSDictionary::doParse()
 {
     if (!mXMLParser)
-        return 1;
+        return XMLParseResult::Unreadable;
     resetTree();
     mTagCache = TagCache();
     mXMLParser->setDelegate(this);
-    if (!mXMLParser->parse())
-        Log::write("XML parse error: %@", mXMLParser->errorString());
+    const bool parsed = mXMLParser->parse();
     mXMLParser->setDelegate(nullptr);
     moveCurrentNodeToRoot();
-    return 0;
+    if (!parsed) {
+        Log::write("XML parse error on line %d: %@", mXMLParser->errorLine(),
+                   mXMLParser->errorString());
+        if (mXMLParser->refusedByCap())
+            return XMLParseResult::Refused;
+    }
+    return documentElement() ? XMLParseResult::Parsed : XMLParseResult::Unreadable;
 }
 
 void XML2NSDictionary::parserDidStartDocument(XMLEventParser*)

@@ -3,6 +3,7 @@
 #include "FeedCache.h"
 #include "TagCache.h"
 #include "XMLEventParserDelegate.h"
+#include "XMLParseResult.h"
 
 #include <QUrl>
 
@@ -23,9 +24,11 @@ public:
     explicit XML2NSDictionary(const QUrl& url);
     ~XML2NSDictionary() override;
 
-    // Builds the tree, replacing any earlier one. 1 when there is no
-    // parser, else 0 whatever the parser met.
-    int doParse();
+    // Builds the tree, replacing any earlier one: Unreadable when there is
+    // no parser (or no element was read), Refused when a cap stopped the
+    // parse, else Parsed. A parse error part-way is logged with its line and
+    // keeps what was read before it.
+    XMLParseResult doParse();
 
     bool hasParser() const { return mXMLParser != nullptr; }
 

@@ -3,6 +3,7 @@
 #include "SyndrillLimits.h"
 #include "XMLDepthScanner.h"
 #include "XMLEventParserDelegate.h"
+#include "XMLSourceRepair.h"
 #include "XMLTranscoder.h"
 
 #include <QXmlStreamReader>
@@ -32,9 +33,11 @@ XMLEventParser::XMLEventParser(const QByteArray& data)
 bool XMLEventParser::parse()
 {
     mError.clear();
+    mErrorLine = 0;
+    mRefused = false;
     // Decoded here by the declared encoding, so the reader reads text and
     // never looks for a codec of its own.
-    const QByteArray utf8 = XMLTranscoder::toUTF8(mData).utf8;
+    const QByteArray utf8 = XMLSourceRepair::repair(XMLTranscoder::toUTF8(mData).utf8);
     // Too many elements is refused before any is reported, so no tree is
     // built for it; the count in the loop below backs the scan up.
     if (XMLDepthScanner::measure(utf8, std::numeric_limits<int>::max(),
@@ -42,12 +45,14 @@ bool XMLEventParser::parse()
             .elements
         > SyndrillLimits::kMaxElementCount) {
         mError = tooManyElements();
+        mRefused = true;
         return false;
     }
     QXmlStreamReader reader(QString::fromUtf8(utf8));
     reader.setNamespaceProcessing(false);
     int depth = 0;
     int elements = 0;
+    bool refused = false;
     // Entities declared in the document's own DTD expand at every reference,
     // so a small document could report names and text without end. Without
     // them no document reports more characters than the size cap has bytes.
@@ -65,11 +70,13 @@ bool XMLEventParser::parse()
             break;
         case QXmlStreamReader::StartElement: {
             if (++depth > SyndrillLimits::kMaxElementDepth) {
+                refused = true;
                 reader.raiseError(QStringLiteral("elements nested deeper than %1")
                                       .arg(SyndrillLimits::kMaxElementDepth));
                 break;
             }
             if (++elements > SyndrillLimits::kMaxElementCount) {
+                refused = true;
                 reader.raiseError(tooManyElements());
                 break;
             }
@@ -77,6 +84,7 @@ bool XMLEventParser::parse()
             for (const QXmlStreamAttribute& a : reader.attributes())
                 size += a.qualifiedName().size() + a.value().size();
             if (!withinSize(size)) {
+                refused = true;
                 reader.raiseError(expandsTooFar());
                 break;
             }
@@ -95,6 +103,7 @@ bool XMLEventParser::parse()
             break;
         case QXmlStreamReader::Characters:
             if (!withinSize(reader.text().size())) {
+                refused = true;
                 reader.raiseError(expandsTooFar());
                 break;
             }
@@ -107,6 +116,8 @@ bool XMLEventParser::parse()
     }
     if (reader.hasError()) {
         mError = reader.errorString();
+        mErrorLine = reader.lineNumber();
+        mRefused = refused;
         return false;
     }
     if (mDelegate)

@@ -12,6 +12,8 @@ class XMLEventParserDelegate;
 // error; a document of more than SyndrillLimits::kMaxElementCount elements
 // is refused with one before any event, and so is one whose entity
 // references expand to more characters than SyndrillLimits::kMaxDocumentBytes.
+// The text is repaired first (XMLSourceRepair), so a document type
+// declaration is ignored and its entities are never expanded.
 class XMLEventParser
 {
 public:
@@ -23,9 +25,15 @@ public:
     // Runs to the end of the data or the first error; false on an error.
     bool parse();
     const QString& errorString() const { return mError; }
+    // The line of the error, from 1; 0 when the document was refused whole.
+    qint64 errorLine() const { return mErrorLine; }
+    // Whether the error was a cap on depth, elements or size.
+    bool refusedByCap() const { return mRefused; }
 
 private:
     QByteArray mData;
     XMLEventParserDelegate* mDelegate = nullptr;
     QString mError;
+    qint64 mErrorLine = 0;
+    bool mRefused = false;
 };

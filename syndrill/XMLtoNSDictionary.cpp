@@ -5,9 +5,29 @@
 #include "Log.h"
 #include "SyndrillLimits.h"
 #include "XMLDepthScanner.h"
+#include "XMLSourceRepair.h"
 #include "XMLTranscoder.h"
 
 #include <tinyxml.h>
+
+#include <algorithm>
+
+namespace {
+
+// The line where the library stopped: the one it names, else (an error
+// inside an element's text carries no place) the line of the last node it
+// read, which is where that text began.
+int errorLineOf(const TiXmlDocument& document)
+{
+    if (document.ErrorRow() > 0)
+        return document.ErrorRow();
+    int row = 1;
+    for (const TiXmlNode* node = document.LastChild(); node; node = node->LastChild())
+        row = std::max(row, node->Row());
+    return row;
+}
+
+} // namespace
 
 XMLtoNSDictionary::XMLtoNSDictionary() = default;
 
@@ -16,72 +36,81 @@ XMLtoNSDictionary::XMLtoNSDictionary(const QUrl& url)
 {
 }
 
-int XMLtoNSDictionary::doParse()
+XMLParseResult XMLtoNSDictionary::unreadable(const QString& source, const QString& error)
+{
+    resetTree();
+    mEncodingType = XMLEncodingNone;
+    Log::write("could not read the document %@: %@", source, error);
+    return XMLParseResult::Unreadable;
+}
+
+XMLParseResult XMLtoNSDictionary::doParse()
 {
     const DocumentLoader::Result loaded = DocumentLoader::load(mURI);
-    if (!loaded.ok) {
-        resetTree();
-        mEncodingType = XMLEncodingNone;
-        Log::write("could not read the document %@: %@", mURI, loaded.error);
-        return 0;
-    }
+    if (!loaded.ok)
+        return unreadable(mURI.toString(), loaded.error);
     return doParseWithData(loaded.data);
 }
 
-int XMLtoNSDictionary::doParseWithURL(const QUrl& url)
+XMLParseResult XMLtoNSDictionary::doParseWithURL(const QUrl& url)
 {
     mURI = url;
     return doParse();
 }
 
-int XMLtoNSDictionary::doParseWithFile(const QString& path)
+XMLParseResult XMLtoNSDictionary::doParseWithFile(const QString& path)
 {
     const DocumentLoader::Result loaded = DocumentLoader::loadFile(path);
-    if (!loaded.ok) {
-        resetTree();
-        mEncodingType = XMLEncodingNone;
-        Log::write("could not read the document %@: %@", path, loaded.error);
-        return 0;
-    }
+    if (!loaded.ok)
+        return unreadable(path, loaded.error);
     return doParseWithData(loaded.data);
 }
 
-int XMLtoNSDictionary::doParseWithData(const QByteArray& data)
+XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
 {
     resetTree();
     mEncodingType = XMLEncodingNone;
     if (data.size() > SyndrillLimits::kMaxDocumentBytes) {
         Log::write("XML document larger than %lld bytes refused",
                    SyndrillLimits::kMaxDocumentBytes);
-        return 1;
+        return XMLParseResult::Refused;
     }
 
     const XMLTranscoder::Result text = XMLTranscoder::toUTF8(data);
     if (text.hasDeclaration)
         mEncodingType = text.type;
+    const QByteArray source = XMLSourceRepair::repair(text.utf8);
 
     // The library parses recursively: refuse what would run it out of stack.
     // A node costs far more than the bytes of its tag: refuse documents
     // whose trees would not fit in memory.
     const XMLDepthScanner::Shape shape = XMLDepthScanner::measure(
-        text.utf8, SyndrillLimits::kMaxElementDepth, SyndrillLimits::kMaxElementCount);
+        source, SyndrillLimits::kMaxElementDepth, SyndrillLimits::kMaxElementCount);
     if (shape.depth > SyndrillLimits::kMaxElementDepth) {
         Log::write("XML document nested deeper than %d elements refused",
                    SyndrillLimits::kMaxElementDepth);
-        return 1;
+        return XMLParseResult::Refused;
     }
     if (shape.elements > SyndrillLimits::kMaxElementCount) {
         Log::write("XML document with more than %d elements refused",
                    SyndrillLimits::kMaxElementCount);
-        return 1;
+        return XMLParseResult::Refused;
     }
 
     TiXmlDocument document;
-    document.Parse(text.utf8.constData(), nullptr, TIXML_ENCODING_UTF8);
-    if (const TiXmlElement* root = document.RootElement())
-        convertElement(root);
+    document.Parse(source.constData(), nullptr, TIXML_ENCODING_UTF8);
+    if (document.Error()) {
+        Log::write("XML parse error on line %d: %@", errorLineOf(document),
+                   QString::fromUtf8(document.ErrorDesc()));
+    }
+    const TiXmlElement* root = document.RootElement();
+    if (!root) {
+        moveCurrentNodeToRoot();
+        return XMLParseResult::Unreadable;
+    }
+    convertElement(root);
     moveCurrentNodeToRoot();
-    return 0;
+    return XMLParseResult::Parsed;
 }
 
 void XMLtoNSDictionary::convertElement(const TiXmlElement* element)
@@ -89,7 +118,8 @@ void XMLtoNSDictionary::convertElement(const TiXmlElement* element)
     XMLNode* node = mCurDict->appendChild(QString::fromUtf8(element->Value()));
     XMLAttributes attributes;
     for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
-        attributes.insert(QString::fromUtf8(a->Name()), QString::fromUtf8(a->Value()));
+        attributes.insert(QString::fromUtf8(a->Name()),
+                          XMLSourceRepair::withoutForbiddenCharacters(QString::fromUtf8(a->Value())));
     node->attribute = std::move(attributes);
 
     for (const TiXmlNode* child = element->FirstChild(); child; child = child->NextSibling()) {
@@ -98,9 +128,9 @@ void XMLtoNSDictionary::convertElement(const TiXmlElement* element)
             convertElement(childElement);
         } else if (const TiXmlText* text = child->ToText()) {
             // The last text run of an element wins.
-            node->content = text->CDATA()
-                ? QString::fromStdString(CdataSection::decode(text->ValueStr()))
-                : QString::fromUtf8(text->Value());
+            node->content = XMLSourceRepair::withoutForbiddenCharacters(
+                text->CDATA() ? QString::fromStdString(CdataSection::decode(text->ValueStr()))
+                              : QString::fromUtf8(text->Value()));
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "FeedCache.h"
 #include "XMLEncodingType.h"
+#include "XMLParseResult.h"
 
 #include <QByteArray>
 #include <QUrl>
@@ -9,28 +10,28 @@
 class TiXmlElement;
 
 // The tree of a document read with the TinyXml library. Documents are
-// turned into UTF-8 by their declared encoding first; parse errors are not
-// reported, and whatever the library built before one is kept.
+// turned into UTF-8 by their declared encoding and repaired (XMLSourceRepair)
+// first; a parse error is logged with its line, and whatever the library
+// built before it is kept.
 class XMLtoNSDictionary : public FeedCache
 {
 public:
     XMLtoNSDictionary();
     explicit XMLtoNSDictionary(const QUrl& url);
 
-    // Each parse replaces the tree. They return 0, or 1 when the document
-    // was refused for its size, nesting depth or number of elements (the
-    // tree is then empty);
-    // a document that could not be fetched or read is an empty tree too.
-    int doParse();
-    int doParseWithURL(const QUrl& url);
-    int doParseWithFile(const QString& path);
-    int doParseWithData(const QByteArray& data);
+    // Each parse replaces the tree; unless it comes back Parsed, the tree is
+    // empty.
+    XMLParseResult doParse();
+    XMLParseResult doParseWithURL(const QUrl& url);
+    XMLParseResult doParseWithFile(const QString& path);
+    XMLParseResult doParseWithData(const QByteArray& data);
 
     XMLEncodingType encodingType() const { return mEncodingType; }
     const QUrl& url() const { return mURI; }
 
 private:
     void convertElement(const TiXmlElement* element);
+    XMLParseResult unreadable(const QString& source, const QString& error);
 
     QUrl mURI;
     XMLEncodingType mEncodingType = XMLEncodingNone;

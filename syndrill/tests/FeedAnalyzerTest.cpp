@@ -172,10 +172,23 @@ TEST(FeedAnalyzer, Detection)
          FeedTypeRSS20, FeedTypeRSS20, 2},
         {"rdf", "<rdf:RDF><channel/>" + item + "</rdf:RDF>", FeedTypeRSS10, FeedTypeRSS10, 1},
         {"atom 0.3", "<feed version=\"0.3\"><entry/></feed>", FeedTypeAtom03, FeedTypeAtom03, 1},
+        // Other versions of "rss", or none, read with the RSS 2.0 rules.
         {"rss without version", "<rss><channel>" + item + "</channel></rss>",
-         FeedTypeRSS10, FeedTypeRSS10, 0},
+         FeedTypeRSS20, FeedTypeRSS20, 1},
         {"rss 0.93", "<rss version=\"0.93\"><channel>" + item + "</channel></rss>",
-         FeedTypeRSS10, FeedTypeRSS10, 0},
+         FeedTypeRSS20, FeedTypeRSS20, 1},
+        {"rss 0.94", "<rss version=\"0.94\"><channel>" + item + item + "</channel></rss>",
+         FeedTypeRSS20, FeedTypeRSS20, 2},
+        {"rss 2.01", "<rss version=\"2.01\"><channel>" + item + "</channel></rss>",
+         FeedTypeRSS20, FeedTypeRSS20, 1},
+        {"doctype with an internal subset",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [\n<!ENTITY x \"y\">\n<!ENTITY i \"<item/>\">]>\n"
+         "<rss version=\"2.0\"><channel>" + item + "&i;</channel></rss>",
+         FeedTypeRSS20, FeedTypeRSS20, 1},
+        {"doctype with a subset, too deep",
+         "<!DOCTYPE rss [<!ENTITY x \"y\">]><rss version=\"2.0\">" + QByteArray("<x>").repeated(600)
+             + "</rss>",
+         FeedTypeUnknown, 0, 0},
         {"atom 1.0", "<feed version=\"1.0\"><entry/></feed>", FeedTypeUnknown, 0, 0},
         {"atom without version", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry/></feed>",
          FeedTypeUnknown, 0, 0},
@@ -209,6 +222,28 @@ TEST(FeedAnalyzer, Detection)
         EXPECT_EQ(feed->entryInfos().size(), c.entries);
     }
     EXPECT_EQ(FeedAnalyzerFactory::checkTypeOfFeed(nullptr), FeedTypeUnknown);
+}
+
+TEST(FeedAnalyzer, TextKeepsAmpersandsAndUnexpandedEntities)
+{
+    const QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<!DOCTYPE rss [<!ENTITY x \"y\">]>\n"
+        "<rss version=\"2.0\"><channel><title>AT&T caf&eacute; &amp; more</title>"
+        "<link>http://e.example/?a=1&b=2</link><description>&x; \x01</description>"
+        "<item><title>Q&A</title><link>http://e.example/?a=1&b=2</link></item>"
+        "</channel></rss>";
+    auto tree = std::make_shared<XMLtoNSDictionary>();
+    ASSERT_EQ(tree->doParseWithData(xml), XMLParseResult::Parsed);
+    auto feed = FeedAnalyzerFactory::defaultFeedAnalyzerFactory()->createFeedAnalyzer(tree);
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(feed->type(), FeedTypeRSS20);
+    EXPECT_EQ(feed->channelInfo()->title(), s("AT&T caf&eacute; & more"));
+    EXPECT_EQ(feed->channelInfo()->link(), s("http://e.example/?a=1&b=2"));
+    EXPECT_EQ(feed->channelInfo()->description(), s("&x;"));
+    ASSERT_EQ(feed->entryInfos().size(), 1u);
+    EXPECT_EQ(feed->entryInfos()[0]->title(), s("Q&A"));
+    EXPECT_EQ(feed->entryInfos()[0]->link(), s("http://e.example/?a=1&b=2"));
 }
 
 TEST(FeedAnalyzer, UnreadableSourcesGiveNoAnalyzer)

@@ -7,6 +7,7 @@
 #include "XMLtoNSDictionary.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace {
@@ -35,8 +36,9 @@ public:
         file.write(xml);
         file.close();
         tree = std::make_unique<XML2NSDictionary>(QUrl::fromLocalFile(path));
-        EXPECT_EQ(tree->doParse(), 0);
+        result = tree->doParse();
     }
+    XMLParseResult result;
     std::unique_ptr<XML2NSDictionary> tree;
 
 private:
@@ -45,12 +47,29 @@ private:
 
 const QString kSlash = QStringLiteral("/");
 
+// Collects the log lines written while it lives.
+class LogCapture
+{
+public:
+    LogCapture() { sLines.clear(); mPrevious = qInstallMessageHandler(&LogCapture::collect); }
+    ~LogCapture() { qInstallMessageHandler(mPrevious); }
+    const QStringList& lines() const { return sLines; }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& line)
+    {
+        sLines.append(line);
+    }
+    static inline QStringList sLines;
+    QtMessageHandler mPrevious;
+};
+
 } // namespace
 
 TEST(FeedCache, PathQueriesFindTextAndAttributes)
 {
     XMLtoNSDictionary tree;
-    EXPECT_EQ(tree.doParseWithFile(fixture("rss20.xml")), 0);
+    EXPECT_EQ(tree.doParseWithFile(fixture("rss20.xml")), XMLParseResult::Parsed);
     EXPECT_EQ(tree.contentWithPath(QStringLiteral("rss/channel/title"), kSlash), "Kiln Weekly");
     EXPECT_EQ(tree.attributeWithPath(QStringLiteral("rss"), kSlash, QStringLiteral("version")),
               "2.0");
@@ -130,10 +149,10 @@ TEST(FeedCache, EventTreeWithoutADocument)
 {
     XML2NSDictionary unreadable(QUrl::fromLocalFile(QStringLiteral("/nonexistent/doc.opml")));
     EXPECT_FALSE(unreadable.hasParser());
-    EXPECT_EQ(unreadable.doParse(), 1);
+    EXPECT_EQ(unreadable.doParse(), XMLParseResult::Unreadable);
 
     XML2NSDictionary empty;
-    EXPECT_EQ(empty.doParse(), 0);
+    EXPECT_EQ(empty.doParse(), XMLParseResult::Unreadable);
     EXPECT_EQ(empty.documentElement(), nullptr);
 
     // A parse error keeps what came before it.
@@ -208,17 +227,19 @@ TEST(FeedCache, RefusesDeepNestingAndOversizedInput)
         return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
     };
     XMLtoNSDictionary tree;
-    EXPECT_EQ(tree.doParseWithData(nested(512)), 0);
+    EXPECT_EQ(tree.doParseWithData(nested(512)), XMLParseResult::Parsed);
     EXPECT_NE(tree.documentElement(), nullptr);
-    EXPECT_EQ(tree.doParseWithData(nested(513)), 1);
+    EXPECT_EQ(tree.doParseWithData(nested(513)), XMLParseResult::Refused);
     EXPECT_EQ(tree.documentElement(), nullptr);
     // Unclosed start tags count as much as closed ones; self-closed and
     // quoted look-alikes do not.
-    EXPECT_EQ(tree.doParseWithData(QByteArray("<a>").repeated(100000)), 1);
-    EXPECT_EQ(tree.doParseWithData("<r>" + QByteArray("<a x='<b>'/>").repeated(2000) + "</r>"), 0);
+    EXPECT_EQ(tree.doParseWithData(QByteArray("<a>").repeated(100000)), XMLParseResult::Refused);
+    EXPECT_EQ(tree.doParseWithData("<r>" + QByteArray("<a x='<b>'/>").repeated(2000) + "</r>"),
+              XMLParseResult::Parsed);
     EXPECT_EQ(tree.documentElement()->child.size(), 2000u);
 
     EventTree events(nested(513));
+    EXPECT_EQ(events.result, XMLParseResult::Refused);
     EXPECT_NE(events.tree->documentElement(), nullptr);
     // The event-driven parse stops at the limit, keeping what it built.
     const XMLNode* node = events.tree->documentElement();
@@ -237,8 +258,10 @@ TEST(FeedCache, RefusesDeepNestingAndOversizedInput)
     big.write(QByteArray(16 * 1024 * 1024, 'x'));
     big.write("</a>");
     big.close();
-    tree.doParseWithFile(path);
+    EXPECT_EQ(tree.doParseWithFile(path), XMLParseResult::Unreadable);
     EXPECT_EQ(tree.documentElement(), nullptr);
+    EXPECT_EQ(tree.doParseWithData("<a>" + QByteArray(16 * 1024 * 1024, 'x') + "</a>"),
+              XMLParseResult::Refused);
 }
 
 TEST(FeedCache, RefusesMoreElementsThanTheCap)
@@ -250,15 +273,15 @@ TEST(FeedCache, RefusesMoreElementsThanTheCap)
     };
 
     XMLtoNSDictionary tree;
-    EXPECT_EQ(tree.doParseWithData(flat(kCap + 1)), 1);
+    EXPECT_EQ(tree.doParseWithData(flat(kCap + 1)), XMLParseResult::Refused);
     EXPECT_EQ(tree.documentElement(), nullptr);
-    EXPECT_EQ(tree.doParseWithData(flat(kCap)), 0);
+    EXPECT_EQ(tree.doParseWithData(flat(kCap)), XMLParseResult::Parsed);
     ASSERT_NE(tree.documentElement(), nullptr);
     EXPECT_EQ(tree.documentElement()->child.size(), static_cast<size_t>(kCap - 1));
     // A document of nothing but empty elements up to the size cap.
     const QByteArray filled = flat(static_cast<int>(SyndrillLimits::kMaxDocumentBytes / 4) - 1);
     ASSERT_LE(filled.size(), SyndrillLimits::kMaxDocumentBytes);
-    EXPECT_EQ(tree.doParseWithData(filled), 1);
+    EXPECT_EQ(tree.doParseWithData(filled), XMLParseResult::Refused);
     EXPECT_EQ(tree.documentElement(), nullptr);
 
     // The event-driven parser refuses before it reports any element.
@@ -266,28 +289,35 @@ TEST(FeedCache, RefusesMoreElementsThanTheCap)
     EXPECT_FALSE(over.parse());
     EXPECT_FALSE(over.errorString().isEmpty());
     EventTree refused(flat(kCap + 1));
+    EXPECT_EQ(refused.result, XMLParseResult::Refused);
     EXPECT_EQ(refused.tree->documentElement(), nullptr);
     EventTree kept(flat(kCap));
     ASSERT_NE(kept.tree->documentElement(), nullptr);
     EXPECT_EQ(kept.tree->documentElement()->child.size(), static_cast<size_t>(kCap - 1));
 
-    // Entity references multiply elements past what the text shows: a few
-    // kilobytes that expand to more than the cap stop at it.
+    // Entity references could multiply elements past what the text shows;
+    // declared entities are never expanded, so they stay text.
     const QByteArray expanding = "<!DOCTYPE r [<!ENTITY e \"" + QByteArray("<a/>").repeated(1000)
         + "\">]><r>" + QByteArray("&e;").repeated(kCap / 1000 + 1) + "</r>";
-    XMLEventParser expanded(expanding);
-    EXPECT_FALSE(expanded.parse());
-    EXPECT_FALSE(expanded.errorString().isEmpty());
+    EventTree unexpanded(expanding);
+    EXPECT_EQ(unexpanded.result, XMLParseResult::Parsed);
+    EXPECT_TRUE(unexpanded.tree->documentElement()->child.empty());
+    EXPECT_EQ(unexpanded.tree->documentElement()->content,
+              QString("&e;").repeated(kCap / 1000 + 1));
 }
 
-TEST(FeedCache, EventTreeBoundsWhatEntitiesExpandTo)
+TEST(FeedCache, DeclaredEntitiesAreNeverExpanded)
 {
     const QByteArray dtd = "<!DOCTYPE r [<!ENTITY co \"Kiln Co\"><!ENTITY t \""
         + QByteArray(4000, 'x') + "\">]>";
-    EventTree declared(dtd + "<r><t>&co;</t></r>");
-    EXPECT_EQ(declared.tree->contentWithPath(QStringLiteral("r/t"), kSlash), "Kiln Co");
+    const QByteArray declared = dtd + "<r><t>&co; &amp; more</t></r>";
+    EventTree events(declared);
+    EXPECT_EQ(events.tree->contentWithPath(QStringLiteral("r/t"), kSlash), "&co; & more");
+    EXPECT_EQ(libraryTree(declared)->contentWithPath(QStringLiteral("r/t"), kSlash),
+              "&co; & more");
 
-    // Tens of kilobytes whose references expand past the largest document.
+    // Tens of kilobytes whose references would expand past the largest
+    // document read as the text they are.
     const int references = static_cast<int>(SyndrillLimits::kMaxDocumentBytes / 4000) + 1;
     const QByteArray expanding[] = {
         dtd + "<r>" + QByteArray("&t;").repeated(references) + "</r>",
@@ -296,9 +326,86 @@ TEST(FeedCache, EventTreeBoundsWhatEntitiesExpandTo)
     for (const QByteArray& xml : expanding) {
         SCOPED_TRACE(xml.size());
         XMLEventParser parser(xml);
-        EXPECT_FALSE(parser.parse());
-        EXPECT_FALSE(parser.errorString().isEmpty());
+        EXPECT_TRUE(parser.parse()) << parser.errorString().toStdString();
+        EXPECT_EQ(libraryTree(xml)->documentElement()->tag, "r");
     }
+}
+
+// Ampersands that start no predefined entity or character reference are
+// text as written, in both trees, in text and in attribute values.
+TEST(FeedCache, BareAmpersandsAndUnknownEntitiesStayAsWritten)
+{
+    struct Case
+    {
+        QByteArray xml;
+        const char* text;
+        const char* attr;
+    };
+    const Case cases[] = {
+        {"<a n=\"x\">AT&T caf&eacute; &amp; more</a>", "AT&T caf&eacute; & more", "x"},
+        {"<a n=\"http://e.example/?a=1&b=2\">http://e.example/?a=1&b=2</a>",
+         "http://e.example/?a=1&b=2", "http://e.example/?a=1&b=2"},
+        {"<a n=\"&\">& &; &unknown &lt&gt;</a>", "& &; &unknown &lt>", "&"},
+        {"<a n=\"&lt;&#65;&#x42;&quot;&apos;\">&lt;b&gt; &#65;&#x42; &quot;&apos;</a>",
+         "<b> AB \"'", "<AB\"'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml.toStdString());
+        auto library = libraryTree(c.xml);
+        EXPECT_EQ(library->contentWithPath(QStringLiteral("a"), kSlash), QString::fromUtf8(c.text));
+        EXPECT_EQ(library->attributeWithPath(QStringLiteral("a"), kSlash, QStringLiteral("n")),
+                  QString::fromUtf8(c.attr));
+        EventTree events(c.xml);
+        EXPECT_EQ(events.result, XMLParseResult::Parsed);
+        EXPECT_EQ(events.tree->contentWithPath(QStringLiteral("a"), kSlash),
+                  QString::fromUtf8(c.text));
+        EXPECT_EQ(events.tree->attributeWithPath(QStringLiteral("a"), kSlash, QStringLiteral("n")),
+                  QString::fromUtf8(c.attr));
+    }
+}
+
+TEST(FeedCache, ParseErrorPartWayKeepsWhatWasReadAndLogsItsLine)
+{
+    // The document type declaration spans lines; the error stays on line 6.
+    const QByteArray xml = "<!DOCTYPE r [\n<!ENTITY x \"y\">\n]>\n<r>\n<a>kept</a>\n"
+                           "<b>&#X41;</b>\n<c>lost</c>\n</r>";
+    {
+        LogCapture log;
+        auto library = libraryTree(xml);
+        EXPECT_EQ(library->contentWithPath(QStringLiteral("r/a"), kSlash), "kept");
+        EXPECT_TRUE(library->contentWithPath(QStringLiteral("r/c"), kSlash).isNull());
+        EXPECT_TRUE(log.lines().filter(QStringLiteral("XML parse error on line 6")).size() == 1)
+            << log.lines().join(u'\n').toStdString();
+    }
+    {
+        LogCapture log;
+        EventTree events(xml);
+        EXPECT_EQ(events.result, XMLParseResult::Parsed);
+        EXPECT_EQ(events.tree->contentWithPath(QStringLiteral("r/a"), kSlash), "kept");
+        EXPECT_TRUE(events.tree->contentWithPath(QStringLiteral("r/c"), kSlash).isNull());
+        EXPECT_TRUE(log.lines().filter(QStringLiteral("XML parse error on line 6")).size() == 1)
+            << log.lines().join(u'\n').toStdString();
+    }
+}
+
+TEST(FeedCache, CharactersXMLForbidsAreDropped)
+{
+    // Raw, in both trees; through character references, in the library tree
+    // (the event-driven parser stops at those).
+    static const char kRaw[] = "<a n=\"p\x01q\x1Fr\">a\x00" "b\x08" "c\x0B\x0C" "d\x0E\x1F" "e\tf\ng</a>";
+    const QByteArray raw(kRaw, sizeof kRaw - 1);
+    auto library = libraryTree(raw);
+    EXPECT_EQ(library->contentWithPath(QStringLiteral("a"), kSlash), "abcde f g");
+    EXPECT_EQ(library->attributeWithPath(QStringLiteral("a"), kSlash, QStringLiteral("n")), "pqr");
+    EventTree events(raw);
+    EXPECT_EQ(events.tree->contentWithPath(QStringLiteral("a"), kSlash), "abcde\tf\ng");
+    EXPECT_EQ(events.tree->attributeWithPath(QStringLiteral("a"), kSlash, QStringLiteral("n")),
+              "pqr");
+
+    auto referenced = libraryTree("<a n=\"p&#1;q\">a&#1;b&#x8;c&#11;&#x0C;d&#x1F;e&#9;f</a>");
+    EXPECT_EQ(referenced->contentWithPath(QStringLiteral("a"), kSlash), "abcde\tf");
+    EXPECT_EQ(referenced->attributeWithPath(QStringLiteral("a"), kSlash, QStringLiteral("n")),
+              "pq");
 }
 
 TEST(TagCache, KeepsTheRecordOfOpenElements)

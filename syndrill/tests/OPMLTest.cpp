@@ -8,6 +8,9 @@
 #include "OPMLOutlineFeed.h"
 #include "OPMLOutlineFolder.h"
 
+#include "FileSizeLimit.h"
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -180,4 +183,30 @@ TEST(OPML, WriterMatchesGoldenFile)
     EXPECT_TRUE(back->childAtIndex(2)->isEmptyChild());
 
     EXPECT_FALSE(document.saveToFile(dir.filePath(QStringLiteral("missing/dir/out.opml"))));
+}
+
+TEST(OPML, FullDiskKeepsTheOldFileAndGivesTheReason)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("subscriptions.opml"));
+    OPMLDocument small;
+    small.addOPMLOutline(OPMLOutline::initWithTitle(QStringLiteral("Old"), QString(),
+                                                    QStringLiteral("http://old.example/")));
+    ASSERT_TRUE(small.saveToFile(path));
+    const QByteArray old = readAll(path);
+
+    OPMLDocument large;
+    for (int i = 0; i < 200; ++i) {
+        large.addOPMLOutline(OPMLOutline::initWithTitle(
+            QStringLiteral("Feed %1").arg(i), QString(),
+            QStringLiteral("http://feed%1.example/rss").arg(i)));
+    }
+    const LimitedSave result = runWithFileSizeLimit(
+        4096, [&](QString* error) { return large.saveToFile(path, error); });
+    ASSERT_TRUE(result.exited);
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.error, "File too large");
+    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("subscriptions.opml")});
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Makes the UTF-8 text of a document readable by both XML parsers the way
+// feeds are written in practice, without moving any line:
+// - a document type declaration is blanked out (its line breaks kept), so an
+//   internal subset neither stops the parse nor declares entities: their
+//   references then stay as written, like any other unknown one;
+// - an "&" that starts neither one of the five predefined entities nor a
+//   character reference ("AT&T", "?a=1&b=2", "&eacute;") is escaped, so the
+//   parsers keep it instead of dropping it or stopping there. "&#" is left to
+//   the parser: a malformed character reference is an error;
+// - characters XML forbids (U+0000 to U+001F but tab, line feed and carriage
+//   return) are dropped.
+// Comments, CDATA sections and processing instructions are left as they are
+// but for the forbidden characters.
+class XMLSourceRepair
+{
+public:
+    static QByteArray repair(const QByteArray& utf8);
+
+    // `text` without the characters XML forbids; character references can
+    // still bring them into a parsed text.
+    static QString withoutForbiddenCharacters(const QString& text);
+
+    static bool isForbidden(char32_t c)
+    {
+        return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+    }
+};
