@@ -2,6 +2,7 @@
 
 #include "MivoraKeys.h"
 #include "UserDefaults.h"
+#include "VariantNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,21 +35,6 @@ IntegerRange RangeOfKey(const QString &key)
     return {0, -unbounded, unbounded, false};
 }
 
-bool IsNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 QVariant UserDefaultForKey(const QString &key)
@@ -61,7 +47,7 @@ bool UserDefaultBoolForKey(const QString &key)
     const QVariant value = UserDefaultForKey(key);
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
-    if (IsNumber(value))
+    if (VariantNumber::isNumber(value))
         return value.toDouble() != 0.0;
     return false;
 }
@@ -70,7 +56,7 @@ qint64 UserDefaultIntegerForKey(const QString &key)
 {
     const IntegerRange range = RangeOfKey(key);
     const QVariant value = UserDefaultForKey(key);
-    if (!IsNumber(value))
+    if (!VariantNumber::isNumber(value))
         return range.fallback;
     const double number = value.toDouble();
     if (std::isnan(number))

@@ -10,6 +10,7 @@
 #include "SqlDatabase.h"
 #include "SqlDateText.h"
 #include "SqlException.h"
+#include "VariantNumber.h"
 
 #include <QStandardPaths>
 
@@ -56,22 +57,10 @@ int compareDates(const QVariant &stored, const QVariant &other)
     return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
 }
 
+// A flag counts as a number when comparing columns: true equals a stored 1.
 bool isNumber(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    return VariantNumber::isNumber(value) || value.typeId() == QMetaType::Bool;
 }
 
 // Whether two column values are the same: numbers by value (a flag of true
