@@ -1,15 +1,22 @@
 #include "TaskDocument.h"
 
+#include "SaveFile.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,23 +155,33 @@ bool TaskDocument::write(const QString& path, const QByteArray& content, QString
         setError(error, tr("The document could not be compressed."));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, file.errorString());
-        return false;
-    }
-    if (file.write(compressed) != compressed.size() || !file.commit()) {
-        setError(error, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return SaveFile::write(path, compressed, error);
 }
 
 bool TaskDocument::read(const QString& path, qsizetype expectedSize, QByteArray* content, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without blocking and checked before anything is read: a FIFO
+    // or a device would otherwise hold the window inside open() or read().
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        const bool folder = S_ISDIR(info.st_mode);
+        ::close(fd);
+        setError(error, folder ? tr("It is a folder, not a document.") : tr("It is not a regular file."));
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         setError(error, file.errorString());
         return false;
     }

@@ -1,5 +1,6 @@
 #include "TaskDocument.h"
 
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -145,6 +146,29 @@ TEST(TaskDocument, FileErrorsAreReportedAndSavingReplacesTheFile)
     const QStringList expected{ QStringLiteral("doc.tmdoc"), QStringLiteral("huge.tmdoc") };
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), expected);
     EXPECT_EQ(QByteArray(readFile(path).constData() + 10), QByteArray("doc.tmdoc"));
+}
+
+TEST(TaskDocument, AFullDiskKeepsTheOldFileAndNamesTheReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("doc.tmdoc"));
+    writeFile(path, "the old document");
+    // Bytes that hardly compress, so that the file passes the limit.
+    QByteArray content(64 * 1024, '\0');
+    quint32 state = 12345;
+    for (char& c : content) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    const LimitedSave result = runWithFileSizeLimit(4096, [&](QString* error) {
+        return TaskDocument::write(path, content, error);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.error, QStringLiteral("File too large"));
+    EXPECT_EQ(readFile(path), QByteArray("the old document"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{ QStringLiteral("doc.tmdoc") });
 }
 
 } // namespace
