@@ -179,19 +179,26 @@ bool TaskDocument::read(const QString& path, qsizetype expectedSize, QByteArray*
         setError(error, folder ? tr("It is a folder, not a document.") : tr("It is not a regular file."));
         return false;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        setError(error, file.errorString());
-        return false;
+    // Read in pieces up to one byte past the cap, so that a larger file is
+    // seen without being read in full (its size may change while we read
+    // it) and a small file costs no more memory than its size.
+    QByteArray compressed;
+    compressed.reserve(static_cast<qsizetype>(std::min<qint64>(info.st_size, kMaxFileSize + 1)));
+    char buffer[64 * 1024];
+    while (compressed.size() <= kMaxFileSize) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        compressed.append(buffer, static_cast<qsizetype>(got));
     }
-    // Read one byte past the cap so that a larger file is seen without being
-    // read in full (its size may change while we read it).
-    const QByteArray compressed = file.read(kMaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        setError(error, file.errorString());
-        return false;
-    }
+    ::close(fd);
     if (compressed.size() > kMaxFileSize) {
         setError(error, tr("The file is too large to be a document."));
         return false;

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <zlib.h>
 
 using TestSupport::readFile;
@@ -169,6 +174,53 @@ TEST(TaskDocument, AFullDiskKeepsTheOldFileAndNamesTheReason)
     EXPECT_EQ(result.error, QStringLiteral("File too large"));
     EXPECT_EQ(readFile(path), QByteArray("the old document"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{ QStringLiteral("doc.tmdoc") });
+}
+
+// The address space of this process in bytes, as the kernel counts it for RLIMIT_AS.
+rlim_t addressSpace()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned long long kib = 0;
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmSize: %llu kB", &kib) == 1)
+            break;
+    }
+    if (status)
+        std::fclose(status);
+    return rlim_t(kib) * 1024;
+}
+
+TEST(TaskDocument, ASmallFileIsReadWithMemoryInProportionToIt)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves address space of its own; RLIMIT_AS cannot measure the reader";
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("small.tmdoc"));
+    writeFile(path, TaskDocument::compress(sampleContent(), "small.tmdoc", 0));
+
+    // In a child whose address space may grow by 32 MiB only: far more than
+    // the document needs, far less than the 64 MiB cap on the file size.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlim_t limit = addressSpace() + 32 * 1024 * 1024;
+        const rlimit bounds{ limit, limit };
+        ::setrlimit(RLIMIT_AS, &bounds);
+        QByteArray content;
+        QString error;
+        bool read = false;
+        try {
+            read = TaskDocument::read(path, kSize, &content, &error) && content == sampleContent();
+        } catch (...) {
+        }
+        ::_exit(read ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 } // namespace
