@@ -1,8 +1,7 @@
 #include "ExportFilter.h"
 
-#include "TaskText.h"
-
 #include "SaveFile.h"
+#include "TaskText.h"
 
 #include <QDebug>
 
