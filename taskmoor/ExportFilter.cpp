@@ -1,9 +1,9 @@
 #include "ExportFilter.h"
 
+#include "SaveFile.h"
 #include "TaskText.h"
 
 #include <QDebug>
-#include <QSaveFile>
 
 namespace {
 
@@ -42,7 +42,7 @@ bool isUsed(const Task& task)
 QByteArray ExportFilter::htmlText(std::span<const Task> tasks, const Project& project)
 {
     QByteArray out;
-    out += "<html>\n<head>\n<title>Project overview</title>\n<style>";
+    out += "<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Project overview</title>\n<style>";
     out += ".ohdr { font-size: 16px; font-family: Lucida Grande, Verdana, Helvetica, Sans-Serif; }\n";
     out += ".ctn { font-size: 11px;font-family: Lucida Grande, Sans-Serif;line-height:18px; }\n";
     out += ".bigh { font-size: 25px;font-family: Lucida Grande, Sans-Serif;line-height:40px;width:100%;background-color: #efefef;padding-left: 5px; }\n";
@@ -90,10 +90,5 @@ bool ExportFilter::transmuteToPList(const QString&, std::span<const Task>, const
 
 bool ExportFilter::writeFile(const QString& path, const QByteArray& text, QString* error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return SaveFile::write(path, text, error);
 }

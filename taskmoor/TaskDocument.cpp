@@ -1,15 +1,22 @@
 #include "TaskDocument.h"
 
+#include "SaveFile.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,33 +155,50 @@ bool TaskDocument::write(const QString& path, const QByteArray& content, QString
         setError(error, tr("The document could not be compressed."));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, file.errorString());
-        return false;
-    }
-    if (file.write(compressed) != compressed.size() || !file.commit()) {
-        setError(error, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return SaveFile::write(path, compressed, error);
 }
 
 bool TaskDocument::read(const QString& path, qsizetype expectedSize, QByteArray* content, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
+    // Opened without blocking and checked before anything is read: a FIFO
+    // or a device would otherwise hold the window inside open() or read().
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    // Read one byte past the cap so that a larger file is seen without being
-    // read in full (its size may change while we read it).
-    const QByteArray compressed = file.read(kMaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        setError(error, file.errorString());
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fd);
         return false;
     }
+    if (!S_ISREG(info.st_mode)) {
+        const bool folder = S_ISDIR(info.st_mode);
+        ::close(fd);
+        setError(error, folder ? tr("It is a folder, not a document.") : tr("It is not a regular file."));
+        return false;
+    }
+    // Read in pieces up to one byte past the cap, so that a larger file is
+    // seen without being read in full (its size may change while we read
+    // it) and a small file costs no more memory than its size.
+    QByteArray compressed;
+    compressed.reserve(static_cast<qsizetype>(std::min<qint64>(info.st_size, kMaxFileSize + 1)));
+    char buffer[64 * 1024];
+    while (compressed.size() <= kMaxFileSize) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        compressed.append(buffer, static_cast<qsizetype>(got));
+    }
+    ::close(fd);
     if (compressed.size() > kMaxFileSize) {
         setError(error, tr("The file is too large to be a document."));
         return false;

@@ -541,9 +541,15 @@ bool TmConnect::maybeSave()
 QString TmConnect::chooseSavePath(const QString& type)
 {
     QString path = panels->savePath(type);
-    // The panel requires the type: a name without it gets it added.
-    if (!path.isEmpty() && QFileInfo(path).suffix().compare(type, Qt::CaseInsensitive) != 0)
+    // The panel requires the type: a name without it gets it added. The
+    // panel asked about replacing the name as typed, not this one, so an
+    // existing file of the new name is asked about here.
+    if (!path.isEmpty() && QFileInfo(path).suffix().compare(type, Qt::CaseInsensitive) != 0) {
         path += u'.' + type;
+        const QFileInfo chosen(path);
+        if ((chosen.exists() || chosen.isSymLink()) && !panels->confirmReplace(path))
+            return {};
+    }
     return path;
 }
 

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -53,6 +55,17 @@ QString TmDialogPanels::savePath(const QString& type)
     dialog.setNameFilter(filterFor(type));
     dialog.setDefaultSuffix(type);
     return chosenPath(dialog);
+}
+
+bool TmDialogPanels::confirmReplace(const QString& path)
+{
+    QMessageBox box(QMessageBox::Warning, QString(), tr("“%1” already exists. Do you want to replace it?").arg(QFileInfo(path).fileName()),
+        QMessageBox::Cancel, m_window);
+    box.setInformativeText(tr("Replacing it will overwrite its current contents."));
+    QPushButton* replace = box.addButton(tr("Replace"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == replace;
 }
 
 void TmDialogPanels::alert(const QString& message, const QString& reason)

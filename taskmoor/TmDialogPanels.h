@@ -12,6 +12,7 @@ public:
 
     QString openPath(const QString& type) override;
     QString savePath(const QString& type) override;
+    bool confirmReplace(const QString& path) override;
     void alert(const QString& message, const QString& reason) override;
     UnsavedAnswer askToSave() override;
 

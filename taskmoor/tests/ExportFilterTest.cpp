@@ -1,6 +1,7 @@
 #include "ExportFilter.h"
 
 #include "TaskText.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -12,7 +13,7 @@
 
 namespace {
 
-const QByteArray kHead = "<html>\n<head>\n<title>Project overview</title>\n<style>"
+const QByteArray kHead = "<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Project overview</title>\n<style>"
                          ".ohdr { font-size: 16px; font-family: Lucida Grande, Verdana, Helvetica, Sans-Serif; }\n"
                          ".ctn { font-size: 11px;font-family: Lucida Grande, Sans-Serif;line-height:18px; }\n"
                          ".bigh { font-size: 25px;font-family: Lucida Grande, Sans-Serif;line-height:40px;width:100%;background-color: #efefef;padding-left: 5px; }\n"
@@ -96,6 +97,33 @@ TEST_F(ExportFilterTest, FailuresAreReportedAndThePropertyListWritesNothing)
 
     EXPECT_TRUE(ExportFilter().transmuteToPList(dir.filePath(QStringLiteral("out.plist")), tasks, project));
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(ExportFilterTest, AFullDiskKeepsTheOldExportAndNamesTheReason)
+{
+    // Enough text that either export passes the limit.
+    for (unsigned slot = 0; slot < 20; ++slot)
+        setTask(slot, QStringLiteral("Task %1").arg(slot), QString(1000, u'd'), QString(1000, u'n'));
+    using Transmute = bool (ExportFilter::*)(const QString&, std::span<const Task>, const Project&, QString*);
+    const struct {
+        const char* name;
+        Transmute transmute;
+    } exports[] = {
+        { "old.html", &ExportFilter::transmuteToHTML },
+        { "old.txt", &ExportFilter::transmuteToASCII },
+    };
+    for (const auto& e : exports) {
+        const QString file = dir.filePath(QString::fromLatin1(e.name));
+        TestSupport::writeFile(file, "the old export");
+        const LimitedSave result = runWithFileSizeLimit(4096, [&](QString* error) {
+            return (ExportFilter().*e.transmute)(file, tasks, project, error);
+        });
+        ASSERT_TRUE(result.exited) << e.name;
+        EXPECT_FALSE(result.saved) << e.name;
+        EXPECT_EQ(result.error, QStringLiteral("File too large")) << e.name;
+        EXPECT_EQ(TestSupport::readFile(file), QByteArray("the old export")) << e.name;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{ QStringLiteral("old.html"), QStringLiteral("old.txt") }));
 }
 
 } // namespace

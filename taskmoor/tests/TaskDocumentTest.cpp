@@ -1,5 +1,6 @@
 #include "TaskDocument.h"
 
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -8,6 +9,11 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -145,6 +151,76 @@ TEST(TaskDocument, FileErrorsAreReportedAndSavingReplacesTheFile)
     const QStringList expected{ QStringLiteral("doc.tmdoc"), QStringLiteral("huge.tmdoc") };
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), expected);
     EXPECT_EQ(QByteArray(readFile(path).constData() + 10), QByteArray("doc.tmdoc"));
+}
+
+TEST(TaskDocument, AFullDiskKeepsTheOldFileAndNamesTheReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("doc.tmdoc"));
+    writeFile(path, "the old document");
+    // Bytes that hardly compress, so that the file passes the limit.
+    QByteArray content(64 * 1024, '\0');
+    quint32 state = 12345;
+    for (char& c : content) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    const LimitedSave result = runWithFileSizeLimit(4096, [&](QString* error) {
+        return TaskDocument::write(path, content, error);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.error, QStringLiteral("File too large"));
+    EXPECT_EQ(readFile(path), QByteArray("the old document"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{ QStringLiteral("doc.tmdoc") });
+}
+
+// The address space of this process in bytes, as the kernel counts it for RLIMIT_AS.
+rlim_t addressSpace()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned long long kib = 0;
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmSize: %llu kB", &kib) == 1)
+            break;
+    }
+    if (status)
+        std::fclose(status);
+    return rlim_t(kib) * 1024;
+}
+
+TEST(TaskDocument, ASmallFileIsReadWithMemoryInProportionToIt)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves address space of its own; RLIMIT_AS cannot measure the reader";
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("small.tmdoc"));
+    writeFile(path, TaskDocument::compress(sampleContent(), "small.tmdoc", 0));
+
+    // In a child whose address space may grow by 32 MiB only: far more than
+    // the document needs, far less than the 64 MiB cap on the file size.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlim_t limit = addressSpace() + 32 * 1024 * 1024;
+        const rlimit bounds{ limit, limit };
+        ::setrlimit(RLIMIT_AS, &bounds);
+        QByteArray content;
+        QString error;
+        bool read = false;
+        try {
+            read = TaskDocument::read(path, kSize, &content, &error) && content == sampleContent();
+        } catch (...) {
+        }
+        ::_exit(read ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 
 #include "TaskText.h"
 #include "Tasks.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "TmPanels.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using TestSupport::readFile;
 using TestSupport::runGzip;
@@ -40,6 +49,11 @@ public:
         asked << QStringLiteral("save:") + type;
         return next();
     }
+    bool confirmReplace(const QString& path) override
+    {
+        asked << QStringLiteral("replace:") + QFileInfo(path).fileName();
+        return replace;
+    }
     void alert(const QString& message, const QString& reason) override { alerts << message + QStringLiteral(" / ") + reason; }
     UnsavedAnswer askToSave() override
     {
@@ -49,6 +63,7 @@ public:
 
     std::deque<QString> paths; // an empty path is a cancelled panel
     UnsavedAnswer answer = UnsavedAnswer::Cancel;
+    bool replace = false;
     QStringList asked;
     QStringList alerts;
 
@@ -381,6 +396,127 @@ TEST_F(TmConnectTest, ExportsGoToTheChosenFiles)
     EXPECT_EQ(readFile(path("notes.txt")), QByteArray("PROJECT  by \n\n\n==== Only <task> ====\n\n"));
     EXPECT_FALSE(QFile::exists(path("list.plist")));
     EXPECT_EQ(panels.asked, (QStringList{ QStringLiteral("save:html"), QStringLiteral("save:txt"), QStringLiteral("save:plist") }));
+    EXPECT_TRUE(panels.alerts.isEmpty());
+}
+
+TEST_F(TmConnectTest, AddingTheTypeAsksBeforeReplacingThatFile)
+{
+    TestSupport::writeFile(path("x.txt.tmdoc"), "keep me");
+    TestSupport::writeFile(path("notes.txt"), "older notes");
+    title->setText(QStringLiteral("new work"));
+
+    panels.paths = { path("x.txt"), path("notes") };
+    EXPECT_FALSE(window->saveTasksAs());
+    window->exportASCII();
+    EXPECT_EQ(panels.asked, (QStringList{ QStringLiteral("save:tmdoc"), QStringLiteral("replace:x.txt.tmdoc"),
+                                QStringLiteral("save:txt"), QStringLiteral("replace:notes.txt") }));
+    EXPECT_EQ(readFile(path("x.txt.tmdoc")), QByteArray("keep me"));
+    EXPECT_EQ(readFile(path("notes.txt")), QByteArray("older notes"));
+    EXPECT_FALSE(window->hasFile());
+    EXPECT_TRUE(window->isWindowModified());
+
+    panels.replace = true;
+    panels.paths = { path("x.txt") };
+    EXPECT_TRUE(window->saveTasksAs());
+    EXPECT_EQ(window->documentPath(), path("x.txt.tmdoc"));
+    EXPECT_EQ(runGzip({ QStringLiteral("-dc") }, readFile(path("x.txt.tmdoc"))).mid(672, 8), QByteArray("new work"));
+
+    // A name typed with its type was asked about by the panel; a new name needs no question.
+    panels.asked.clear();
+    panels.paths = { path("x.txt.tmdoc"), path("brand-new") };
+    EXPECT_TRUE(window->saveTasksAs());
+    EXPECT_TRUE(window->saveTasksAs());
+    EXPECT_EQ(panels.asked, (QStringList{ QStringLiteral("save:tmdoc"), QStringLiteral("save:tmdoc") }));
+    EXPECT_TRUE(panels.alerts.isEmpty());
+}
+
+TEST_F(TmConnectTest, OpeningAFifoOrAFolderAlertsAndChangesNothing)
+{
+    const QByteArray fifo = QFile::encodeName(path("pipe.tmdoc"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.tmdoc")));
+    title->setText(QStringLiteral("mine"));
+    window->taskUpdate();
+    const QByteArray before = window->tasks()->dump();
+    panels.answer = TmPanels::UnsavedAnswer::Discard;
+
+    // Should opening block on the FIFO, a writer comes along after a while
+    // so that the test fails instead of hanging.
+    std::atomic<bool> finished = false;
+    std::thread unblock([&] {
+        for (int i = 0; i < 100 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    panels.paths = { path("pipe.tmdoc"), path("folder.tmdoc") };
+    window->loadTasks();
+    finished = true;
+    unblock.join();
+    window->loadTasks();
+
+    EXPECT_EQ(panels.alerts, (QStringList{
+                                 QStringLiteral("The document “pipe.tmdoc” could not be opened. / It is not a regular file."),
+                                 QStringLiteral("The document “folder.tmdoc” could not be opened. / It is a folder, not a document."),
+                             }));
+    EXPECT_EQ(window->tasks()->dump(), before);
+    EXPECT_EQ(title->text(), QStringLiteral("mine"));
+    EXPECT_FALSE(window->hasFile());
+}
+
+TEST_F(TmConnectTest, AFullDiskAlertsWithTheReasonAndKeepsTheDocumentUnsaved)
+{
+    TestSupport::writeFile(path("doc.tmdoc"), "the old document");
+    title->setText(QStringLiteral("unsaved work"));
+    // A new document compresses to about 4 KiB, past the limit.
+    const LimitedSave result = runWithFileSizeLimit(1024, [&](QString* error) {
+        panels.paths = { path("doc.tmdoc") };
+        const bool saved = window->saveTasks();
+        *error = panels.alerts.join(u'\n');
+        if (window->isWindowModified())
+            *error += QStringLiteral("\n(modified)");
+        if (window->hasFile())
+            *error += QStringLiteral("\n(has a file)");
+        return saved;
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.error, QStringLiteral("The document could not be saved as “doc.tmdoc”. / File too large\n(modified)"));
+    EXPECT_EQ(readFile(path("doc.tmdoc")), QByteArray("the old document"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{ QStringLiteral("doc.tmdoc") });
+}
+
+QStringList gLogged;
+
+void collectLog(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    // Qt's own platform notes are warnings; the program's log lines are not.
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        gLogged << text;
+}
+
+TEST_F(TmConnectTest, OnlyTheExportAndPrintLinesAreLogged)
+{
+    gLogged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectLog);
+    title->setText(QStringLiteral("Heron count"));
+    window->taskNext();
+    window->taskPrev();
+    window->printTitle();
+    panels.paths = { QString(), path("page"), path("notes"), path("doc") };
+    window->exportHTML(); // cancelled
+    window->exportHTML();
+    window->exportASCII();
+    window->saveTasks();
+    panels.paths = { path("doc.tmdoc") };
+    window->loadTasks();
+    window->search();
+    window->projOutline();
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(gLogged, (QStringList{ QStringLiteral("Heron count"), QStringLiteral("exportHTML"), QStringLiteral("exportHTML"),
+                           QStringLiteral("exportHTML"), QStringLiteral("Transmute") }));
     EXPECT_TRUE(panels.alerts.isEmpty());
 }
 

@@ -22,6 +22,7 @@ class NoPanels : public TmPanels {
 public:
     QString openPath(const QString&) override { return {}; }
     QString savePath(const QString&) override { return {}; }
+    bool confirmReplace(const QString&) override { return false; }
     void alert(const QString&, const QString&) override { }
     UnsavedAnswer askToSave() override { return UnsavedAnswer::Discard; }
 };
