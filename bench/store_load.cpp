@@ -80,12 +80,12 @@ double load(DatabaseTool &store, const std::vector<Feed> &feeds)
     QElapsedTimer timer;
     timer.start();
     for (const Feed &feed : feeds) {
-        store.beginTransaction();
+        DatabaseTool::Transaction transaction(&store);
         store.setFeed(const_cast<Channel *>(&feed.channel), feed.address);
         for (const Entry &entry : feed.entries)
             store.setEntry(&entry, feed.address);
         store.updateHistory(feed.address, cutoff);
-        store.endTransaction();
+        transaction.commit();
     }
     return timer.nsecsElapsed() / 1e9;
 }

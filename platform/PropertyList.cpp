@@ -1,5 +1,7 @@
 #include "PropertyList.h"
 
+#include "SaveFile.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -53,7 +55,7 @@ QString realText(double value)
 
 class Writer {
 public:
-    Writer(QByteArray *out, int maxDepth) : mXml(out), mMaxDepth(maxDepth)
+    Writer(QByteArray *out, const PropertyList::Limits &limits) : mXml(out), mLimits(limits)
     {
         mXml.setAutoFormatting(true);
         mXml.setAutoFormattingIndent(-1);
@@ -105,8 +107,8 @@ private:
 
     bool openContainer(const QString &name, int depth)
     {
-        if (depth + 1 > mMaxDepth)
-            return fail(QStringLiteral("nesting deeper than %1 levels").arg(mMaxDepth));
+        if (depth + 1 > mLimits.maxDepth)
+            return fail(QStringLiteral("nesting deeper than %1 levels").arg(mLimits.maxDepth));
         mXml.writeStartElement(name);
         return true;
     }
@@ -128,6 +130,8 @@ private:
 
     bool element(const QVariant &value, int depth)
     {
+        if (++mValues > mLimits.maxValues)
+            return fail(QStringLiteral("more than %1 values").arg(mLimits.maxValues));
         switch (value.typeId()) {
         case QMetaType::QVariantMap:
             return dict(value.toMap(), depth);
@@ -185,7 +189,8 @@ private:
     }
 
     QXmlStreamWriter mXml;
-    int mMaxDepth;
+    PropertyList::Limits mLimits;
+    qint64 mValues = 0;
     QString mError;
 };
 
@@ -389,6 +394,8 @@ private:
     // Reads the element whose start tag is the current token, through its end tag.
     QVariant element(int depth)
     {
+        if (++mValues > mLimits.maxValues)
+            return fail(QStringLiteral("more than %1 values").arg(mLimits.maxValues));
         const QStringView name = mXml.name();
         if (name == QLatin1String("dict") || name == QLatin1String("array")) {
             if (depth + 1 > mLimits.maxDepth)
@@ -473,6 +480,7 @@ private:
 
     QXmlStreamReader mXml;
     PropertyList::Limits mLimits;
+    qint64 mValues = 0;
     QString mError;
     bool mFailed = false;
 };
@@ -490,13 +498,19 @@ namespace PropertyList {
 QByteArray write(const QVariant &value, QString *error, const Limits &limits)
 {
     QByteArray out;
-    Writer writer(&out, limits.maxDepth);
+    Writer writer(&out, limits);
     if (!writer.document(value)) {
         setError(error, writer.error());
         return {};
     }
     setError(error, QString());
     return out;
+}
+
+bool save(const QString &path, const QVariant &value, QString *error, const Limits &limits)
+{
+    const QByteArray xml = write(value, error, limits);
+    return !xml.isEmpty() && SaveFile::write(path, xml, error);
 }
 
 QVariant read(const QByteArray &xml, QString *error, const Limits &limits)

@@ -365,8 +365,10 @@ bool SqlDatabase::commit()
 
 bool SqlDatabase::commitLocked()
 {
-    if (!mDb || !mTransactionOpen)
-        return true;
+    if (!mDb)
+        return failed(QStringLiteral("the database is not open"));
+    if (!mTransactionOpen)
+        return failed(QStringLiteral("no transaction is open"));
     bool ok = false;
     if (mTransactionFailed || sqlite3_get_autocommit(mDb)) {
         mLastError = mTransactionError.isEmpty() ? QStringLiteral("the transaction was rolled back")
@@ -374,6 +376,25 @@ bool SqlDatabase::commitLocked()
     } else {
         ok = exec("COMMIT;");
     }
+    endLocked();
+    return ok;
+}
+
+bool SqlDatabase::rollback()
+{
+    QMutexLocker lock(&mMutex);
+    if (!mDb)
+        return failed(QStringLiteral("the database is not open"));
+    if (!mTransactionOpen)
+        return failed(QStringLiteral("no transaction is open"));
+    endLocked();
+    return true;
+}
+
+// Rolls back whatever of the transaction is still pending, closes it and
+// runs a compaction asked for meanwhile.
+void SqlDatabase::endLocked()
+{
     if (!sqlite3_get_autocommit(mDb))
         sqlite3_exec(mDb, "ROLLBACK;", nullptr, nullptr, nullptr);
     mTransactionOpen = false;
@@ -382,7 +403,6 @@ bool SqlDatabase::commitLocked()
         mCompactPending = false;
         compactLocked();
     }
-    return ok;
 }
 
 bool SqlDatabase::inTransaction()

@@ -72,10 +72,16 @@ public:
     bool deleteRows(const QString &table, const QList<qint64> &rowIds);
     bool deleteAllRows(const QString &table);
 
+    // Begins a transaction (true when one is already open); false, with
+    // lastError() set and no transaction open, when the database refuses.
     bool beginTransaction();
     // Commits the open transaction, or rolls it back and gives false when a
-    // statement failed in it. A compaction asked for meanwhile runs after.
+    // statement failed in it; false as well when no transaction is open. A
+    // compaction asked for meanwhile runs after.
     bool commit();
+    // Ends the open transaction, discarding every change not yet saved;
+    // false when no transaction is open.
+    bool rollback();
     bool inTransaction();
     // Whether the open transaction holds changes not yet saved.
     bool hasChanges();
@@ -98,6 +104,7 @@ private:
     bool refuse(const QString &error);
     void closeLocked();
     bool commitLocked();
+    void endLocked();
     bool compactLocked();
 
     QMutex mMutex;

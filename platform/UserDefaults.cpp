@@ -5,8 +5,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -27,10 +32,35 @@ bool readPropertyList(QIODevice &device, QSettings::SettingsMap &map)
     return true;
 }
 
+// Why the last save on this thread failed; QSettings keeps no reason.
+thread_local QString tLastWriteError;
+
+// QSettings writes through its own QSaveFile, whose commit() does not fail
+// when its final flush does: a full disk would leave a short file in place
+// of the user's defaults. So every byte is flushed and synced here, and any
+// failure stops the save before the commit; the temporary file then goes
+// with the QSaveFile and the old file stays.
 bool writePropertyList(QIODevice &device, const QSettings::SettingsMap &map)
 {
-    const QByteArray xml = PropertyList::write(QVariantMap(map));
-    return !xml.isEmpty() && device.write(xml) == xml.size();
+    QString error;
+    const QByteArray xml = PropertyList::write(QVariantMap(map), &error);
+    auto *file = qobject_cast<QFileDevice *>(&device);
+    bool ok = !xml.isEmpty() && file;
+    // Qt's own text for a failed write is often "Unknown error": the
+    // system's reason is read from errno instead.
+    errno = 0;
+    if (ok && (device.write(xml) != xml.size() || !file->flush())) {
+        error = errno ? QString::fromLocal8Bit(std::strerror(errno)) : file->errorString();
+        ok = false;
+    }
+    if (ok && ::fsync(file->handle()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        ok = false;
+    }
+    tLastWriteError = ok ? QString() : error;
+    if (!ok)
+        Log::write("User defaults cannot be saved to %@: %@", file ? file->fileName() : QString(), error);
+    return ok;
 }
 
 } // namespace
@@ -111,10 +141,17 @@ void UserDefaults::registerDefaults(const QVariantMap &defaults)
     }
 }
 
-bool UserDefaults::synchronize()
+bool UserDefaults::synchronize(QString *error)
 {
+    tLastWriteError.clear();
     mSettings.sync();
-    return mSettings.status() == QSettings::NoError;
+    const bool ok = mSettings.status() == QSettings::NoError;
+    if (error) {
+        *error = ok ? QString()
+                    : !tLastWriteError.isEmpty() ? tLastWriteError
+                                                 : QStringLiteral("%1 cannot be read or written").arg(fileName());
+    }
+    return ok;
 }
 
 QSettings::Status UserDefaults::status() const

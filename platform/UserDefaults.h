@@ -43,9 +43,11 @@ public:
     void registerDefaults(const QVariantMap &defaults);
     QVariantMap registeredDefaults() const { return mRegistered; }
 
-    // Writes pending changes and reads changes made by others; false when
-    // the file cannot be written or read.
-    bool synchronize();
+    // Writes pending changes and reads changes made by others; false (the
+    // reason in *error, the system's own for a failed write) when the file
+    // cannot be written or read. A failed write keeps the old file and the
+    // pending changes.
+    bool synchronize(QString *error = nullptr);
     QSettings::Status status() const;
     QString fileName() const;
 

@@ -293,7 +293,11 @@ bool MVSyndrill::rssAnalyzerDidParsed(FeedAnalyzer *analyzer, const QString &fee
         return false;
     }
 
-    db->beginTransaction();
+    DatabaseTool::Transaction transaction(db);
+    if (!transaction.ok()) {
+        doProgressWithoutLoad(FeedLoadError, node);
+        return false;
+    }
     db->setFeed(channel, feedURL);
     QDateTime oldest;
     for (const std::unique_ptr<EntryInfo> &entry : analyzer->entryInfos()) {
@@ -305,7 +309,7 @@ bool MVSyndrill::rssAnalyzerDidParsed(FeedAnalyzer *analyzer, const QString &fee
     if (!oldest.isValid())
         oldest = QDateTime::currentDateTime();
     db->updateHistory(feedURL, createHistoryDate(oldest));
-    if (!db->endTransaction()) {
+    if (!transaction.commit()) {
         doProgressWithoutLoad(FeedLoadError, node);
         return false;
     }

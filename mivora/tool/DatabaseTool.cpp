@@ -14,6 +14,8 @@
 
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace {
 
 DatabaseTool *s_self = nullptr;
@@ -481,41 +483,77 @@ bool DatabaseTool::checkFeedsAndOptimize(const QStringList &rdfUris)
 {
     const QSet<QString> kept(rdfUris.cbegin(), rdfUris.cend());
     const SqlResult stored = m_db->tryQuery({QStringLiteral("SELECT ROWID,rdf_uri FROM feed;"), {}});
+    bool ok = stored.ok();
     QList<qint64> withoutAddress;
     for (const QVariantMap &row : stored.rows()) {
         const QString address = row.value(QStringLiteral("feed.rdf_uri")).toString();
         if (address.isEmpty())
             withoutAddress << row.value(QStringLiteral("feed.ROWID")).toLongLong();
         else if (!kept.contains(address))
-            removeFeed(address);
+            ok = removeFeed(address) && ok;
     }
     // removeFeed refuses an empty address; such rows go by their row ids.
-    m_db->deleteRows(DatabaseSchema::feedTable(), withoutAddress);
-    m_db->compact();
-    return true;
+    ok = m_db->deleteRows(DatabaseSchema::feedTable(), withoutAddress) && ok;
+    if (!m_db->compact()) {
+        Log::write("checkFeedsAndOptimize : Error : %@", m_db->lastError());
+        ok = false;
+    }
+    return ok;
 }
 
-void DatabaseTool::beginTransaction()
+bool DatabaseTool::beginTransaction()
 {
     if (mLockOwner.load() == std::this_thread::get_id())
         qFatal("DatabaseTool: a transaction is already open on this thread");
     mLock.lock();
     mLockOwner.store(std::this_thread::get_id());
     mDownloadedLinks.clear();
-    m_db->beginTransaction();
+    if (m_db->beginTransaction())
+        return true;
+    Log::write("beginTransaction : Error : %@", m_db->lastError());
+    mLockOwner.store(std::thread::id());
+    mLock.unlock();
+    return false;
 }
 
 bool DatabaseTool::endTransaction()
 {
-    if (mLockOwner.load() != std::this_thread::get_id()) {
-        Log::write("endTransaction : no transaction is open on this thread");
-        return false;
-    }
-    const bool ok = m_db->commit();
+    return finishTransaction(true);
+}
+
+// Ending a transaction on a thread that holds none would leave the lock
+// taken for ever (or release another thread's): stop at the fault.
+bool DatabaseTool::finishTransaction(bool keep)
+{
+    if (mLockOwner.load() != std::this_thread::get_id())
+        qFatal("DatabaseTool: endTransaction on a thread that holds no transaction");
+    const bool ok = keep ? m_db->commit() : m_db->rollback();
     mDownloadedLinks.clear();
     mLockOwner.store(std::thread::id());
     mLock.unlock();
     return ok;
+}
+
+DatabaseTool::Transaction::Transaction(DatabaseTool *store)
+    : mStore(store && store->beginTransaction() ? store : nullptr)
+{
+}
+
+DatabaseTool::Transaction::~Transaction()
+{
+    rollback();
+}
+
+bool DatabaseTool::Transaction::commit()
+{
+    DatabaseTool *store = std::exchange(mStore, nullptr);
+    return store && store->finishTransaction(true);
+}
+
+void DatabaseTool::Transaction::rollback()
+{
+    if (DatabaseTool *store = std::exchange(mStore, nullptr))
+        store->finishTransaction(false);
 }
 
 void DatabaseTool::saveIfNeeded()

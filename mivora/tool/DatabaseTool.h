@@ -26,10 +26,11 @@ class SqlDatabase;
 //
 // One shared store serves the application (initializeDatabase at start,
 // finalizeDatabase at quit); further stores are opened on other files only
-// to merge them. Callers bracket their work with beginTransaction and
-// endTransaction on one thread; a transaction is stored whole or not at all.
-// The lock is not recursive: beginning a second transaction on the thread
-// that holds one is a programming error and stops the program.
+// to merge them. Callers bracket their work in a Transaction (or with
+// beginTransaction and endTransaction) on one thread; a transaction is stored
+// whole or not at all. The lock is not recursive: beginning a second
+// transaction on the thread that holds one, or ending one on a thread that
+// holds none, is a programming error and stops the program.
 class DatabaseTool {
     Q_DECLARE_TR_FUNCTIONS(DatabaseTool)
 
@@ -94,12 +95,37 @@ public:
     // Deletes every entry row (feed rows stay).
     bool clearHistory();
     // Removes every stored feed whose address is not in the list, then
-    // compacts the file (after the transaction, inside one).
+    // compacts the file (after the transaction, inside one). False when a
+    // feed could not be removed or the file not compacted.
     bool checkFeedsAndOptimize(const QStringList &rdfUris);
 
-    void beginTransaction();
-    // Commits; false, with nothing of the transaction kept, when a statement
-    // in it failed.
+    // A transaction for the length of a scope. It takes the store's lock and
+    // begins on construction; ok() is false, with nothing begun and the lock
+    // released, when the database would not begin one. commit() stores it
+    // and gives the result; leaving the scope without commit() rolls it back.
+    // Either way the lock is released when it ends.
+    class Transaction {
+    public:
+        explicit Transaction(DatabaseTool *store);
+        ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+
+        bool ok() const { return mStore != nullptr; }
+        // False, with nothing of the transaction kept, when a statement in
+        // it failed or it was already ended.
+        bool commit();
+        void rollback();
+
+    private:
+        DatabaseTool *mStore;
+    };
+
+    // Takes the lock and begins a transaction; false, with the lock released
+    // and the reason logged, when the database would not begin one.
+    [[nodiscard]] bool beginTransaction();
+    // Commits and releases the lock; false, with nothing of the transaction
+    // kept, when a statement in it failed.
     bool endTransaction();
     void saveIfNeeded();
     void revert();
@@ -120,6 +146,7 @@ private:
     bool checkTable(const QString &table, const QList<SqlColumn> &columns);
     void checkNULLValue(const QString &table, const QVariantMap &defaultValues);
     void setupOldestEntryDic();
+    bool finishTransaction(bool keep);
 
     std::unique_ptr<SqlDatabase> m_db;
     QHash<QString, QDateTime> mOldestEntryDic;

@@ -1,6 +1,10 @@
 #include "PropertyList.h"
+#include "FileSizeLimit.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSize>
 
 #include <gtest/gtest.h>
@@ -27,9 +31,15 @@ QVariant nested(int depth)
     return value;
 }
 
-QByteArray plist(const char *body)
+QByteArray plist(const QByteArray &body)
 {
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">") + body + "</plist>";
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -183,6 +193,54 @@ TEST(PropertyList, MalformedInputIsAnErrorWithAPlace)
     QString error;
     PropertyList::read("<plist>\n<dict>\n<key>a</key>\n<foo/></dict></plist>", &error);
     EXPECT_TRUE(error.startsWith("line 4")) << error.toStdString();
+}
+
+TEST(PropertyList, ValuesOverTheCountCapAreRefused)
+{
+    PropertyList::Limits limits;
+    limits.maxValues = 4;
+    QString error;
+    // Containers count, keys do not: four values here, five in each below.
+    const QVariant atCap = QVariantMap{{"a", QVariantList{1}}, {"b", true}};
+    const QByteArray xml = PropertyList::write(atCap, &error, limits);
+    ASSERT_FALSE(xml.isEmpty()) << error.toStdString();
+    EXPECT_EQ(PropertyList::read(xml, &error, limits), atCap);
+    for (const char *over : {"<array><true/><true/><true/><true/></array>",
+                             "<dict><key>a</key><array/><key>b</key><array><dict/><string/></array></dict>"}) {
+        EXPECT_FALSE(PropertyList::read(plist(over), &error, limits).isValid()) << over;
+        EXPECT_TRUE(error.contains("more than 4 values")) << error.toStdString();
+    }
+    EXPECT_TRUE(PropertyList::write(QVariantList{1, 2, 3, 4}, &error, limits).isEmpty());
+    EXPECT_TRUE(error.contains("more than 4 values")) << error.toStdString();
+
+    // The default cap: a million values, here in a list of a few bytes each.
+    QByteArray wide = "<array>";
+    for (int i = 0; i < 1000000; ++i)
+        wide += "<true/>";
+    EXPECT_FALSE(PropertyList::read(plist(wide + "</array>"), &error).isValid());
+    EXPECT_TRUE(error.contains("more than 1000000 values")) << error.toStdString();
+}
+
+TEST(PropertyList, SavingToAFullDiskKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tree.plist");
+    ASSERT_TRUE(PropertyList::save(path, QVariantMap{{"old", true}}));
+    const QByteArray before = contents(path);
+    const LimitedSave result = runWithFileSizeLimit(4096, [&](QString *error) {
+        return PropertyList::save(path, QVariantMap{{"new", QString(64 * 1024, u'x')}}, error);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.error, "File too large");
+    EXPECT_EQ(contents(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Tree.plist"});
+
+    QString error;
+    EXPECT_FALSE(PropertyList::save(path, QVariant(), &error));
+    EXPECT_EQ(error, "a null value");
+    EXPECT_EQ(contents(path), before);
+    EXPECT_EQ(PropertyList::read(before), (QVariantMap{{"old", true}}));
 }
 
 TEST(PropertyList, InputOverTheSizeCapIsRefusedUnread)

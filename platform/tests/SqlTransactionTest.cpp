@@ -114,3 +114,24 @@ TEST_F(SqlTransactionTest, CompactionInsideATransactionWaitsForItsEnd)
     ASSERT_TRUE(mDb.commit());
     EXPECT_LT(QFileInfo(path()).size(), full / 10);
 }
+
+// Ending a transaction that is not open reports it; a BEGIN the database
+// refuses leaves none open.
+TEST_F(SqlTransactionTest, EndingWithoutATransactionAndAFailedBeginAreReported)
+{
+    EXPECT_FALSE(mDb.commit());
+    EXPECT_EQ(mDb.lastError(), "no transaction is open");
+    EXPECT_FALSE(mDb.rollback());
+
+    ASSERT_TRUE(mDb.beginTransaction());
+    ASSERT_TRUE(mDb.insertRow("item", {"name"}, {"rolled back"}));
+    ASSERT_TRUE(mDb.rollback());
+    EXPECT_FALSE(mDb.inTransaction());
+    EXPECT_FALSE(mDb.commit());
+    EXPECT_TRUE(names().isEmpty());
+
+    ASSERT_TRUE(mDb.tryQuery({"BEGIN;", {}}).ok()); // a transaction behind the wrapper's back
+    EXPECT_FALSE(mDb.beginTransaction());
+    EXPECT_TRUE(mDb.lastError().contains("within a transaction")) << mDb.lastError().toStdString();
+    EXPECT_FALSE(mDb.inTransaction());
+}

@@ -1,7 +1,9 @@
 #include "UserDefaults.h"
+#include "FileSizeLimit.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSize>
 #include <QSignalSpy>
@@ -104,6 +106,34 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAside)
     QFile kept(path() + ".unreadable");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("<plist><dict><key>a</key></plist>"));
+}
+
+// The new values fit QSaveFile's buffer, so only its final flush meets the
+// full disk: the case its commit() lets through.
+TEST_F(UserDefaultsTest, AFullDiskKeepsTheOldFileAndNamesTheReason)
+{
+    {
+        UserDefaults defaults(path());
+        ASSERT_TRUE(defaults.setValue("cTitle", "old"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    const LimitedSave result = runWithFileSizeLimit(4096, [&](QString *error) {
+        UserDefaults defaults(path());
+        defaults.setValue("cTitle", QString(12000, u'x'));
+        return defaults.synchronize(error);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.error, "File too large");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList{"Defaults.plist"});
+    EXPECT_EQ(UserDefaults(path()).value("cTitle"), QVariant("old"));
 }
 
 TEST(UserDefaults, StandardStoreLivesInTheConfigFolderUnderTheApplicationName)

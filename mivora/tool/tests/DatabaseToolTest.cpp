@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -242,7 +243,7 @@ TEST_F(DatabaseToolTest, HistoryCutKeepsTheCurrentDownloadAndOtherFeeds)
     }
     // The next download still holds entry 1 (and a new 5); entries 2 and 3
     // are older than the cut-off and no longer in it.
-    mStore->beginTransaction();
+    ASSERT_TRUE(mStore->beginTransaction());
     ASSERT_TRUE(store(makeEntry("http://example.org/1", day(1))));
     ASSERT_TRUE(store(makeEntry("http://example.org/5", day(5))));
     ASSERT_TRUE(mStore->updateHistory(kFeed, day(4)));
@@ -290,7 +291,7 @@ TEST_F(DatabaseToolTest, RemovingFeedsAndOptimising)
     EXPECT_TRUE(mStore->entriesWithURI(kFeed).isEmpty());
     EXPECT_EQ(mStore->entriesWithURI(kOther).size(), 1);
 
-    mStore->beginTransaction();
+    ASSERT_TRUE(mStore->beginTransaction());
     EXPECT_TRUE(mStore->checkFeedsAndOptimize({kOther}));
     EXPECT_TRUE(mStore->endTransaction());
     ASSERT_EQ(mStore->feeds().size(), 1);
@@ -298,6 +299,101 @@ TEST_F(DatabaseToolTest, RemovingFeedsAndOptimising)
     EXPECT_TRUE(mStore->checkFeedsAndOptimize({}));
     EXPECT_TRUE(mStore->feeds().isEmpty());
     EXPECT_TRUE(mStore->entriesWithURI(QString()).isEmpty());
+}
+
+// The result is the removals' and the compaction's, not always true.
+TEST_F(DatabaseToolTest, OptimisingReportsAFailedRemoval)
+{
+    FakeChannel channel;
+    for (const QString &feed : {kFeed, kOther})
+        ASSERT_TRUE(mStore->setFeed(&channel, feed));
+    run("CREATE TRIGGER injected_abort BEFORE DELETE ON feed WHEN OLD.rdf_uri = 'http://example.net/atom.xml' "
+        "BEGIN SELECT RAISE(ABORT, 'injected'); END;");
+    EXPECT_FALSE(mStore->checkFeedsAndOptimize({kFeed}));
+    EXPECT_EQ(mStore->feeds().size(), 2);
+
+    ASSERT_TRUE(mStore->beginTransaction());
+    EXPECT_FALSE(mStore->checkFeedsAndOptimize({}));
+    EXPECT_FALSE(mStore->endTransaction()) << "the failed removal fails the transaction";
+    EXPECT_EQ(mStore->feeds().size(), 2);
+}
+
+TEST_F(DatabaseToolTest, ATransactionGuardCommitsOrRollsBack)
+{
+    {
+        DatabaseTool::Transaction transaction(mStore.get());
+        ASSERT_TRUE(transaction.ok());
+        ASSERT_TRUE(store(makeEntry("http://example.org/committed", day(1))));
+        EXPECT_TRUE(transaction.commit());
+        EXPECT_FALSE(transaction.commit()) << "a transaction ends once";
+    }
+    {
+        DatabaseTool::Transaction transaction(mStore.get());
+        ASSERT_TRUE(transaction.ok());
+        ASSERT_TRUE(store(makeEntry("http://example.org/left", day(1))));
+    }
+    try {
+        DatabaseTool::Transaction transaction(mStore.get());
+        ASSERT_TRUE(store(makeEntry("http://example.org/thrown", day(1))));
+        throw std::runtime_error("unwinding");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_FALSE(entry("http://example.org/committed").isEmpty());
+    EXPECT_TRUE(entry("http://example.org/left").isEmpty());
+    EXPECT_TRUE(entry("http://example.org/thrown").isEmpty());
+    EXPECT_EQ(dump().size(), 1);
+
+    // Each guard let go of the lock: another thread begins at once.
+    bool begun = false;
+    std::thread([&] {
+        DatabaseTool::Transaction transaction(mStore.get());
+        begun = transaction.ok() && transaction.commit();
+    }).join();
+    EXPECT_TRUE(begun);
+    EXPECT_FALSE(DatabaseTool::Transaction(nullptr).ok());
+}
+
+// A connection left inside a transaction of its own makes BEGIN fail: the
+// caller hears of it and the lock is free again.
+TEST_F(DatabaseToolTest, AFailedBeginIsPassedBack)
+{
+    mStore->performQuery({"BEGIN;", {}});
+    EXPECT_FALSE(mStore->beginTransaction());
+    bool begun = true;
+    std::thread([&] { begun = DatabaseTool::Transaction(mStore.get()).ok(); }).join();
+    EXPECT_FALSE(begun);
+    mStore->performQuery({"ROLLBACK;", {}});
+    DatabaseTool::Transaction transaction(mStore.get());
+    ASSERT_TRUE(transaction.ok());
+    ASSERT_TRUE(store(makeEntry("http://example.org/after", day(1))));
+    EXPECT_TRUE(transaction.commit());
+    EXPECT_FALSE(entry("http://example.org/after").isEmpty());
+}
+
+using DatabaseToolDeathTest = DatabaseToolTest;
+
+TEST_F(DatabaseToolDeathTest, MisusedTransactionsStopTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            (void)mStore->beginTransaction();
+            (void)mStore->beginTransaction();
+        },
+        "a transaction is already open on this thread");
+    EXPECT_DEATH(mStore->endTransaction(), "endTransaction on a thread that holds no transaction");
+    EXPECT_DEATH(
+        {
+            (void)mStore->beginTransaction();
+            std::thread([&] { mStore->endTransaction(); }).join();
+        },
+        "endTransaction on a thread that holds no transaction");
+    EXPECT_DEATH(
+        {
+            DatabaseTool::Transaction transaction(mStore.get());
+            std::thread([&] { transaction.commit(); }).join();
+        },
+        "endTransaction on a thread that holds no transaction");
 }
 
 TEST_F(DatabaseToolTest, QueriesOfTheOtherComponents)
@@ -317,7 +413,7 @@ TEST_F(DatabaseToolTest, QueriesOfTheOtherComponents)
     EXPECT_TRUE(mStore->performQuery(DatabaseTool::entriesQuery({}, false)).isEmpty());
     EXPECT_EQ(mStore->countUnreadRows(kFeed), 2);
 
-    mStore->beginTransaction();
+    ASSERT_TRUE(mStore->beginTransaction());
     mStore->performQuery(DatabaseTool::markAllAsReadQuery({kFeed, kOther}));
     EXPECT_TRUE(mStore->endTransaction());
     EXPECT_EQ(mStore->countUnreadRows(kFeed), 0);
@@ -354,7 +450,7 @@ TEST_F(DatabaseToolTest, AFailedFeedTransactionLeavesTheDatabaseAsItWas)
     const QList<QVariantMap> before = dump();
 
     for (const char *failing : {"http://example.org/rollback", "http://example.org/abort"}) {
-        mStore->beginTransaction();
+        ASSERT_TRUE(mStore->beginTransaction());
         channel.mTitle = "after";
         EXPECT_TRUE(mStore->setFeed(&channel, kFeed));
         for (int i = 0; i < 20; ++i) {
@@ -369,7 +465,7 @@ TEST_F(DatabaseToolTest, AFailedFeedTransactionLeavesTheDatabaseAsItWas)
         EXPECT_EQ(dump(), before) << failing;
     }
     // The store goes on working.
-    mStore->beginTransaction();
+    ASSERT_TRUE(mStore->beginTransaction());
     EXPECT_TRUE(store(makeEntry("http://example.org/next", day(3))));
     EXPECT_TRUE(mStore->endTransaction());
     EXPECT_FALSE(entry("http://example.org/next").isEmpty());
@@ -379,14 +475,14 @@ TEST_F(DatabaseToolTest, RevertUndoesTheTransactionSoFar)
 {
     ASSERT_TRUE(store(makeEntry("http://example.org/kept", day(1))));
     const QList<QVariantMap> before = dump();
-    mStore->beginTransaction();
+    ASSERT_TRUE(mStore->beginTransaction());
     ASSERT_TRUE(store(makeEntry("http://example.org/merged", day(1))));
     ASSERT_TRUE(mStore->clearHistory());
     mStore->revert();
     EXPECT_TRUE(mStore->endTransaction());
     EXPECT_EQ(dump(), before);
 
-    mStore->beginTransaction();
+    ASSERT_TRUE(mStore->beginTransaction());
     ASSERT_TRUE(store(makeEntry("http://example.org/saved", day(1))));
     mStore->saveIfNeeded();
     ASSERT_TRUE(store(makeEntry("http://example.org/reverted", day(1))));
@@ -408,7 +504,7 @@ TEST_F(DatabaseToolTest, AStatementThatCannotRunShowsTheExceptionAlertLater)
         }
         return boxes;
     };
-    mStore->beginTransaction();
+    ASSERT_TRUE(mStore->beginTransaction());
     EXPECT_TRUE(mStore->performQuery({"SELECT * FROM nowhere WHERE x=?;", {"%@ %s"}}).isEmpty());
     EXPECT_TRUE(alerts().isEmpty());
     mStore->endTransaction();
@@ -436,7 +532,7 @@ TEST_F(DatabaseToolTest, TransactionsFromSeveralThreadsDoNotMix)
 {
     const auto load = [&](const QString &feed) {
         for (int round = 0; round < 20; ++round) {
-            mStore->beginTransaction();
+            ASSERT_TRUE(mStore->beginTransaction());
             FakeChannel channel;
             mStore->setFeed(&channel, feed);
             for (int i = 0; i < 10; ++i) {
