@@ -19,12 +19,31 @@ QString decodeStrictly(const QByteArray& data, QStringConverter::Encoding encodi
     return text;
 }
 
+bool hasUnpairedSurrogate(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 QString decode(const QByteArray& data, int encoding)
 {
     std::optional<QString> text;
     switch (encoding) {
     case KEncoding::UTF16:
-        return decodeStrictly(data, QStringConverter::Utf16); // endianness from the mark
+        // Endianness from the mark. Qt's decoder lets a cut-off last unit and
+        // unpaired surrogates through, so those are refused here.
+        if (data.size() % 2 != 0)
+            return QString();
+        text = decodeStrictly(data, QStringConverter::Utf16);
+        if (text && hasUnpairedSurrogate(*text))
+            return QString();
+        return text ? *text : QString();
     case KEncoding::UTF8:
         return decodeStrictly(data, QStringConverter::Utf8);
     case KEncoding::EUCJP:
