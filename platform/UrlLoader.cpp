@@ -1,10 +1,13 @@
 #include "UrlLoader.h"
 
+#include "UrlPolicy.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -20,28 +23,37 @@ bool isStatusError(QNetworkReply::NetworkError error)
 
 UrlLoader::Result UrlLoader::fetch(const QUrl &url, int timeoutMs, qint64 maxBytes)
 {
+    // Blocking the main thread for a whole transfer would freeze the
+    // program; its callers run on worker threads.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        qFatal("UrlLoader::fetch called on the main thread");
+
     Result result;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+    if (UrlPolicy::loadableUrl(url).isEmpty()) {
         result.error = QStringLiteral("only http and https URLs are loaded");
         return result;
     }
 
     // Without an application (before it exists, or once it is being torn
     // down with work still queued) no event loop can run the transfer.
-    if (!QCoreApplication::instance()) {
+    if (!app) {
         result.error = QStringLiteral("no application to run the transfer");
         return result;
     }
 
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
-    // Redirects are followed only to http and https and never from https
-    // down to http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(10);
+    UrlPolicy::prepare(request);
     QNetworkReply *reply = manager.get(request);
+    // Bounds what the network thread reads ahead of this loop, which checks
+    // the cap.
+    reply->setReadBufferSize(256 * 1024);
+    QString refusedRedirect;
+    UrlPolicy::follow(reply, false, [&](const QString &reason) {
+        refusedRedirect = reason;
+        reply->abort();
+    });
 
     QEventLoop loop;
     QTimer deadline;
@@ -79,7 +91,9 @@ UrlLoader::Result UrlLoader::fetch(const QUrl &url, int timeoutMs, qint64 maxByt
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.httpStatus = status.isValid() ? status.toInt() : 0;
 
-    if (timedOut) {
+    if (!refusedRedirect.isEmpty()) {
+        result.error = refusedRedirect;
+    } else if (timedOut) {
         result.error = QStringLiteral("no complete reply within %1 ms").arg(timeoutMs);
     } else if (tooLarge) {
         result.error = QStringLiteral("reply larger than %1 bytes").arg(maxBytes);
