@@ -163,24 +163,23 @@ void KCurl::run()
         return;
     }
 
-    QNetworkRequest request(mUrl);
-    UrlPolicy::prepare(request);
-    // The network layer would otherwise keep credentials per connection and
-    // per host and hand them to later transfers that have none.
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    const bool withCredentials = !mUserName.isEmpty();
-    if (withCredentials) // sent with the request, so never followed to another host
-        request.setRawHeader("Authorization", "Basic " + (mUserName + u':' + mPassword).toUtf8().toBase64());
     // A manager of its own: each runs its connections on a network thread of
     // its own, so a server that keeps one busy delays no other transfer.
     auto *manager = new QNetworkAccessManager(this);
+    QNetworkRequest request(mUrl);
+    const bool withCredentials = !mUserName.isEmpty();
+    UrlPolicy::prepare(request, withCredentials);
+    // The network layer would otherwise keep credentials per connection and
+    // per host and hand them to later transfers that have none.
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    if (withCredentials) // sent with the request, so never followed to another host
+        request.setRawHeader("Authorization", "Basic " + (mUserName + u':' + mPassword).toUtf8().toBase64());
     mReply = send(*manager, request);
     if (!mReply) {
         end(KCurlFailed, 0, QStringLiteral("the request could not be sent"));
         return;
     }
     mReply->setReadBufferSize(kReadAhead);
-    UrlPolicy::follow(mReply, withCredentials, [this](const QString &reason) { stop(KCurlFailed, reason); });
 
     mConnectTimer = new QTimer(this);
     mConnectTimer->setSingleShot(true);

@@ -44,16 +44,8 @@ UrlLoader::Result UrlLoader::fetch(const QUrl &url, int timeoutMs, qint64 maxByt
 
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
-    UrlPolicy::prepare(request);
+    UrlPolicy::prepare(request, false);
     QNetworkReply *reply = manager.get(request);
-    // Bounds what the network thread reads ahead of this loop, which checks
-    // the cap.
-    reply->setReadBufferSize(256 * 1024);
-    QString refusedRedirect;
-    UrlPolicy::follow(reply, false, [&](const QString &reason) {
-        refusedRedirect = reason;
-        reply->abort();
-    });
 
     QEventLoop loop;
     QTimer deadline;
@@ -91,9 +83,7 @@ UrlLoader::Result UrlLoader::fetch(const QUrl &url, int timeoutMs, qint64 maxByt
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.httpStatus = status.isValid() ? status.toInt() : 0;
 
-    if (!refusedRedirect.isEmpty()) {
-        result.error = refusedRedirect;
-    } else if (timedOut) {
+    if (timedOut) {
         result.error = QStringLiteral("no complete reply within %1 ms").arg(timeoutMs);
     } else if (tooLarge) {
         result.error = QStringLiteral("reply larger than %1 bytes").arg(maxBytes);

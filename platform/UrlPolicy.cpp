@@ -1,10 +1,7 @@
 #include "UrlPolicy.h"
 
 #include <QHostAddress>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-
-#include <memory>
 
 namespace UrlPolicy {
 
@@ -21,11 +18,6 @@ bool isHttps(const QUrl &url)
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
-int effectivePort(const QUrl &url)
-{
-    return url.port(isHttps(url) ? 443 : 80);
-}
-
 } // namespace
 
 QUrl loadableUrl(const QUrl &url)
@@ -40,19 +32,6 @@ QUrl loadableUrl(const QString &text)
     return loadableUrl(QUrl(text, QUrl::StrictMode));
 }
 
-bool mayFollowRedirect(const QUrl &from, const QUrl &to, bool withCredentials)
-{
-    if (loadableUrl(to).isEmpty())
-        return false;
-    if (isHttps(from) && !isHttps(to))
-        return false;
-    if (withCredentials) {
-        return from.scheme().compare(to.scheme(), Qt::CaseInsensitive) == 0
-               && from.host().compare(to.host(), Qt::CaseInsensitive) == 0 && effectivePort(from) == effectivePort(to);
-    }
-    return true;
-}
-
 bool mayCarryCredentials(const QUrl &url)
 {
     if (isHttps(url))
@@ -64,27 +43,15 @@ bool mayCarryCredentials(const QUrl &url)
     return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
 }
 
-void prepare(QNetworkRequest &request)
+void prepare(QNetworkRequest &request, bool withCredentials)
 {
     request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-}
-
-void follow(QNetworkReply *reply, bool withCredentials, std::function<void(const QString &reason)> refused)
-{
-    // The URL each redirect leaves from.
-    auto current = std::make_shared<QUrl>(reply->request().url());
-    QObject::connect(reply, &QNetworkReply::redirected, reply,
-                     [reply, withCredentials, current, refused = std::move(refused)](const QUrl &to) {
-                         const QUrl target = current->resolved(to);
-                         if (!mayFollowRedirect(*current, target, withCredentials)) {
-                             refused(QStringLiteral("the redirect to %1 is not followed")
-                                         .arg(target.toDisplayString(QUrl::RemoveUserInfo)));
-                             return;
-                         }
-                         *current = target;
-                         emit reply->redirectAllowed();
-                     });
+    // The network layer follows redirects to http and https only; these two
+    // policies add the rest: never from https down to http, and with
+    // credentials never to another scheme, host or port.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         withCredentials ? QNetworkRequest::SameOriginRedirectPolicy
+                                         : QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
 } // namespace UrlPolicy

@@ -3,9 +3,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
-
-class QNetworkReply;
 class QNetworkRequest;
 
 // What every network fetch of the platform may load and follow: the
@@ -23,18 +20,12 @@ inline constexpr int kMaxRedirects = 10;
 QUrl loadableUrl(const QUrl &url);
 QUrl loadableUrl(const QString &text);
 
-// Whether the redirect from `from` to `to` may be followed.
-bool mayFollowRedirect(const QUrl &from, const QUrl &to, bool withCredentials);
-
 // Whether credentials may be sent to the URL: over https, or to a loopback
 // host.
 bool mayCarryCredentials(const QUrl &url);
 
-// Sets the request's redirect handling; call follow() on its reply.
-void prepare(QNetworkRequest &request);
-// Lets the reply follow only the redirects the rules allow. The first one
-// they refuse is handed to `refused` with the reason, which must end the
-// reply (abort it, say): it waits otherwise.
-void follow(QNetworkReply *reply, bool withCredentials, std::function<void(const QString &reason)> refused);
+// Sets the request's redirect handling by these rules; withCredentials when
+// the request carries credentials.
+void prepare(QNetworkRequest &request, bool withCredentials);
 
 } // namespace UrlPolicy
