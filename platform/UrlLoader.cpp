@@ -23,17 +23,17 @@ bool isStatusError(QNetworkReply::NetworkError error)
 
 UrlLoader::Result UrlLoader::fetch(const QUrl &url, int timeoutMs, qint64 maxBytes)
 {
-    // Blocking the main thread for a whole transfer would freeze the
-    // program; its callers run on worker threads.
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        qFatal("UrlLoader::fetch called on the main thread");
-
     Result result;
     if (UrlPolicy::loadableUrl(url).isEmpty()) {
         result.error = QStringLiteral("only http and https URLs are loaded");
         return result;
     }
+
+    // Blocking the main thread for a whole transfer would freeze the
+    // program; its callers run on worker threads.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        qFatal("UrlLoader::fetch called on the main thread");
 
     // Without an application (before it exists, or once it is being torn
     // down with work still queued) no event loop can run the transfer.
