@@ -3,9 +3,9 @@
 #include "KCurlProgress.h"
 #include "KCurlService.h"
 #include "KCurlTarget.h"
+#include "UrlPolicy.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -23,7 +23,10 @@ std::atomic<int> sgTransferTimeout{30};
 
 // Header text beyond this is dropped; replies do not need more.
 constexpr qsizetype kMaxHeaderText = 256 * 1024;
-constexpr int kMaxRedirects = 10;
+// What the network thread may read ahead of the main thread. Without a
+// bound it reads on for as long as the server sends, however far past the
+// cap, while the main thread has not yet seen a byte of it.
+constexpr qint64 kReadAhead = 256 * 1024;
 
 int Milliseconds(int seconds)
 {
@@ -101,12 +104,7 @@ int KCurl::defaultTransferTimeout()
 
 QUrl KCurl::remoteUrl(const QString &remote)
 {
-    const QUrl url(remote, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || url.host().isEmpty())
-        return {};
-    return url;
+    return UrlPolicy::loadableUrl(remote);
 }
 
 void KCurl::start(std::unique_ptr<KCurl> curl, KCurlTarget *target, const QVariant &object)
@@ -130,17 +128,10 @@ void KCurl::start(std::unique_ptr<KCurl> curl, KCurlTarget *target, const QVaria
             raw->deliver(std::move(curl), target, result);
         return;
     }
-    // Started from another thread: the main thread runs it.
-    curl->moveToThread(app->thread());
-    KCurl *raw = curl.release();
-    QMetaObject::invokeMethod(
-        app,
-        [raw, target, object] {
-            std::unique_ptr<KCurl> owned(raw);
-            if (KCurlService *service = KCurlService::ensure())
-                service->start(std::move(owned), target, object);
-        },
-        Qt::QueuedConnection);
+    // Started from another thread: the main thread runs it. It is the
+    // service's pending start from now on, so that a target that goes away
+    // before then takes it along.
+    KCurlService::startFromAnotherThread(std::move(curl), target, object);
 }
 
 bool KCurl::open(QString *)
@@ -160,20 +151,9 @@ bool KCurl::complete(int *, QString *)
 
 void KCurl::discard() {}
 
-bool KCurl::mayCarryCredentials(const QUrl &url) const
+void KCurl::run()
 {
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QString host = url.host();
-    const QHostAddress address(host);
-    if (!address.isNull())
-        return address.isLoopback();
-    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
-}
-
-void KCurl::run(QNetworkAccessManager &manager)
-{
-    if (!mUserName.isEmpty() && !mayCarryCredentials(mUrl)) {
+    if (!mUserName.isEmpty() && !UrlPolicy::mayCarryCredentials(mUrl)) {
         end(KCurlRefused, 0, QStringLiteral("credentials are sent only over https or to a loopback host"));
         return;
     }
@@ -183,23 +163,23 @@ void KCurl::run(QNetworkAccessManager &manager)
         return;
     }
 
+    // A manager of its own: each runs its connections on a network thread of
+    // its own, so a server that keeps one busy delays no other transfer.
+    auto *manager = new QNetworkAccessManager(this);
     QNetworkRequest request(mUrl);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    const bool withCredentials = !mUserName.isEmpty();
+    UrlPolicy::prepare(request, withCredentials);
     // The network layer would otherwise keep credentials per connection and
     // per host and hand them to later transfers that have none.
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    if (mUserName.isEmpty()) {
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    } else {
-        // Sent with the request, so never followed to another host.
+    if (withCredentials) // sent with the request, so never followed to another host
         request.setRawHeader("Authorization", "Basic " + (mUserName + u':' + mPassword).toUtf8().toBase64());
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    }
-    mReply = send(manager, request);
+    mReply = send(*manager, request);
     if (!mReply) {
         end(KCurlFailed, 0, QStringLiteral("the request could not be sent"));
         return;
     }
+    mReply->setReadBufferSize(kReadAhead);
 
     mConnectTimer = new QTimer(this);
     mConnectTimer->setSingleShot(true);
@@ -302,13 +282,17 @@ void KCurl::onReadyRead()
         return;
     const QByteArray piece = mReply->readAll();
     const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (piece.isEmpty() || mErrorStatus || (status >= 300 && status < 400))
+    if (piece.isEmpty())
         return;
+    // Every body counts toward the cap, kept or not: an error page that
+    // never ends would otherwise be read for as long as it is sent.
     mReceived += piece.size();
     if (mReceived > effectiveBodyCap()) {
         stop(KCurlTooLarge, QStringLiteral("the reply is larger than %1 bytes").arg(effectiveBodyCap()));
         return;
     }
+    if (mErrorStatus || (status >= 300 && status < 400))
+        return;
     int code = KCurlFailed;
     QString error;
     if (!receive(piece, &code, &error))

@@ -32,11 +32,13 @@ inline const QString KCurlCancelTransferNotification = QStringLiteral("KCurlCanc
 // One HTTP transfer, run in the background over the service's network
 // access manager: the base of KCurlHead, KCurlDownload and KCurlUpload.
 //
-// Only http and https URLs are taken. Credentials (HTTP basic) go with the
-// request, only over https or to a loopback host; a transfer that would send
-// them elsewhere is refused, and they never reach a log or another transfer.
-// Redirects are followed, never from https to http, and with credentials
-// only within the same scheme, host and port.
+// Only the URLs UrlPolicy allows are taken, and only the redirects it allows
+// are followed. Credentials (HTTP basic) go with the request, only over
+// https or to a loopback host; a transfer that would send them elsewhere is
+// refused, and they never reach a log or another transfer.
+// Whatever the framing, a body that passes the transfer's cap ends it as too
+// large, and no more of it than a small read-ahead is held in memory beyond
+// what the transfer keeps.
 // The connection time-out bounds connecting; the transfer time-out the whole
 // transfer, or, when it is 0, any stretch without progress (which then lasts
 // the default transfer time-out).
@@ -107,9 +109,8 @@ private:
     friend class KCurlService;
 
     // Called by the service on the main thread.
-    void run(QNetworkAccessManager &manager);
+    void run();
     void stop(int code, const QString &reason);
-    bool mayCarryCredentials(const QUrl &url) const;
     qint64 effectiveBodyCap() const;
 
     void onMetaData();

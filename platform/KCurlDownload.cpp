@@ -3,12 +3,15 @@
 #include "KCurlTarget.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 std::unique_ptr<KCurlDownload> KCurlDownload::create(const QString &remote, const QString &local)
 {
@@ -23,7 +26,10 @@ KCurlDownload::KCurlDownload(const QUrl &url, const QString &remotePath, const Q
 {
 }
 
-KCurlDownload::~KCurlDownload() = default;
+KCurlDownload::~KCurlDownload()
+{
+    dropTemporary();
+}
 
 void KCurlDownload::download(std::unique_ptr<KCurlDownload> curl, KCurlTarget *target, const QVariant &object)
 {
@@ -40,13 +46,51 @@ bool KCurlDownload::open(QString *error)
 {
     if (!toFile())
         return true;
-    mFile = std::make_unique<QSaveFile>(localPath());
-    if (!mFile->open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write %1: %2").arg(localPath(), mFile->errorString());
-        mFile.reset();
+    // A link is followed, so that the file it names is replaced and the
+    // link stays.
+    QString target = localPath();
+    const QFileInfo info(target);
+    if (info.isSymLink() && info.exists())
+        target = info.canonicalFilePath();
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat existing;
+    const bool exists = ::stat(targetName.constData(), &existing) == 0;
+    int failure = 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        failure = EISDIR;
+    } else {
+        mTemporary = targetName + ".XXXXXX";
+        mFd = ::mkostemp(mTemporary.data(), O_CLOEXEC);
+        if (mFd < 0)
+            failure = errno;
+        else if (exists && ::fchmod(mFd, existing.st_mode & 07777) != 0)
+            failure = errno;
+    }
+    if (failure != 0) {
+        dropTemporary();
+        *error = QStringLiteral("cannot write %1: %2").arg(localPath(), QString::fromLocal8Bit(std::strerror(failure)));
         return false;
     }
+    mTarget = targetName;
     return true;
+}
+
+bool KCurlDownload::failWith(int errorNumber, int *code, QString *error)
+{
+    dropTemporary();
+    *code = KCurlFileError;
+    *error = QStringLiteral("cannot write %1: %2").arg(localPath(), QString::fromLocal8Bit(std::strerror(errorNumber)));
+    return false;
+}
+
+void KCurlDownload::dropTemporary()
+{
+    if (mFd >= 0)
+        ::close(mFd);
+    mFd = -1;
+    if (!mTemporary.isEmpty())
+        ::unlink(mTemporary.constData());
+    mTemporary.clear();
 }
 
 QNetworkReply *KCurlDownload::send(QNetworkAccessManager &manager, const QNetworkRequest &request)
@@ -60,11 +104,22 @@ bool KCurlDownload::receive(const QByteArray &piece, int *code, QString *error)
         mData.append(piece);
         return true;
     }
-    if (mFile && mFile->write(piece) == piece.size())
-        return true;
-    *code = KCurlFileError;
-    *error = QStringLiteral("cannot write %1: %2").arg(localPath(), mFile ? mFile->errorString() : QString());
-    return false;
+    if (mFd < 0)
+        return failWith(EBADF, code, error);
+    const char *bytes = piece.constData();
+    qsizetype left = piece.size();
+    while (left > 0) {
+        const ssize_t written = ::write(mFd, bytes, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return failWith(errno, code, error);
+        if (written == 0)
+            return failWith(ENOSPC, code, error);
+        bytes += written;
+        left -= written;
+    }
+    return true;
 }
 
 bool KCurlDownload::complete(int *code, QString *error)
@@ -74,28 +129,30 @@ bool KCurlDownload::complete(int *code, QString *error)
             mData = QByteArray(""); // an empty body is still a body
         return true;
     }
-    if (!mFile || !mFile->commit()) {
-        *code = KCurlFileError;
-        *error = QStringLiteral("cannot write %1: %2").arg(localPath(), mFile ? mFile->errorString() : QString());
-        mFile.reset();
-        return false;
-    }
-    mFile.reset();
+    if (mFd < 0)
+        return failWith(EBADF, code, error);
+    // Only a file that reached the disk whole replaces the old one.
+    if (::fsync(mFd) != 0)
+        return failWith(errno, code, error);
+    const int fd = mFd;
+    mFd = -1;
+    if (::close(fd) != 0)
+        return failWith(errno, code, error);
+    if (::rename(mTemporary.constData(), mTarget.constData()) != 0)
+        return failWith(errno, code, error);
+    mTemporary.clear();
     const QDateTime modified = lastModified();
     if (modified.isValid()) {
         // The cached copy then compares equal with the server's date.
         const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(modified.toSecsSinceEpoch()), 0}};
-        ::utimensat(AT_FDCWD, QFile::encodeName(localPath()).constData(), times, 0);
+        ::utimensat(AT_FDCWD, mTarget.constData(), times, 0);
     }
     return true;
 }
 
 void KCurlDownload::discard()
 {
-    if (mFile) {
-        mFile->cancelWriting();
-        mFile.reset(); // removes the temporary file
-    }
+    dropTemporary();
     mData = QByteArray();
 }
 

@@ -6,13 +6,13 @@
 
 #include <memory>
 
-class QSaveFile;
-
 // An HTTP GET, into a local file or, without a local path, into memory.
 //
 // A file is replaced only by a whole body of a successful reply: the body
-// goes to a temporary file beside it, renamed over it at the end, so a
-// failed, refused or cut-off download leaves the old file as it was. When
+// goes to a temporary file beside it, each write and the final sync
+// checked, renamed over it at the end, so a failed, refused or cut-off
+// download, or a full disk, leaves the old file as it was and no temporary
+// file; a failed write ends the transfer with the system's reason. When
 // the reply has a Last-Modified date, the file takes it as its modification
 // time.
 class KCurlDownload : public KCurl {
@@ -40,7 +40,14 @@ protected:
 
 private:
     bool toFile() const { return !localPath().isEmpty(); }
+    // Closes and removes the temporary file.
+    void dropTemporary();
+    bool failWith(int errorNumber, int *code, QString *error);
 
-    std::unique_ptr<QSaveFile> mFile;
+    // The temporary file being written, or -1.
+    int mFd = -1;
+    QByteArray mTemporary;
+    // The file it replaces (a link's target).
+    QByteArray mTarget;
     QByteArray mData;
 };

@@ -5,7 +5,7 @@
 #include "NotificationCenter.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
+#include <QMutex>
 #include <QThread>
 
 #include <vector>
@@ -13,6 +13,11 @@
 namespace {
 
 KCurlService *s_self = nullptr;
+
+// Guards the pending starts: transfers started on other threads that the
+// main thread has not run yet. They are kept apart from the service, which
+// may not exist yet when they are started.
+QMutex s_pendingLock;
 
 bool IsMainThread()
 {
@@ -32,7 +37,7 @@ void KCurlFinalize()
     KCurlService::finalize();
 }
 
-KCurlService::KCurlService(QObject *parent) : QObject(parent), mManager(new QNetworkAccessManager(this))
+KCurlService::KCurlService(QObject *parent) : QObject(parent)
 {
     NotificationCenter::defaultCenter().addObserver(
         this, [this](const Notification &) { cancelAll(KCurlCancelled, QStringLiteral("the transfer was cancelled")); },
@@ -67,8 +72,56 @@ KCurlService *KCurlService::ensure()
     return s_self;
 }
 
+std::vector<KCurlService::PendingStart> &KCurlService::pending()
+{
+    static std::vector<PendingStart> starts;
+    return starts;
+}
+
+std::vector<KCurlService::PendingStart> KCurlService::takePending()
+{
+    QMutexLocker lock(&s_pendingLock);
+    std::vector<PendingStart> taken;
+    taken.swap(pending());
+    return taken;
+}
+
+void KCurlService::startFromAnotherThread(std::unique_ptr<KCurl> curl, KCurlTarget *target, const QVariant &object)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    curl->moveToThread(app->thread());
+    {
+        QMutexLocker lock(&s_pendingLock);
+        pending().push_back(PendingStart{std::move(curl), target, object});
+    }
+    QMetaObject::invokeMethod(app, &KCurlService::runPending, Qt::QueuedConnection);
+}
+
+void KCurlService::runPending()
+{
+    std::vector<PendingStart> starts = takePending();
+    if (starts.empty())
+        return;
+    KCurlService *service = ensure();
+    for (PendingStart &start : starts) {
+        if (service)
+            service->start(std::move(start.curl), start.target, start.object);
+    }
+}
+
 void KCurlService::finalize()
 {
+    // Transfers still waiting for their start end as cancelled too.
+    for (PendingStart &start : takePending()) {
+        if (!start.target)
+            continue;
+        KCurl *curl = start.curl.get();
+        curl->mObject = start.object;
+        curl->mEnded = true;
+        curl->mResult = KCurlResult{KCurlCancelled, 0, QStringLiteral("the transfer service shut down"), start.object};
+        const KCurlResult result = curl->mResult;
+        curl->deliver(std::move(start.curl), start.target, result);
+    }
     KCurlService *service = s_self;
     if (!service)
         return;
@@ -89,7 +142,7 @@ void KCurlService::start(std::unique_ptr<KCurl> curl, KCurlTarget *target, const
     raw->mTarget = target;
     raw->mObject = object;
     mTransfers.emplace(raw, std::move(curl));
-    raw->run(*mManager);
+    raw->run();
 }
 
 void KCurlService::finished(KCurl *curl)
@@ -124,6 +177,26 @@ void KCurlService::cancelAll(int code, const QString &reason)
 }
 
 void KCurlService::forgetTarget(KCurlTarget *target)
+{
+    std::vector<std::unique_ptr<KCurl>> dropped;
+    {
+        QMutexLocker lock(&s_pendingLock);
+        std::vector<PendingStart> &starts = pending();
+        for (auto it = starts.begin(); it != starts.end();) {
+            if (it->target == target) {
+                dropped.push_back(std::move(it->curl));
+                it = starts.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    dropped.clear(); // outside the lock: a transfer's destructor may take time
+    if (s_self)
+        s_self->forgetRunning(target);
+}
+
+void KCurlService::forgetRunning(KCurlTarget *target)
 {
     std::vector<KCurl *> theirs;
     for (const auto &[curl, owned] : mTransfers) {

@@ -7,14 +7,14 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class KCurl;
 class KCurlTarget;
-class QNetworkAccessManager;
 
-// The one network access manager behind every transfer, and the transfers
-// it runs: it owns each from its start until its final callback, which it
-// delivers from the main thread's event loop. Main thread only.
+// The transfers that run: it owns each from its start until its final callback, which it
+// delivers from the main thread's event loop. Main thread only, but for
+// startFromAnotherThread().
 class KCurlService : public QObject {
     Q_OBJECT
 
@@ -29,19 +29,34 @@ public:
     static void finalize();
 
     void start(std::unique_ptr<KCurl> curl, KCurlTarget *target, const QVariant &object);
+    // Any thread: the transfer is held as a pending start at once and run
+    // by the main thread's event loop. Forgetting its target before then
+    // drops it unseen.
+    static void startFromAnotherThread(std::unique_ptr<KCurl> curl, KCurlTarget *target, const QVariant &object);
     // A transfer ended: its final callback is queued.
     void finished(KCurl *curl);
     // Stops every running transfer with that code and reason.
     void cancelAll(int code, const QString &reason);
-    // Drops the target's transfers without calling it.
-    void forgetTarget(KCurlTarget *target);
+    // Drops the target's transfers, running and pending, without calling
+    // it; with or without a running service.
+    static void forgetTarget(KCurlTarget *target);
 
 private:
+    struct PendingStart {
+        std::unique_ptr<KCurl> curl;
+        KCurlTarget *target;
+        QVariant object;
+    };
+
     explicit KCurlService(QObject *parent);
 
     void deliver(KCurl *curl);
+    void forgetRunning(KCurlTarget *target);
+    // The pending starts, under s_pendingLock; and taken out of the list.
+    static std::vector<PendingStart> &pending();
+    static std::vector<PendingStart> takePending();
+    static void runPending();
 
-    QNetworkAccessManager *mManager;
     // Running transfers and ended ones whose callback is still queued.
     std::map<KCurl *, std::unique_ptr<KCurl>> mTransfers;
 };

@@ -7,8 +7,7 @@
 
 KCurlTarget::~KCurlTarget()
 {
-    if (KCurlService *service = KCurlService::instance())
-        service->forgetTarget(this);
+    KCurlService::forgetTarget(this);
 }
 
 void KCurlTarget::kCurlDidGetHeader(std::unique_ptr<KCurlHead>, const QString &, const KCurlResult &) {}

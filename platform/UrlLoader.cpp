@@ -1,10 +1,13 @@
 #include "UrlLoader.h"
 
+#include "UrlPolicy.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -21,26 +24,27 @@ bool isStatusError(QNetworkReply::NetworkError error)
 UrlLoader::Result UrlLoader::fetch(const QUrl &url, int timeoutMs, qint64 maxBytes)
 {
     Result result;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+    if (UrlPolicy::loadableUrl(url).isEmpty()) {
         result.error = QStringLiteral("only http and https URLs are loaded");
         return result;
     }
 
+    // Blocking the main thread for a whole transfer would freeze the
+    // program; its callers run on worker threads.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        qFatal("UrlLoader::fetch called on the main thread");
+
     // Without an application (before it exists, or once it is being torn
     // down with work still queued) no event loop can run the transfer.
-    if (!QCoreApplication::instance()) {
+    if (!app) {
         result.error = QStringLiteral("no application to run the transfer");
         return result;
     }
 
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
-    // Redirects are followed only to http and https and never from https
-    // down to http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(10);
+    UrlPolicy::prepare(request, false);
     QNetworkReply *reply = manager.get(request);
 
     QEventLoop loop;

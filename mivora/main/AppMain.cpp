@@ -3,6 +3,7 @@
 #include "AutoUpdate.h"
 #include "GetProtocol.h"
 #include "InstanceHandoff.h"
+#include "KCurl.h"
 #include "Log.h"
 #include "MVNetwork.h"
 #include "MainMenu.h"
@@ -34,9 +35,6 @@ namespace {
 std::vector<std::unique_ptr<MivoraComponent>> sgMVComponents;
 ProgressPanel *sgProgressPanel = nullptr;
 MenuManager *sgMenuManager = nullptr;
-
-// Posting it makes every running transfer end (with a failure result).
-const QString kCancelTransfers = QStringLiteral("KCurlCancelTransferNotification");
 
 const QString kFeedScheme = QStringLiteral("feed://");
 const QString kHttpScheme = QStringLiteral("http://");
@@ -218,7 +216,7 @@ void AppMain::applicationWillTerminate()
     if (mLaunched && syncAtLaunchAndQuit() && mNetwork)
         waitForQuitSync();
     // Transfers still running would call back into components about to go.
-    NotificationCenter::defaultCenter().post(kCancelTransfers);
+    NotificationCenter::defaultCenter().post(KCurlCancelTransferNotification);
     releaseComponents();
     NotificationCenter::defaultCenter().removeObserver(this);
     if (mStore)

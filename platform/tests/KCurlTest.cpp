@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "KCurlHeader.h"
 #include "KCurlRecorder.h"
 #include "QtPrinters.h"
@@ -312,4 +313,40 @@ TEST(KCurl, RedirectStatusNotFollowedIsNoSuccess)
         EXPECT_TRUE(f.header.isNull());
         EXPECT_EQ(ReadFile(f.localPath), "old");
     }
+}
+
+// A disk that fills up during a download fails it with the system's reason;
+// the old file stays and no temporary file is left. The download runs in a
+// child whose files may not pass 64 KiB; the last piece is the one refused.
+TEST(KCurl, DownloadOntoAFullDiskKeepsTheOldFile)
+{
+    constexpr rlim_t kLimit = 64 * 1024;
+    TestHttpServer server(Routes({
+        {"/fits", {200, {}, QByteArray(kLimit - 1000, 'f')}},
+        {"/over", {200, {}, QByteArray(kLimit + 1000, 'o')}},
+    }));
+    QTemporaryDir dir;
+    for (const char *path : {"/fits", "/over"}) {
+        SCOPED_TRACE(path);
+        const QString local = dir.filePath(QString::fromLatin1(path + 1));
+        WriteFile(local, "old");
+        const LimitedSave saved = runWithFileSizeLimit(kLimit, [&](QString *error) {
+            KCurlRecorder target;
+            KCurlDownload::download(KCurlDownload::create(server.url(path), local), &target, {});
+            if (!target.waitFor(1))
+                return false;
+            *error = target.finals[0].result.errorReason;
+            return target.finals[0].result.resultCode == KCurlOK;
+        });
+        ASSERT_TRUE(saved.exited);
+        if (QByteArray(path) == "/fits") {
+            EXPECT_TRUE(saved.saved);
+            EXPECT_EQ(ReadFile(local).size(), kLimit - 1000);
+        } else {
+            EXPECT_FALSE(saved.saved);
+            EXPECT_TRUE(saved.error.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << saved.error.toStdString();
+            EXPECT_EQ(ReadFile(local), "old");
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"fits", "over"}));
 }

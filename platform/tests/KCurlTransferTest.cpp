@@ -4,7 +4,11 @@
 #include "QtPrinters.h"
 #include "TestHttpServer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,20 @@ TestHttpServer::Handler HangOrAnswer(QByteArray body = "ok")
         response.hang = request.path == "/hang";
         return response;
     };
+}
+
+// The process's resident memory in bytes: now ("VmRSS") or at its peak
+// ("VmHWM").
+qint64 ResidentBytes(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
 }
 
 } // namespace
@@ -130,6 +148,29 @@ TEST(KCurlTransfer, StartedFromAnotherThreadReportsOnTheMainThread)
     EXPECT_TRUE(target.finals[0].onMainThread);
 }
 
+// A target that goes away before the main thread has run a transfer started
+// for it on another thread takes that start along: nothing is sent for it
+// and it is never called. Transfers started after it still run.
+TEST(KCurlTransfer, TargetDestroyedBeforeItsStartFromAnotherThreadRuns)
+{
+    TestHttpServer server(HangOrAnswer());
+    KCurlRecorder survivor;
+    auto gone = std::make_unique<KCurlRecorder>();
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        KCurlDownload::download(KCurlDownload::create(server.url("/gone")), gone.get(), {});
+        KCurlHead::getHeaderInBackground(KCurlHead::create(server.url("/gone")), gone.get(), {});
+        KCurlDownload::download(KCurlDownload::create(server.url("/after")), &survivor, {});
+    }));
+    worker->start();
+    worker->wait();
+    gone.reset(); // before the event loop has turned
+    ASSERT_TRUE(survivor.waitFor(1));
+    QTest::qWait(50);
+    EXPECT_EQ(survivor.finals.size(), 1);
+    EXPECT_EQ(survivor.finals[0].result.resultCode, KCurlOK);
+    EXPECT_EQ(server.count("GET", "/gone") + server.count("HEAD", "/gone"), 0);
+}
+
 // Shutting the service down ends what still runs as cancelled, reported
 // before KCurlFinalize returns; a transfer afterwards sets it up again.
 TEST(KCurlTransfer, FinalizeReportsRunningTransfersAtOnce)
@@ -147,4 +188,50 @@ TEST(KCurlTransfer, FinalizeReportsRunningTransfersAtOnce)
     KCurlHead::getHeaderInBackground(KCurlHead::create(server.url("/x")), &target, {});
     ASSERT_TRUE(target.waitFor(2));
     EXPECT_EQ(target.finals[1].result.resultCode, KCurlOK);
+}
+
+// Eight feeds whose bodies never end each stop at their cap and end as too
+// large, while what waits in memory stays bounded: the peak of the whole
+// process stays under 300 MB. (AddressSanitizer keeps up to 256 MB of freed
+// memory in quarantine on top.)
+TEST(KCurlTransfer, EndlessBodiesStopAtTheirCapWithMemoryBounded)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 kLimit = (300LL + 256) * 1024 * 1024;
+#else
+    constexpr qint64 kLimit = 300LL * 1024 * 1024;
+#endif
+    constexpr qint64 kCap = 16LL * 1024 * 1024;
+    TestHttpServer server([](const TestHttpServer::Request &) {
+        Response response;
+        response.endlessChunks = true;
+        return response;
+    });
+    QTemporaryDir dir;
+    KCurlInitialize();
+    KCurlRecorder target;
+    for (int i = 0; i < 8; ++i) {
+        auto curl = KCurlDownload::create(server.url(QStringLiteral("/endless/%1").arg(i)),
+                                          i % 2 ? dir.filePath(QString::number(i)) : QString());
+        curl->setMaxBodySize(kCap);
+        KCurlDownload::download(std::move(curl), &target, i);
+    }
+    // Should the memory run away, everything is cancelled before it takes
+    // the machine with it.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (ResidentBytes("VmRSS") > 2 * kLimit)
+            NotificationCenter::defaultCenter().post(KCurlCancelTransferNotification);
+    });
+    guard.start(20);
+    ASSERT_TRUE(target.waitFor(8));
+    guard.stop();
+    for (const auto &f : target.finals) {
+        EXPECT_EQ(f.result.resultCode, KCurlTooLarge) << f.result.object.toInt();
+        EXPECT_TRUE(f.data.isNull());
+    }
+    const qint64 peak = ResidentBytes("VmHWM");
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak, kLimit) << peak / (1024 * 1024) << " MB";
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "a partial download was left behind";
 }

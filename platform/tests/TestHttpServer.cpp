@@ -17,6 +17,9 @@ namespace {
 
 constexpr qsizetype kMaxRequestHead = 64 * 1024;
 constexpr qint64 kMaxRequestBody = 64LL * 1024 * 1024;
+// What an endless reply keeps queued on its socket: enough to keep the
+// client busy, little enough to leave the server's own memory flat.
+constexpr qint64 kEndlessBacklog = 1024 * 1024;
 
 QByteArray ReasonPhrase(int status)
 {
@@ -150,9 +153,37 @@ private:
             answer();
     }
 
+    // Writes the same piece again each time the socket's queue runs low,
+    // until the client goes away.
+    static void writeForever(QTcpSocket *socket, const QByteArray &piece)
+    {
+        auto refill = [socket, piece] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < kEndlessBacklog)
+                socket->write(piece);
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+        refill();
+    }
+
     void write(QTcpSocket *socket, const std::shared_ptr<Connection> &connection, const Request &request,
                const Response &response)
     {
+        if (response.endlessHeaders) {
+            socket->write("HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonPhrase(response.status)
+                          + "\r\n");
+            writeForever(socket, "X-Flood: " + QByteArray(200, 'h') + "\r\n");
+            return;
+        }
+        if (response.endlessChunks) {
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonPhrase(response.status)
+                              + "\r\n";
+            for (const auto &[name, value] : response.headers)
+                head += name + ": " + value + "\r\n";
+            socket->write(head + "Transfer-Encoding: chunked\r\n\r\n");
+            const QByteArray data(64 * 1024, 'c');
+            writeForever(socket, QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n");
+            return;
+        }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonPhrase(response.status)
                           + "\r\n";
         for (const auto &[name, value] : response.headers)

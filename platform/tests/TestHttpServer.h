@@ -33,6 +33,11 @@ public:
         int delayMs = 0; // wait this long before answering
         qint64 cutAfter = -1; // send only this many body bytes, then close
         bool hang = false; // read the request and never answer
+        // A hostile server: after the status line and headers, a chunked
+        // body that never ends; or, after the status line, header lines
+        // that never end. Either stops only when the client goes away.
+        bool endlessChunks = false;
+        bool endlessHeaders = false;
     };
 
     // Called on the server's thread for each request.

@@ -5,6 +5,7 @@
 #include "TestHttpServer.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <chrono>
 #include <future>
@@ -84,10 +85,14 @@ TEST(EasyNotationUtil, FetchesTheBracketedTitlePrefix)
         EXPECT_EQ(notation.isNull(), c.expected.isNull());
     }
 
-    // Feeds come over http as well.
-    auto analyzer =
-        FeedAnalyzerFactory::defaultFeedAnalyzerFactory()->createFeedAnalyzerForURL(
+    // Feeds come over http as well, loaded off the main thread.
+    std::unique_ptr<FeedAnalyzer> analyzer;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        analyzer = FeedAnalyzerFactory::defaultFeedAnalyzerFactory()->createFeedAnalyzerForURL(
             QUrl(server.url(QStringLiteral("/feed.xml"))));
+    }));
+    worker->start();
+    worker->wait();
     ASSERT_NE(analyzer, nullptr);
     EXPECT_EQ(analyzer->channelInfo()->title(), "Kiln Weekly");
 }

@@ -2,6 +2,7 @@
 #include "DatabaseTool.h"
 #include "GetProtocol.h"
 #include "InstanceHandoff.h"
+#include "KCurl.h"
 #include "MainMenu.h"
 #include "MenuActionType.h"
 #include "MivoraKeys.h"
@@ -144,7 +145,7 @@ protected:
         qputenv("XDG_DATA_HOME", mData.path().toLocal8Bit());
         NotificationCenter::defaultCenter().addObserver(
             &mObserver, [this](const Notification &) { mJournal << "cancel transfers"; },
-            "KCurlCancelTransferNotification");
+            KCurlCancelTransferNotification);
     }
 
     void TearDown() override
