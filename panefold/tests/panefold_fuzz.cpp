@@ -68,6 +68,9 @@ struct CountingDelegate : KOutlineDataSourceDelegate {
     int drops = 0;
 };
 
+long sgAccepted = 0;
+long sgRefused = 0;
+
 bool dropOnce(const testkit::Bytes &input)
 {
     if (input.size() < 2)
@@ -106,9 +109,12 @@ bool dropOnce(const testkit::Bytes &input)
     const QList<KTree *> oldChildren = parent->children();
 
     const KDraggingInfo info(&data, (place & 0x80) ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction);
-    if (source.validateDrop(info, target, index) == Qt::IgnoreAction)
+    if (source.validateDrop(info, target, index) == Qt::IgnoreAction) {
+        ++sgRefused;
         return true;
+    }
     const bool accepted = source.acceptDrop(info, target, index);
+    ++(accepted ? sgAccepted : sgRefused);
 
     // Take the new nodes out again: what stays must be the tree as it was.
     QList<KTree *> added;
@@ -174,5 +180,7 @@ int main(int argc, char **argv)
                   "<key>version</key>", "<integer>1</integer>", "<integer>2</integer>", "<string>", "</string>",
                   "<data>", "</data>", "<true/>", "<real>", "\r\n", "#", "http://", "\xFF", "&amp;", "&#0;"};
     run.target = dropOnce;
-    return testkit::runMutation(run, argc - 2, argv + 2);
+    const int result = testkit::runMutation(run, argc - 2, argv + 2);
+    std::printf("panefold.fuzz.drop: %ld drops accepted, %ld refused\n", sgAccepted, sgRefused);
+    return result;
 }
