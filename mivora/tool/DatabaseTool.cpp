@@ -10,8 +10,7 @@
 #include "SqlDatabase.h"
 #include "SqlDateText.h"
 #include "SqlException.h"
-
-#include <QStandardPaths>
+#include "SupportFolder.h"
 
 namespace {
 
@@ -139,7 +138,7 @@ void DatabaseTool::finalizeDatabase()
 
 QString DatabaseTool::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Mivora/Mivora.db");
+    return SupportFolder::filePath(QStringLiteral("Mivora.db"));
 }
 
 std::unique_ptr<DatabaseTool> DatabaseTool::initWithPath(const QString &path, QString *error)
