@@ -3,13 +3,13 @@
 // prints the wall time and feeds per second with cMaxConnection 0, 3 and 7.
 // Settings and data go to a temporary folder.
 
-#include "AppMain.h"
 #include "DatabaseTool.h"
 #include "KCurl.h"
 #include "KTree.h"
 #include "MVSyndrill.h"
 #include "NotificationCenter.h"
 #include "OutlineViewNotifications.h"
+#include "SupportFolder.h"
 #include "TestHttpServer.h"
 #include "UserDefaults.h"
 
@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     for (int connections : {0, 3, 7}) {
         // Every run starts from an empty cache and store.
         qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data%1").arg(connections)).toLocal8Bit());
-        for (const QString &folder : AppMain::supportFolders(AppMain::supportFolder()))
+        for (const QString &folder : SupportFolder::folders())
             QDir().mkpath(folder);
         if (!DatabaseTool::initializeDatabase()) {
             std::fprintf(stderr, "feed_load: cannot open the store\n");

@@ -15,6 +15,7 @@
 #include "RSSViewer.h"
 #include "RSSViewerProtocol.h"
 #include "StoreControl.h"
+#include "SupportFolder.h"
 #include "UserDefaultForKey.h"
 
 #include <QAction>
@@ -23,18 +24,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
-#include <vector>
-
 namespace {
 
-// The components in creation order; the list owns them.
-std::vector<std::unique_ptr<MivoraComponent>> sgMVComponents;
-ProgressPanel *sgProgressPanel = nullptr;
-MenuManager *sgMenuManager = nullptr;
 
 const QString kFeedScheme = QStringLiteral("feed://");
 const QString kHttpScheme = QStringLiteral("http://");
@@ -65,25 +59,6 @@ void RemoveFolder(const QString &path)
 
 } // namespace
 
-std::vector<MivoraComponent *> MVComponents()
-{
-    std::vector<MivoraComponent *> components;
-    components.reserve(sgMVComponents.size());
-    for (const auto &component : sgMVComponents)
-        components.push_back(component.get());
-    return components;
-}
-
-ProgressPanel *GetProgressPanel()
-{
-    return sgProgressPanel;
-}
-
-MenuManager *GetMenuManager()
-{
-    return sgMenuManager;
-}
-
 AppMain::AppMain(QObject *parent)
     : QObject(parent),
       oMenuManager(std::make_unique<MenuManager>()),
@@ -104,30 +79,10 @@ AppMain::~AppMain()
             mStore->close();
     }
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (sgMenuManager == oMenuManager.get())
-        sgMenuManager = nullptr;
-    if (sgProgressPanel == oProgressPanel)
-        sgProgressPanel = nullptr;
-}
-
-QString AppMain::supportFolder()
-{
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("Mivora"));
-}
-
-QStringList AppMain::supportFolders(const QString &support)
-{
-    const QDir dir(support);
-    return {
-        support,
-        dir.filePath(QStringLiteral("cache")),
-        dir.filePath(QStringLiteral("cache/favicon")),
-        dir.filePath(QStringLiteral("cache/feed")),
-        dir.filePath(QStringLiteral("cache/html")),
-        dir.filePath(QStringLiteral("tmp")),
-        dir.filePath(QStringLiteral("backup")),
-    };
+    if (GetMenuManager() == oMenuManager.get())
+        SetMenuManager(nullptr);
+    if (GetProgressPanel() == oProgressPanel)
+        SetProgressPanel(nullptr);
 }
 
 void AppMain::setComponentFactories(QList<ComponentFactory> factories)
@@ -150,12 +105,12 @@ void AppMain::applicationWillFinishLaunching()
     mState = Launching;
     mFeedURI.clear();
 
-    const QString support = supportFolder();
+    const QString support = SupportFolder::path();
     RemoveFolder(QDir(support).filePath(QStringLiteral("tmp")));
     // Each folder after its parent, the data folder itself included on a new
     // account; what cannot be made (a file in the way) is left, and later
     // file operations fail on their own terms.
-    for (const QString &folder : supportFolders(support)) {
+    for (const QString &folder : SupportFolder::folders(support)) {
         if (!QFileInfo(folder).isDir())
             QDir().mkpath(folder);
     }
@@ -173,15 +128,16 @@ void AppMain::applicationDidFinishLaunching()
     if (mStore && !mStore->open())
         Log::write("The store cannot be opened");
 
-    sgProgressPanel = oProgressPanel;
-    sgMenuManager = oMenuManager.get();
+    SetProgressPanel(oProgressPanel);
+    SetMenuManager(oMenuManager.get());
 
     // One at a time: a component may look up the ones before it while it is
     // being created.
-    sgMVComponents.clear();
+    while (TakeLastMVComponent()) {
+    }
     for (const ComponentFactory &factory : mFactories) {
-        if (std::unique_ptr<MivoraComponent> component = factory ? factory() : nullptr)
-            sgMVComponents.push_back(std::move(component));
+        if (factory)
+            AppendMVComponent(factory());
     }
     mViewer = GetProtocol<RSSViewerProtocol>();
     mNetwork = GetProtocol<Network>();
@@ -199,11 +155,11 @@ void AppMain::applicationDidFinishLaunching()
         // A link that started the reader: no launch-time synchronisation.
         const QString uri = std::exchange(mFeedURI, QString());
         postFeedURI(uri);
-        mvNetworkDidSynchronizeAll(3);
+        mvNetworkDidSynchronizeAll(SyncResult::NothingDone);
     } else if (syncAtLaunchAndQuit() && mNetwork) {
         mNetwork->synchronizeAll(this);
     } else {
-        mvNetworkDidSynchronizeAll(3);
+        mvNetworkDidSynchronizeAll(SyncResult::NothingDone);
     }
 }
 
@@ -248,11 +204,9 @@ void AppMain::releaseComponents()
     mNetwork = nullptr;
     // Each one leaves the list before it is destroyed, so that nobody finds
     // it any more.
-    while (!sgMVComponents.empty()) {
-        sgMVComponents.back()->finalize();
-        std::unique_ptr<MivoraComponent> component = std::move(sgMVComponents.back());
-        sgMVComponents.pop_back();
-        component.reset();
+    for (std::vector<MivoraComponent *> list = MVComponents(); !list.empty(); list = MVComponents()) {
+        list.back()->finalize();
+        TakeLastMVComponent();
     }
 }
 
@@ -274,13 +228,13 @@ void AppMain::handleAE(const QString &link)
         postFeedURI(uri);
 }
 
-void AppMain::mvNetworkDidSynchronizeAll(int result)
+void AppMain::mvNetworkDidSynchronizeAll(SyncResult result)
 {
     switch (mState) {
     case Launching:
         setState(Running);
-        if (mViewer && result != 3) {
-            mViewer->reloadTreeDataFromFile(QDir(supportFolder()).filePath(kDownloadedTree));
+        if (mViewer && result != SyncResult::NothingDone) {
+            mViewer->reloadTreeDataFromFile(SupportFolder::filePath(kDownloadedTree));
             mViewer->writeTreeData();
         }
         if (mViewer && UserDefaultBoolForKey(cReloadLaunch))

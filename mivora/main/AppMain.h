@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -43,11 +42,6 @@ public:
     explicit AppMain(QObject *parent = nullptr);
     ~AppMain() override;
 
-    // The reader's support folder, "Mivora" in the user's data folder.
-    static QString supportFolder();
-    // The folders launch makes sure of, in the order it makes them.
-    static QStringList supportFolders(const QString &support);
-
     // The components to create, in order; by default automatic reload, the
     // preference manager, the viewer and the network component.
     void setComponentFactories(QList<ComponentFactory> factories);
@@ -65,7 +59,7 @@ public:
     // A link from outside: a "feed://" link is taken as "http://"; anything
     // else is ignored.
     void handleAE(const QString &link);
-    void mvNetworkDidSynchronizeAll(int result) override;
+    void mvNetworkDidSynchronizeAll(SyncResult result) override;
 
     // Command 16: the version check, telling its answer.
     void doCheckUpdate(MenuActionType code);

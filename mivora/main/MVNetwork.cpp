@@ -13,5 +13,5 @@ void MVNetwork::finalize() {}
 void MVNetwork::synchronizeAll(MVNetworkDelegate *delegate)
 {
     if (delegate)
-        delegate->mvNetworkDidSynchronizeAll(3);
+        delegate->mvNetworkDidSynchronizeAll(SyncResult::NothingDone);
 }

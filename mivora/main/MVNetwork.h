@@ -6,7 +6,7 @@
 #include <QObject>
 
 // The synchronisation component. For now there is no online disk to reach:
-// every synchronisation ends at once with "nothing done" (3).
+// every synchronisation ends at once with nothing done.
 class MVNetwork : public QObject, public MivoraComponent, public Network {
     Q_OBJECT
 

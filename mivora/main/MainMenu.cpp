@@ -17,6 +17,8 @@ bool SelectAny(const MenuManager &m) { return m.cSelectOutline() || m.cSelectEnt
 bool NoProgress(const MenuManager &m) { return !m.cProgressShown(); }
 bool SelectOutlineNoProgress(const MenuManager &m) { return m.cSelectOutline() && !m.cProgressShown(); }
 bool SyncNoProgress(const MenuManager &m) { return m.cEnableSync() && !m.cProgressShown(); }
+// There is no version checker yet: an item that did nothing would mislead.
+bool NoVersionChecker(const MenuManager &) { return false; }
 
 } // namespace
 
@@ -26,7 +28,7 @@ MainMenu::MainMenu(MenuManager &manager, QObject *parent) : QObject(parent), mMa
     QAction *preferences = addCommand(app, "Preferences...");
     preferences->setShortcut(QKeySequence::Preferences);
     preferences->setMenuRole(QAction::PreferencesRole);
-    addCommand(app, "Check Update");
+    addCommand(app, "Check Update", NoVersionChecker);
     app->addSeparator();
     mLastUpdateItem = app->addAction(tr("Last Update"));
     mLastUpdateItem->setEnabled(false);

@@ -1,10 +1,9 @@
 #include "FeedCacheFile.h"
 
-#include "AppMain.h"
 #include "MVString.h"
+#include "SupportFolder.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 
 namespace FeedCacheFile {
 
@@ -35,12 +34,12 @@ QString fileName(const QString &url, const QString &extension)
 
 QString feedPath(const QString &url)
 {
-    return QDir(AppMain::supportFolder()).filePath(QStringLiteral("cache/feed/") + fileName(url));
+    return SupportFolder::filePath(QStringLiteral("cache/feed/") + fileName(url));
 }
 
 QString downloadFolder()
 {
-    return QDir(AppMain::supportFolder()).filePath(QStringLiteral("tmp"));
+    return SupportFolder::filePath(QStringLiteral("tmp"));
 }
 
 } // namespace FeedCacheFile

@@ -10,9 +10,8 @@
 #include "SqlDatabase.h"
 #include "SqlDateText.h"
 #include "SqlException.h"
+#include "SupportFolder.h"
 #include "VariantNumber.h"
-
-#include <QStandardPaths>
 
 #include <utility>
 
@@ -130,7 +129,7 @@ void DatabaseTool::finalizeDatabase()
 
 QString DatabaseTool::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Mivora/Mivora.db");
+    return SupportFolder::filePath(QStringLiteral("Mivora.db"));
 }
 
 std::unique_ptr<DatabaseTool> DatabaseTool::initWithPath(const QString &path, QString *error)

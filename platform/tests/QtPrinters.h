@@ -1,11 +1,23 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <ostream>
 
-// Readable Qt texts in test failures.
+// Readable Qt values in test failures.
 inline void PrintTo(const QString &text, std::ostream *out)
 {
     *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList &list, std::ostream *out)
+{
+    *out << '(' << list.join(QStringLiteral(", ")).toStdString() << ')';
+}
+
+inline void PrintTo(const QVariant &value, std::ostream *out)
+{
+    *out << value.typeName() << ' ' << value.toString().toStdString();
 }

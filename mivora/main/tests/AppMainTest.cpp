@@ -12,6 +12,7 @@
 #include "RSSViewer.h"
 #include "RSSViewerProtocol.h"
 #include "StoreControl.h"
+#include "SupportFolder.h"
 #include "UserDefaults.h"
 
 #include <QAction>
@@ -24,6 +25,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <optional>
 
 #include "QtPrinters.h"
 
@@ -67,31 +70,32 @@ public:
     void reloadTreeData() override { mJournal << "reloadTreeData"; }
     void reloadTreeDataFromFile(const QString &path) override
     {
-        mJournal << "reloadTreeDataFromFile " + QDir(AppMain::supportFolder()).relativeFilePath(path);
+        mJournal << "reloadTreeDataFromFile " + QDir(SupportFolder::path()).relativeFilePath(path);
     }
     void writeTreeData() override { mJournal << "writeTreeData"; }
 };
 
 // Reports the end of a synchronisation from the event loop with a fixed
-// result, or never when the result is negative.
+// result, or never when there is none.
 class FakeNetwork : public FakeComponent, public Network {
 public:
-    FakeNetwork(QString name, Journal &journal, int result) : FakeComponent(std::move(name), journal), mResult(result)
+    FakeNetwork(QString name, Journal &journal, std::optional<SyncResult> result)
+        : FakeComponent(std::move(name), journal), mResult(result)
     {
     }
     void synchronizeAll(MVNetworkDelegate *delegate) override
     {
         mJournal << "synchronizeAll";
-        if (mResult < 0 || !delegate)
+        if (!mResult || !delegate)
             return;
         QTimer::singleShot(0, this, [this, delegate] {
             mJournal << "synchronized";
-            delegate->mvNetworkDidSynchronizeAll(mResult);
+            delegate->mvNetworkDidSynchronizeAll(*mResult);
         });
     }
 
 private:
-    int mResult;
+    std::optional<SyncResult> mResult;
 };
 
 // Stands for the subscription outline: takes the links AppMain posts.
@@ -156,7 +160,7 @@ protected:
     }
 
     // The four components of the reader, as fakes, around a recording store.
-    void useFakes(AppMain &app, int syncResult = 3, bool storeOpens = true)
+    void useFakes(AppMain &app, std::optional<SyncResult> syncResult = SyncResult::NothingDone, bool storeOpens = true)
     {
         app.setStore(std::make_unique<RecordingStore>(mJournal, storeOpens));
         app.setComponentFactories({
@@ -192,17 +196,17 @@ TEST_F(AppMainTest, FirstLaunchMakesTheSupportFoldersParentsFirstAndTheDatabase)
     // A new account may not have its data folder yet.
     const QString dataHome = mData.filePath("new-account/share");
     qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
-    const QString support = AppMain::supportFolder();
+    const QString support = SupportFolder::path();
     EXPECT_EQ(support, dataHome + "/Mivora");
     ASSERT_FALSE(QFileInfo::exists(dataHome));
-    EXPECT_EQ(Relative(AppMain::supportFolders(support), dataHome),
+    EXPECT_EQ(Relative(SupportFolder::folders(support), dataHome),
               (Journal{"Mivora", "Mivora/cache", "Mivora/cache/favicon", "Mivora/cache/feed", "Mivora/cache/html",
                        "Mivora/tmp", "Mivora/backup"}));
 
     AppMain app; // with the reader's own store
     app.setComponentFactories({[this] { return std::make_unique<StoreWatcher>("watcher", mJournal); }});
     app.applicationWillFinishLaunching();
-    for (const QString &folder : AppMain::supportFolders(support))
+    for (const QString &folder : SupportFolder::folders(support))
         EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
     app.applicationDidFinishLaunching();
     EXPECT_TRUE(QFileInfo(support + "/Mivora.db").isFile());
@@ -267,7 +271,7 @@ TEST_F(AppMainTest, AStoreThatFailsOrMissingComponentsLeaveLaunchAndQuitWhole)
     configureSync();
     {
         AppMain app;
-        useFakes(app, 0, false);
+        useFakes(app, SyncResult::Done, false);
         app.applicationWillFinishLaunching();
         app.applicationDidFinishLaunching();
         app.applicationWillTerminate();
@@ -287,7 +291,7 @@ TEST_F(AppMainTest, ALinkThatStartedTheReaderReachesTheOutlineOnceTheComponentsE
 {
     configureSync();
     AppMain app;
-    useFakes(app, 0);
+    useFakes(app, SyncResult::Done);
     app.applicationWillFinishLaunching();
     app.handleAE("feed://example.com/old.rss");
     app.handleAE("feed://example.com/rss"); // a later link replaces an earlier one
@@ -340,7 +344,8 @@ TEST_F(AppMainTest, LaunchTimeSynchronisationReloadsTheDownloadedTreeUnlessNothi
 {
     UserDefaults::standard().setValue(cReloadLaunch, true);
     configureSync();
-    for (int result : {0, 1, 2, 3}) {
+    for (SyncResult result :
+         {SyncResult::Done, SyncResult::Error, SyncResult::MergeCancelled, SyncResult::NothingDone}) {
         mJournal.clear();
         AppMain app;
         useFakes(app, result);
@@ -352,10 +357,10 @@ TEST_F(AppMainTest, LaunchTimeSynchronisationReloadsTheDownloadedTreeUnlessNothi
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
         Journal expected{"synchronized"};
-        if (result != 3)
+        if (result != SyncResult::NothingDone)
             expected << "reloadTreeDataFromFile tmp/MivoraTree.plist" << "writeTreeData";
         expected << "reloadAll" << "link http://example.com/during-sync (4 components)";
-        EXPECT_EQ(mJournal.mid(mJournal.indexOf("synchronized")), expected) << result;
+        EXPECT_EQ(mJournal.mid(mJournal.indexOf("synchronized")), expected) << int(result);
         app.applicationWillTerminate();
     }
 }
@@ -364,7 +369,7 @@ TEST_F(AppMainTest, QuitWaitsForTheSynchronisationThenCancelsTransfersAndFinaliz
 {
     configureSync();
     AppMain app;
-    useFakes(app, 0);
+    useFakes(app, SyncResult::Done);
     app.applicationWillFinishLaunching();
     app.applicationDidFinishLaunching();
     while (app.state() == AppMain::Launching)
@@ -380,7 +385,7 @@ TEST_F(AppMainTest, QuitWaitsForTheSynchronisationThenCancelsTransfersAndFinaliz
     UserDefaults::standard().setValue(cSyncLaunch, false);
     mJournal.clear();
     AppMain plain;
-    useFakes(plain, 0);
+    useFakes(plain, SyncResult::Done);
     plain.applicationWillFinishLaunching();
     plain.applicationDidFinishLaunching();
     plain.applicationWillTerminate();
@@ -390,7 +395,7 @@ TEST_F(AppMainTest, QuitWaitsForTheSynchronisationThenCancelsTransfersAndFinaliz
 TEST_F(AppMainTest, QuitStopsWaitingForASynchronisationThatNeverEnds)
 {
     AppMain app;
-    useFakes(app, -1);
+    useFakes(app, std::nullopt);
     app.applicationWillFinishLaunching();
     app.applicationDidFinishLaunching();
     configureSync(); // only for quit: launch ran without synchronising

@@ -1,12 +1,12 @@
 #include "LoaderFixture.h"
 
-#include "AppMain.h"
 #include "DatabaseTool.h"
 #include "FeedCacheFile.h"
 #include "KCurl.h"
 #include "MivoraNotifications.h"
 #include "NotificationCenter.h"
 #include "OutlineViewNotifications.h"
+#include "SupportFolder.h"
 #include "UserDefaults.h"
 
 #include <QDir>
@@ -35,7 +35,7 @@ void LoaderFixture::SetUp()
     ASSERT_TRUE(mData.isValid());
     mSavedDataHome = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", mData.path().toLocal8Bit());
-    for (const QString &folder : AppMain::supportFolders(AppMain::supportFolder()))
+    for (const QString &folder : SupportFolder::folders())
         ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_NE(DatabaseTool::initializeDatabase(), nullptr);
     for (const QString &key : {QStringLiteral("cMaxConnection"), QStringLiteral("cHistoryDays")})

@@ -2,6 +2,7 @@
 
 #include "MivoraComponent.h"
 
+#include <memory>
 #include <vector>
 
 class MenuManager;
@@ -27,3 +28,14 @@ P *GetProtocol()
 // them reachable.
 ProgressPanel *GetProgressPanel();
 MenuManager *GetMenuManager();
+
+// The shell's side. Launch appends each component as it creates it (the list
+// owns it), so that a component may look up the ones before it while it is
+// being created; quit takes them back last first, each leaving the list
+// before it is destroyed. Main thread only.
+void AppendMVComponent(std::unique_ptr<MivoraComponent> component);
+std::unique_ptr<MivoraComponent> TakeLastMVComponent(); // null when empty
+// Launch makes the shared panel and menu manager reachable (not owned); null
+// forgets them.
+void SetProgressPanel(ProgressPanel *panel);
+void SetMenuManager(MenuManager *manager);
