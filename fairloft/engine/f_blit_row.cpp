@@ -170,18 +170,18 @@ void Scatter(uint8_t* p, __m128i v)
     }
 }
 
-// s + f·(t − s)/256 on every byte of four 32-bit pixels, written as
-// ((256 − f)·s + f·t) >> 8: the same floor, and the sum never passes
-// 256·255, so 16-bit lanes hold it. The factors come as 16-bit lanes
-// for the low and the high two pixels, one per byte.
-__m128i MixBytes(__m128i s, __m128i t, __m128i keepLo, __m128i takeLo, __m128i keepHi, __m128i takeHi)
+// s + f·(t − s)/256 on every byte of four 32-bit pixels. (t − s)·128
+// fits a signed 16-bit lane, and its high product with 2f is
+// (t − s)·f·256 / 65536 rounded down: the same floor as the shift of
+// f·(t − s). The doubled factors come as 16-bit lanes for the low and the
+// high two pixels, one per byte.
+__m128i MixBytes(__m128i s, __m128i t, __m128i twiceLo, __m128i twiceHi)
 {
     const __m128i zero = _mm_setzero_si128();
-    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), keepLo),
-                               _mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), takeLo));
-    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), keepHi),
-                               _mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), takeHi));
-    return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+    __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
+    __m128i lo = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(t, zero), sLo), 7), twiceLo);
+    __m128i hi = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(t, zero), sHi), 7), twiceHi);
+    return _mm_packus_epi16(_mm_add_epi16(sLo, lo), _mm_add_epi16(sHi, hi));
 }
 
 template <uint32_t mask>
@@ -236,35 +236,42 @@ void MixVector(const uint8_t* s, uint8_t* d, int n, int f, uint32_t key, uint32_
         }
         MixPairsScalar<F, keyed, targetIsDestination>(s, d, n, f, key, colour);
     } else {
-        const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - f));
-        const __m128i take = _mm_set1_epi16(static_cast<short>(f));
+        const __m128i twice = _mm_set1_epi16(static_cast<short>(2 * f));
         const __m128i colorMask = _mm_set1_epi32(static_cast<int>(P::colorMask));
         const __m128i colourKey = _mm_set1_epi32(static_cast<int>(key & P::colorMask));
         const __m128i target = _mm_set1_epi32(static_cast<int>(colour));
-        for (; n >= 4; n -= 4, s += 4 * P::bytes, d += 4 * P::bytes) {
-            __m128i sv = Gather<F>(s);
-            __m128i dv = targetIsDestination || keyed ? Gather<F>(d) : zero;
+        auto four = [&](const uint8_t* s4, uint8_t* d4) {
+            __m128i sv = Gather<F>(s4);
+            __m128i dv = targetIsDestination || keyed ? Gather<F>(d4) : zero;
             __m128i out =
-                _mm_and_si128(MixBytes(sv, targetIsDestination ? dv : target, keep, take, keep, take), colorMask);
+                _mm_and_si128(MixBytes(sv, targetIsDestination ? dv : target, twice, twice), colorMask);
             if constexpr (keyed)
                 out = Select(_mm_cmpeq_epi32(_mm_and_si128(sv, colorMask), colourKey), dv, out);
-            Scatter<F>(d, out);
+            Scatter<F>(d4, out);
+        };
+        for (; n >= 8; n -= 8, s += 8 * P::bytes, d += 8 * P::bytes) {
+            four(s, d);
+            four(s + 4 * P::bytes, d + 4 * P::bytes);
+        }
+        if (n >= 4) {
+            four(s, d);
+            n -= 4;
+            s += 4 * P::bytes;
+            d += 4 * P::bytes;
         }
         MixScalar<F, keyed, targetIsDestination>(s, d, n, f, key, colour);
     }
 }
 
 // 256 − ((256 − f)(256 − i) >> 8) for the clamped map entries in the
-// 16-bit lanes; the product may be 65536, so it is taken as high and low
-// halves.
-__m128i TableEntries(__m128i entries, __m128i windowKeep)
+// 16-bit lanes. (256 − i)·128 and 2(256 − f) fit unsigned lanes, and the
+// high half of their product is the shifted product.
+__m128i TableEntries(__m128i entries, __m128i windowKeepTwice)
 {
     const __m128i c256 = _mm_set1_epi16(256);
     __m128i i = _mm_min_epi16(_mm_max_epi16(entries, _mm_setzero_si128()), c256);
     __m128i pixelKeep = _mm_sub_epi16(c256, i);
-    __m128i lo = _mm_mullo_epi16(windowKeep, pixelKeep);
-    __m128i hi = _mm_mulhi_epu16(windowKeep, pixelKeep);
-    return _mm_sub_epi16(c256, _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)));
+    return _mm_sub_epi16(c256, _mm_mulhi_epu16(_mm_slli_epi16(pixelKeep, 7), windowKeepTwice));
 }
 
 // One channel of the exact formula on eight 15- or 16-bit pixels, each
@@ -286,7 +293,7 @@ void LocalAlphaVector(const uint8_t* s, uint8_t* d, const short* m, int n, int f
 {
     using P = f_surface_pixel<F>;
     constexpr const f_surface_format_info& info = F_SURFACE_FORMATS[F - 1];
-    const __m128i windowKeep = _mm_set1_epi16(static_cast<short>(256 - f));
+    const __m128i windowKeep = _mm_set1_epi16(static_cast<short>(2 * (256 - f)));
     const __m128i c256 = _mm_set1_epi16(256);
     if constexpr (P::bytes == 2) {
         const __m128i key16 = _mm_set1_epi16(static_cast<short>(key & 0xFFFF));
@@ -302,15 +309,27 @@ void LocalAlphaVector(const uint8_t* s, uint8_t* d, const short* m, int n, int f
     } else {
         const __m128i colorMask = _mm_set1_epi32(static_cast<int>(P::colorMask));
         const __m128i colourKey = _mm_set1_epi32(static_cast<int>(key & P::colorMask));
-        for (; n >= 4; n -= 4, s += 4 * P::bytes, d += 4 * P::bytes, m += 4) {
+        auto four = [&](const uint8_t* s4, uint8_t* d4, __m128i twice) {
+            // Each pixel's doubled factor over its four bytes.
+            __m128i twiceLo = _mm_unpacklo_epi32(twice, twice), twiceHi = _mm_unpackhi_epi32(twice, twice);
+            __m128i sv = Gather<F>(s4), dv = Gather<F>(d4);
+            __m128i out = _mm_and_si128(MixBytes(sv, dv, twiceLo, twiceHi), colorMask);
+            Scatter<F>(d4, Select(_mm_cmpeq_epi32(_mm_and_si128(sv, colorMask), colourKey), dv, out));
+        };
+        for (; n >= 8; n -= 8, s += 8 * P::bytes, d += 8 * P::bytes, m += 8) {
+            __m128i take = TableEntries(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)), windowKeep);
+            take = _mm_add_epi16(take, take);
+            four(s, d, _mm_unpacklo_epi16(take, take));
+            four(s + 4 * P::bytes, d + 4 * P::bytes, _mm_unpackhi_epi16(take, take));
+        }
+        if (n >= 4) {
             __m128i take = TableEntries(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)), windowKeep);
-            // Each pixel's factor over its four bytes.
-            __m128i pairs = _mm_unpacklo_epi16(take, take);
-            __m128i takeLo = _mm_unpacklo_epi32(pairs, pairs), takeHi = _mm_unpackhi_epi32(pairs, pairs);
-            __m128i keepLo = _mm_sub_epi16(c256, takeLo), keepHi = _mm_sub_epi16(c256, takeHi);
-            __m128i sv = Gather<F>(s), dv = Gather<F>(d);
-            __m128i out = _mm_and_si128(MixBytes(sv, dv, keepLo, takeLo, keepHi, takeHi), colorMask);
-            Scatter<F>(d, Select(_mm_cmpeq_epi32(_mm_and_si128(sv, colorMask), colourKey), dv, out));
+            take = _mm_add_epi16(take, take);
+            four(s, d, _mm_unpacklo_epi16(take, take));
+            n -= 4;
+            s += 4 * P::bytes;
+            d += 4 * P::bytes;
+            m += 4;
         }
     }
     LocalAlphaScalar<F>(s, d, m, n, table, key);
@@ -336,10 +355,20 @@ void KeyedCopyVector(const uint8_t* s, uint8_t* d, int n, uint32_t key, uint32_t
         const __m128i k = _mm_set1_epi32(static_cast<int>(key & compareMask));
         const __m128i cm = _mm_set1_epi32(static_cast<int>(compareMask));
         const __m128i wm = _mm_set1_epi32(static_cast<int>(writeMask));
-        for (; n >= 4; n -= 4, s += 4 * P::bytes, d += 4 * P::bytes) {
-            __m128i sv = Gather<F>(s);
+        auto four = [&](const uint8_t* s4, uint8_t* d4) {
+            __m128i sv = Gather<F>(s4);
             __m128i isKey = _mm_cmpeq_epi32(_mm_and_si128(sv, cm), k);
-            Scatter<F>(d, Select(isKey, Gather<F>(d), _mm_and_si128(sv, wm)));
+            Scatter<F>(d4, Select(isKey, Gather<F>(d4), _mm_and_si128(sv, wm)));
+        };
+        for (; n >= 8; n -= 8, s += 8 * P::bytes, d += 8 * P::bytes) {
+            four(s, d);
+            four(s + 4 * P::bytes, d + 4 * P::bytes);
+        }
+        if (n >= 4) {
+            four(s, d);
+            n -= 4;
+            s += 4 * P::bytes;
+            d += 4 * P::bytes;
         }
     }
     KeyedCopyScalar<F>(s, d, n, key, compareMask, writeMask);
