@@ -355,21 +355,33 @@ void KeyedCopyVector(const uint8_t* s, uint8_t* d, int n, uint32_t key, uint32_t
         const __m128i k = _mm_set1_epi32(static_cast<int>(key & compareMask));
         const __m128i cm = _mm_set1_epi32(static_cast<int>(compareMask));
         const __m128i wm = _mm_set1_epi32(static_cast<int>(writeMask));
-        auto four = [&](const uint8_t* s4, uint8_t* d4) {
-            __m128i sv = Gather<F>(s4);
-            __m128i isKey = _mm_cmpeq_epi32(_mm_and_si128(sv, cm), k);
-            Scatter<F>(d4, Select(isKey, Gather<F>(d4), _mm_and_si128(sv, wm)));
+        // A mask of all bits is left out of the loop: a 32-bit layout
+        // compares every bit or writes every bit, so one of them is.
+        auto rows = [&](auto compareAll, auto writeAll) {
+            auto four = [&](const uint8_t* s4, uint8_t* d4) {
+                __m128i sv = Gather<F>(s4);
+                __m128i isKey = _mm_cmpeq_epi32(compareAll ? sv : _mm_and_si128(sv, cm), k);
+                Scatter<F>(d4, Select(isKey, Gather<F>(d4), writeAll ? sv : _mm_and_si128(sv, wm)));
+            };
+            for (; n >= 8; n -= 8, s += 8 * P::bytes, d += 8 * P::bytes) {
+                four(s, d);
+                four(s + 4 * P::bytes, d + 4 * P::bytes);
+            }
+            if (n >= 4) {
+                four(s, d);
+                n -= 4;
+                s += 4 * P::bytes;
+                d += 4 * P::bytes;
+            }
         };
-        for (; n >= 8; n -= 8, s += 8 * P::bytes, d += 8 * P::bytes) {
-            four(s, d);
-            four(s + 4 * P::bytes, d + 4 * P::bytes);
-        }
-        if (n >= 4) {
-            four(s, d);
-            n -= 4;
-            s += 4 * P::bytes;
-            d += 4 * P::bytes;
-        }
+        using yes = std::true_type;
+        using no = std::false_type;
+        if (compareMask == 0xFFFFFFFFu)
+            rows(yes{}, no{});
+        else if (writeMask == 0xFFFFFFFFu)
+            rows(no{}, yes{});
+        else
+            rows(no{}, no{});
     }
     KeyedCopyScalar<F>(s, d, n, key, compareMask, writeMask);
 }
