@@ -68,10 +68,18 @@ int main()
     std::vector<uint8_t> from(static_cast<size_t>(width) * height * 4, 1), to(from.size());
 
     std::printf("%dx%d, 32 bits per pixel, one whole-screen blit per run\n", width, height);
-    Report("memcpy", Rate([&] { std::memcpy(to.data(), from.data(), from.size()); }));
+    double copy = Rate([&] { std::memcpy(to.data(), from.data(), from.size()); });
+    Report("memcpy", copy);
     Report("opaque", Rate([&] { dst.BlitOpaque(&src, 0, 0, 0, 0, width, height); }));
-    Report("colour-keyed", Rate([&] { dst.BlitSprite(&src, 0, 0, 0, 0, width, height); }));
-    Report("global alpha", Rate([&] { dst.BlitGlobalAlpha(&src, 0, 0, 0, 0, width, height, 128); }));
-    Report("local alpha", Rate([&] { dst.BlitLocalAlpha(&src, 0, 0, 0, 0, width, height, 64, map.data()); }));
+    double keyed = Rate([&] { dst.BlitSprite(&src, 0, 0, 0, 0, width, height); });
+    Report("colour-keyed", keyed);
+    double global = Rate([&] { dst.BlitGlobalAlpha(&src, 0, 0, 0, 0, width, height, 128); });
+    Report("global alpha", global);
+    double local = Rate([&] { dst.BlitLocalAlpha(&src, 0, 0, 0, 0, width, height, 64, map.data()); });
+    Report("local alpha", local);
+    // Last, each blitter's rate over memcpy's (higher is better).
+    std::printf("ratio blit_global_alpha %.3f\n", global / copy);
+    std::printf("ratio blit_local_alpha %.3f\n", local / copy);
+    std::printf("ratio blit_colour_key %.3f\n", keyed / copy);
     return 0;
 }

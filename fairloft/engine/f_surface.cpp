@@ -1,8 +1,8 @@
 #include "f_surface.h"
 
 #include <cstdint>
-#include <cstring>
 
+#include "f_blit_row.h"
 #include "f_debug.h"
 #include "f_surface_pixel.h"
 
@@ -31,18 +31,6 @@ bool WithLayout(int format, Fn&& fn)
     case 10: fn(f_surface_pixel<10>{}); return true;
     default: return false;
     }
-}
-
-uint32_t Load32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-void Store32(uint8_t* p, uint32_t v)
-{
-    std::memcpy(p, &v, 4);
 }
 
 // A surface locked for the duration of one operation.
@@ -93,50 +81,20 @@ private:
     int dx, dy, sx, sy;
 };
 
-// The colour-blend and global-alpha loops: each pixel becomes
-// Mix(s, target, f), where the target is the colour or the destination
-// pixel. 15- and 16-bit rows go two pixels per word, an odd first pixel
-// alone with the exact formula.
-template <class P, bool keyed, bool targetIsDestination>
-void MixRows(const blit_rows& r, int w, int h, int f, uint32_t key, uint32_t colour)
+// The row code for a blit: the vector code where the build has it, the
+// portable code for a surface drawn onto itself, whose rows may overlap.
+f_blit_path PathFor(const f_surface* dst, const f_surface* src)
 {
-    for (int row = 0; row < h; row++) {
-        const uint8_t* s = r.Src(row, P::bytes);
-        uint8_t* d = r.Dst(row, P::bytes);
-        int n = w;
-        if constexpr (P::bytes == 2) {
-            if (n & 1) {
-                uint32_t sp = P::Read(s);
-                if (!keyed || !P::IsKey(sp, key))
-                    P::Write(d, P::Mix(sp, targetIsDestination ? P::Read(d) : colour, f));
-                s += 2;
-                d += 2;
-                n--;
-            }
-            const uint32_t colour2 = (colour & 0xFFFF) * 0x00010001u;
-            for (; n > 0; n -= 2, s += 4, d += 4) {
-                uint32_t s2 = Load32(s);
-                bool key0 = keyed && P::IsKey(s2 & 0xFFFF, key);
-                bool key1 = keyed && P::IsKey(s2 >> 16, key);
-                if (key0 && key1)
-                    continue;
-                uint32_t d2 = targetIsDestination || key0 || key1 ? Load32(d) : 0;
-                uint32_t out = P::MixPair(s2, targetIsDestination ? d2 : colour2, f);
-                if (key0)
-                    out = (out & 0xFFFF0000u) | (d2 & 0xFFFF);
-                else if (key1)
-                    out = (out & 0xFFFF) | (d2 & 0xFFFF0000u);
-                Store32(d, out);
-            }
-        } else {
-            for (; n > 0; n--, s += P::bytes, d += P::bytes) {
-                uint32_t sp = P::Read(s);
-                if (keyed && P::IsKey(sp, key))
-                    continue;
-                P::Write(d, P::Mix(sp, targetIsDestination ? P::Read(d) : colour, f));
-            }
-        }
-    }
+    return dst == src ? f_blit_path_scalar : f_blit_row::defaultPath;
+}
+
+void MixRows(const blit_rows& r, f_blit_path path, bool keyed, bool targetIsDestination, int w, int h, int f,
+             uint32_t key, uint32_t colour)
+{
+    const int bytes = F_GetFormatInfo(r.format)->bytes;
+    for (int row = 0; row < h; row++)
+        f_blit_row::Mix(path, r.format, keyed, targetIsDestination, r.Src(row, bytes), r.Dst(row, bytes), w, f, key,
+                        colour);
 }
 
 } // namespace
@@ -147,7 +105,7 @@ void f_surface::BlitOpaqueColorBlend(f_surface* src, int dx, int dy, int sx, int
     int f = Clamp256(factor);
     blit_rows r(this, src, dx, dy, sx, sy, w, h);
     if (r.draws)
-        WithLayout(r.format, [&](auto px) { MixRows<decltype(px), false, false>(r, w, h, f, 0, colour); });
+        MixRows(r, PathFor(this, src), false, false, w, h, f, 0, colour);
 }
 
 void f_surface::BlitSpriteColorBlend(f_surface* src, int dx, int dy, int sx, int sy, int w, int h, int factor,
@@ -156,8 +114,7 @@ void f_surface::BlitSpriteColorBlend(f_surface* src, int dx, int dy, int sx, int
     int f = Clamp256(factor);
     blit_rows r(this, src, dx, dy, sx, sy, w, h);
     if (r.draws)
-        WithLayout(r.format,
-                   [&](auto px) { MixRows<decltype(px), true, false>(r, w, h, f, src->GetColorKey(), colour); });
+        MixRows(r, PathFor(this, src), true, false, w, h, f, src->GetColorKey(), colour);
 }
 
 void f_surface::BlitGlobalAlpha(f_surface* src, int dx, int dy, int sx, int sy, int w, int h, int factor)
@@ -165,7 +122,7 @@ void f_surface::BlitGlobalAlpha(f_surface* src, int dx, int dy, int sx, int sy, 
     int f = Clamp256(factor);
     blit_rows r(this, src, dx, dy, sx, sy, w, h);
     if (r.draws)
-        WithLayout(r.format, [&](auto px) { MixRows<decltype(px), true, true>(r, w, h, f, src->GetColorKey(), 0); });
+        MixRows(r, PathFor(this, src), true, true, w, h, f, src->GetColorKey(), 0);
 }
 
 void f_surface::BlitLocalAlpha(f_surface* src, int dx, int dy, int sx, int sy, int w, int h, int factor,
@@ -183,20 +140,12 @@ void f_surface::BlitLocalAlpha(f_surface* src, int dx, int dy, int sx, int sy, i
         table[i] = 256 - (((256 - f) * (256 - i)) >> 8);
     const uint32_t key = src->GetColorKey();
     const int srcWidth = src->GetWidth();
-    WithLayout(r.format, [&](auto px) {
-        using P = decltype(px);
-        for (int row = 0; row < h; row++) {
-            const uint8_t* s = r.Src(row, P::bytes);
-            uint8_t* d = r.Dst(row, P::bytes);
-            const short* m = map + static_cast<long>(sy + row) * srcWidth + sx;
-            for (int n = 0; n < w; n++, s += P::bytes, d += P::bytes) {
-                uint32_t sp = P::Read(s);
-                if (P::IsKey(sp, key))
-                    continue;
-                P::Write(d, P::Mix(sp, P::Read(d), table[Clamp256(m[n])]));
-            }
-        }
-    });
+    const int bytes = F_GetFormatInfo(r.format)->bytes;
+    const f_blit_path path = PathFor(this, src);
+    for (int row = 0; row < h; row++) {
+        const short* m = map + static_cast<long>(sy + row) * srcWidth + sx;
+        f_blit_row::LocalAlpha(path, r.format, r.Src(row, bytes), r.Dst(row, bytes), m, w, f, table, key);
+    }
 }
 
 void f_surface::BlitOut(f_surface* src, int dx, int dy, int sx, int sy, int w, int h)

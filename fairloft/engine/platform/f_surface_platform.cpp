@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "../f_blit_row.h"
 #include "../f_debug.h"
 #include "../f_display.h"
 
@@ -83,9 +84,58 @@ void f_surface_platform::Erase()
     SDL_FillRect(surface, nullptr, colorKey);
 }
 
+namespace {
+
+// Whether the SDL surface has exactly the masks of the layout.
+bool HasLayoutMasks(const SDL_Surface* s, const f_surface_format_info& info)
+{
+    const SDL_PixelFormat* f = s->format;
+    return f->BitsPerPixel == info.bits && f->Rmask == info.red && f->Gmask == info.green &&
+           f->Bmask == info.blue && f->Amask == info.alpha;
+}
+
+} // namespace
+
+bool f_surface_platform::BlitSpriteRows(f_surface_platform* src, int dx, int dy, int sx, int sy, int w, int h)
+{
+    const f_surface_format format = src->GetFormat();
+    const f_surface_format_info* info = F_GetFormatInfo(format);
+    if (!info || src == this || GetFormat() != format || !HasLayoutMasks(src->surface, *info) ||
+        !HasLayoutMasks(surface, *info))
+        return false;
+    if (sx < 0 || sy < 0 || sx + w > src->width || sy + h > src->height || dx < 0 || dy < 0 ||
+        dx + w > width || dy + h > height)
+        return false;
+    const uint32_t whole = info->bytes == 4 ? 0xFFFFFFFFu : info->bytes == 3 ? 0xFFFFFFu : 0xFFFFu;
+    if ((src->colorKey & ~whole) != 0)
+        return false;
+    // What SDL does for a keyed copy within one layout: the key is compared
+    // on every bit but alpha, and the copy keeps alpha where the layout has
+    // it and clears the unused fourth byte where it does not.
+    const uint32_t compareMask = ~info->alpha & whole;
+    const uint32_t writeMask = info->bytes == 4 && info->alpha == 0 ? info->red | info->green | info->blue : whole;
+    void *srcPixels, *dstPixels;
+    long srcPitch, dstPitch;
+    src->Lock(srcPixels, srcPitch);
+    Lock(dstPixels, dstPitch);
+    for (int row = 0; row < h; row++) {
+        const uint8_t* s = static_cast<const uint8_t*>(srcPixels) + (sy + row) * srcPitch + sx * info->bytes;
+        uint8_t* d = static_cast<uint8_t*>(dstPixels) + (dy + row) * dstPitch + dx * info->bytes;
+        f_blit_row::KeyedCopy(f_blit_row::defaultPath, format, s, d, w, src->colorKey, compareMask, writeMask);
+    }
+    Unlock();
+    src->Unlock();
+    return true;
+}
+
 void f_surface_platform::Blit(f_surface_platform* src, bool keyed, int dx, int dy, int sx, int sy, int w, int h)
 {
     if (w <= 0 || h <= 0)
+        return;
+    // SDL goes one pixel per turn with a branch on the key; within one
+    // layout and inside both surfaces the engine's row code does the same
+    // copy several pixels at a time.
+    if (keyed && BlitSpriteRows(src, dx, dy, sx, sy, w, h))
         return;
     SDL_Rect from = {static_cast<Sint16>(sx), static_cast<Sint16>(sy), static_cast<Uint16>(w), static_cast<Uint16>(h)};
     SDL_Rect to = {static_cast<Sint16>(dx), static_cast<Sint16>(dy), 0, 0};

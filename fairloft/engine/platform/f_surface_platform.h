@@ -47,6 +47,9 @@ protected:
 private:
     void Create(int depth, unsigned int r, unsigned int g, unsigned int b, unsigned int a);
     void Blit(f_surface_platform* src, bool keyed, int dx, int dy, int sx, int sy, int w, int h);
+    // The keyed copy without SDL where no clipping or conversion is
+    // needed; false, having drawn nothing, where it is.
+    bool BlitSpriteRows(f_surface_platform* src, int dx, int dy, int sx, int sy, int w, int h);
 };
 
 // The layout of an SDL surface: one of the ten formats, or 0.
