@@ -1,0 +1,159 @@
+#include "f_image_png.h"
+
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "f_debug.h"
+#include "f_display.h"
+#include "f_resource.h"
+#include "f_surface.h"
+#include "f_text.h"
+
+void f_image_png::ReadFromResource(png_structp p, png_bytep data, size_t n)
+{
+    f_image_png* self = static_cast<f_image_png*>(png_get_io_ptr(p));
+    if (self->resource->Read(data, n) != f_resource_ok)
+        png_error(p, "Read Error");
+}
+
+void f_image_png::OnError(png_structp p, png_const_charp message)
+{
+    f_image_png* self = static_cast<f_image_png*>(png_get_error_ptr(p));
+    if (message && strcasestr(message, "out of memory"))
+        self->errorResult = f_resource_out_of_memory;
+    std::longjmp(self->jump, 1);
+}
+
+void f_image_png::OnWarning(png_structp, png_const_charp)
+{
+}
+
+f_resource_result f_image_png::Check(const char* name)
+{
+    return Run(name, false);
+}
+
+f_resource_result f_image_png::Read(const char* name)
+{
+    return Run(name, true);
+}
+
+f_resource_result f_image_png::Run(const char* name, bool decode)
+{
+    F_ASSERT(resource == nullptr);
+    f_resource file;
+    f_resource_result r = file.Open(name, f_resource_mode_read);
+    F_ASSERT(r != f_resource_wrong_state && r != f_resource_bad_argument);
+    if (r != f_resource_ok)
+        return r;
+    resource = &file;
+    errorResult = f_resource_bad_format;
+    r = Decode(decode);
+    Release();
+    resource = nullptr;
+    file.Close();
+    return r;
+}
+
+void f_image_png::Release()
+{
+    if (locked) {
+        source->Unlock();
+        locked = false;
+    }
+    std::free(rows);
+    rows = nullptr;
+    delete source;
+    source = nullptr;
+    if (png)
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    png = nullptr;
+    info = nullptr;
+}
+
+// Nothing with a destructor lives in this function: a libpng error jumps
+// back to its start.
+f_resource_result f_image_png::Decode(bool decode)
+{
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
+    if (!png)
+        return f_resource_out_of_memory;
+    info = png_create_info_struct(png);
+    if (!info)
+        return f_resource_out_of_memory;
+    if (setjmp(jump))
+        return errorResult;
+
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
+    png_set_read_fn(png, this, ReadFromResource);
+    png_read_info(png, info);
+
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    const int colourType = png_get_color_type(png, info);
+    const int channels = png_get_channels(png, info);
+    if (static_cast<unsigned long>(w) * h > kMaxPixels)
+        return f_resource_bad_format;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    bits = depth * channels;
+    if (!decode)
+        return f_resource_ok;
+
+    if (depth != 8 || (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA)) {
+        Release();
+        resource->Close();
+        display->Abort(f_text::kTextUnsupportedImageFormat, bits);
+    }
+
+    png_set_strip_16(png);
+    png_set_packing(png);
+    png_set_packswap(png);
+    png_set_swap(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    // A 32-bit source pixel lies in memory as alpha, red, green, blue: a
+    // pixel value of the format with alpha in its low byte.
+    png_set_swap_alpha(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    const int outChannels = png_get_channels(png, info);
+    if (png_get_bit_depth(png, info) != 8 || (outChannels != 3 && outChannels != 4))
+        return f_resource_bad_format;
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    source = new f_surface(display, width, height,
+                           outChannels == 4 ? f_surface_format_32_bgr : f_surface_format_24_bgr);
+    void* pixels;
+    long pitch;
+    source->Lock(pixels, pitch);
+    locked = true;
+    if (rowBytes > static_cast<size_t>(pitch))
+        return f_resource_bad_format;
+    rows = static_cast<unsigned char**>(std::malloc(sizeof(unsigned char*) * (h ? h : 1)));
+    if (!rows)
+        return f_resource_out_of_memory;
+    for (png_uint_32 y = 0; y < h; y++)
+        rows[y] = static_cast<unsigned char*>(pixels) + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+
+    unsigned char* alpha = nullptr;
+    if (outChannels == 4) {
+        alpha = new unsigned char[static_cast<size_t>(w) * h];
+        for (png_uint_32 y = 0; y < h; y++)
+            for (png_uint_32 x = 0; x < w; x++)
+                alpha[static_cast<size_t>(y) * w + x] = rows[y][x * 4];
+    }
+    source->Unlock();
+    locked = false;
+    f_surface* target = new f_surface(display, width, height, format);
+    target->Convert(source);
+    SetBlock(target, alpha);
+    return f_resource_ok;
+}
