@@ -89,6 +89,10 @@ f_resource_result f_image_png::Decode(bool decode)
 
     png_set_user_limits(png, kMaxSide, kMaxSide);
     png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
+    // Chunks the engine has no use for are skipped unread: libpng would
+    // otherwise size a buffer (and clear it) by the length a file declares.
+    static const png_byte skipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, skipped, 9);
     png_set_read_fn(png, this, ReadFromResource);
     png_read_info(png, info);
 
