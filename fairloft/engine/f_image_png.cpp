@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -157,7 +159,35 @@ f_resource_result f_image_png::Decode(bool decode)
     source->Unlock();
     locked = false;
     f_surface* target = new f_surface(display, width, height, format);
-    target->Convert(source);
+    const f_surface_format_info* to = F_GetFormatInfo(format);
+    if (outChannels == 4 && to && to->bytes == 4)
+        CopyChannels(source, target, *to);
+    else
+        target->Convert(source);
     SetBlock(target, alpha);
     return f_resource_ok;
+}
+
+// 32-bit source (format 7) to another 32-bit layout: a byte move per
+// channel, where SDL's general converter goes channel by channel through
+// its slow path. The fourth byte is opaque where the layout has alpha.
+void f_image_png::CopyChannels(f_surface* from, f_surface* to, const f_surface_format_info& layout)
+{
+    const int r = std::countr_zero(layout.red), g = std::countr_zero(layout.green),
+              b = std::countr_zero(layout.blue);
+    void* src;
+    void* dst;
+    long srcPitch, dstPitch;
+    from->Lock(src, srcPitch);
+    to->Lock(dst, dstPitch);
+    for (int y = 0; y < height; y++) {
+        const uint32_t* in = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(src) + y * srcPitch);
+        uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(dst) + y * dstPitch);
+        for (int x = 0; x < width; x++) {
+            const uint32_t v = in[x];
+            out[x] = ((v >> 8) & 0xFF) << r | ((v >> 16) & 0xFF) << g | (v >> 24) << b | layout.alpha;
+        }
+    }
+    to->Unlock();
+    from->Unlock();
 }

@@ -32,6 +32,7 @@ private:
     // The libpng part; every libpng error comes back here through the jump.
     f_resource_result Decode(bool decode);
     void Release();
+    void CopyChannels(f_surface* from, f_surface* to, const f_surface_format_info& layout);
 
     static void ReadFromResource(png_struct_def* png, unsigned char* data, std::size_t n);
     [[noreturn]] static void OnError(png_struct_def* png, const char* message);
