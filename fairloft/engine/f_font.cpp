@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <cstring>
 
@@ -11,6 +12,39 @@
 #include "f_surface_format.h"
 
 FT_LibraryRec_* f_font::_lpFreeTypeLib = nullptr;
+
+namespace {
+
+// A glyph outline more than four em squares a side is not rendered: a font
+// file could otherwise make FreeType allocate and clear any amount of bitmap
+// memory for one glyph.
+long MaxGlyphSide(FT_Face face)
+{
+    return 4L * face->size->metrics.y_ppem + 16;
+}
+
+// Loads and renders the glyph of a character code into the face's slot, as
+// an 8-bit grey bitmap; false skips the glyph.
+bool LoadGlyph(FT_Face face, unsigned char code)
+{
+    if (FT_Load_Char(face, code, FT_LOAD_DEFAULT) != 0)
+        return false;
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        const long limit = MaxGlyphSide(face);
+        if ((box.xMax - box.xMin) / 64 > limit || (box.yMax - box.yMin) / 64 > limit)
+            return false;
+    }
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        return false;
+    // Only 8-bit grey bitmaps are transferred: any other mode has other row
+    // sizes, and is skipped like a glyph that does not load.
+    return slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
+}
+
+} // namespace
 
 f_font::f_font(f_display* d) : display(d)
 {
@@ -111,7 +145,7 @@ f_resource_result f_font::GetTextWidth(const char* text, int& width)
         return f_resource_wrong_state;
     width = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
-        if (FT_Load_Char(face, *p, FT_LOAD_RENDER) != 0)
+        if (!LoadGlyph(face, *p))
             continue;
         width += static_cast<int>(face->glyph->advance.x >> 6);
     }
@@ -126,13 +160,9 @@ f_resource_result f_font::DrawText(f_surface* s, short* map, int x, int y, unsig
     const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
     int pen = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
-        if (FT_Load_Char(face, *p, FT_LOAD_RENDER) != 0)
+        if (!LoadGlyph(face, *p))
             continue;
         FT_GlyphSlot g = face->glyph;
-        // Only 8-bit grey bitmaps are transferred: any other mode has other
-        // row sizes, and is skipped like a glyph that does not load.
-        if (g->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
-            continue;
         TransferGlyph(s, map, x + pen + g->bitmap_left, y + ascender - g->bitmap_top, pixel);
         pen += static_cast<int>(g->advance.x >> 6);
     }

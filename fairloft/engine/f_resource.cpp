@@ -2,7 +2,7 @@
 
 #include "f_resource_archive.h"
 
-f_list<f_resource> f_resource::_lArchives;
+f_list<f_resource>& f_resource::_lArchives = *new f_list<f_resource>();
 
 f_resource_result f_resource::AddArchive(const char* name)
 {

@@ -12,5 +12,7 @@ public:
     // archives stay open until the process ends.
     static f_resource_result AddArchive(const char* name);
 
-    static f_list<f_resource> _lArchives;
+    // Never destroyed: the archives stay registered, and reachable, until
+    // the process ends.
+    static f_list<f_resource>& _lArchives;
 };
