@@ -104,11 +104,14 @@ bool ReadFont(const Bytes& input)
     f_font font(gDisplay);
     if (font.Read(gFile.c_str()) != f_resource_ok)
         return true;
-    char all[256];
-    for (int i = 1; i < 256; i++)
-        all[i - 1] = static_cast<char>(i);
-    all[255] = '\0';
-    for (int size : {14, 52}) {
+    // Every eighth code of 1 to 255: each glyph load may read as much of the
+    // file as a (mutated) glyph claims, so all 255 at several sizes would
+    // make a slow input out of a bounded one.
+    char all[33];
+    for (int i = 0; i < 32; i++)
+        all[i] = static_cast<char>(1 + i * 8);
+    all[32] = '\0';
+    for (int size : {52}) {
         if (font.SetHeightPix(size) != f_resource_ok)
             continue;
         int width = 0, height = 0;
