@@ -122,3 +122,8 @@ const char* g_app::GetText(unsigned int n)
 {
     return text[n];
 }
+
+const char* g_app::LookupText(unsigned int n)
+{
+    return n < TextCount ? text[n] : nullptr;
+}

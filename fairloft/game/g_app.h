@@ -8,4 +8,6 @@ public:
 
     // Entry n of the table; callers pass 0 .. TextCount - 1 only.
     static const char* GetText(unsigned int n);
+    // The same for any n, null past the table: the engine's text lookup.
+    static const char* LookupText(unsigned int n);
 };

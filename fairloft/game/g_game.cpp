@@ -1,6 +1,9 @@
 #include "g_game.h"
 
 #include "f_display.h"
+#include "f_main_platform.h"
+#include "f_text.h"
+#include "g_app.h"
 #include "f_window.h"
 
 f_display* g_game::_lpDisplay = nullptr;
@@ -35,4 +38,14 @@ bool g_game::HandleRootEvent(f_window*, f_event event, int, int, unsigned int pa
     default:
         return true;
     }
+}
+
+// The program entry's hook: the game's texts first, so that every later
+// fatal message is the game's own.
+void F_RunApplication()
+{
+    f_text::SetLookup(g_app::LookupText);
+    g_game* game = new g_game();
+    g_game::_lpDisplay->MessageLoop();
+    delete game;
 }

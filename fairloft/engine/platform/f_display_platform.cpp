@@ -10,8 +10,8 @@
 #include "../f_display.h"
 #include "../f_surface.h"
 #include "f_surface_platform.h"
+#include "../f_text.h"
 #include "../f_window.h"
-#include "g_app.h"
 
 SDL_Surface* f_display_platform::_lpFrontSurf = nullptr;
 int f_display_platform::_nPrevTickCount = 0;
@@ -56,9 +56,10 @@ bool IsWheel(Uint8 button)
 
 [[noreturn]] void VAbort(unsigned int n, va_list args)
 {
-    F_ASSERT(n < g_app::TextCount);
-    std::fprintf(stderr, "\n%s: ", g_app::GetText(13));
-    std::vfprintf(stderr, g_app::GetText(n), args);
+    const char* text = f_text::Get(n);
+    F_ASSERT(text != nullptr);
+    std::fprintf(stderr, "\n%s: ", f_text::Get(f_text::kTextFatalError));
+    std::vfprintf(stderr, text, args);
     std::fputc('\n', stderr);
     f_debug_platform::FatalExit(1);
 }

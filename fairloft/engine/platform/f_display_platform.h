@@ -30,8 +30,8 @@ public:
 
     // Writes the formatted text to the error stream, without a newline.
     static void Info(const char* format, ...);
-    // Fatal error: text n of the game's table formatted with the arguments,
-    // after the error caption; exits with code 1.
+    // Fatal error: text n (f_text) formatted with the arguments, after the
+    // error caption; exits with code 1. An index with no text is misuse.
     [[noreturn]] void Abort(unsigned int n, ...);
     [[noreturn]] static void AbortGlobal(unsigned int n, ...);
 

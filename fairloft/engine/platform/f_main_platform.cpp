@@ -1,19 +1,64 @@
-// The program entry: finds the resource folder, starts SDL, runs the game.
+// The program entry: takes over the quit signals, finds the resource folder,
+// starts SDL and runs the application through its hook.
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <pthread.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
-#include "f_display.h"
-#include "g_game.h"
+#include "f_display_platform.h"
+#include "f_main_platform.h"
 
 namespace {
+
+// How long a quit request may take through the message loop before the
+// process is ended without it (a loop stuck on a lost display never gets
+// there).
+constexpr int kQuitGraceSeconds = 3;
+
+sigset_t quitSignals;
+// Set while SDL's event queue exists and the application will reach the
+// message loop: a quit signal then goes through the loop's quit protocol.
+std::atomic<bool> loopReachable{false};
+
+void LeaveAtOnce()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);
+}
+
+// Waits for SIGTERM or SIGINT on its own thread. The signals are blocked in
+// every thread from the first line of main, so a request that comes before
+// SDL (or during its start) waits here instead of killing the process, and
+// SDL's own handlers never see them.
+void WatchQuitSignals()
+{
+    int signal = 0;
+    if (sigwait(&quitSignals, &signal) != 0)
+        return;
+    if (!loopReachable.load())
+        LeaveAtOnce();
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+    // A second request, or a loop that does not end in time, ends the
+    // process here.
+    timespec limit{kQuitGraceSeconds, 0};
+    sigtimedwait(&quitSignals, nullptr, &limit);
+    LeaveAtOnce();
+}
 
 std::string ExecutableFolder()
 {
@@ -45,6 +90,44 @@ std::string ResourceFolder()
     return ExecutableFolder() + "/data";
 }
 
+// Without a display SDL falls back to drivers that show nothing; a game
+// nobody can see would run forever. Such a driver is used only when named.
+bool InvisibleDriverNotAsked()
+{
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked)
+        return false;
+    char name[64] = "";
+    if (!SDL_VideoDriverName(name, sizeof name))
+        return false;
+    return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
+}
+
+// Xlib's own answer to a lost display is exit(), whose handlers and static
+// destructors then run while SDL's threads still use the dead connection
+// (seen as a crash or a process spinning forever). The display's loss ends
+// the program here instead, at once.
+int DisplayLost(void*)
+{
+    static const char message[] = "Fairloft: lost the connection to the display\n";
+    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(1);
+}
+
+// SDL loads Xlib itself when it drives an X display; loading it first (the
+// same library SDL then finds) lets the handler cover SDL's start as well.
+// Without Xlib there is no X display to lose.
+void CatchDisplayLoss()
+{
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (!xlib)
+        return;
+    using handler = int (*)(void*);
+    using setter = handler (*)(handler);
+    if (auto set = reinterpret_cast<setter>(dlsym(xlib, "XSetIOErrorHandler")))
+        set(DisplayLost);
+}
+
 } // namespace
 
 int SDL_main(int, char**)
@@ -56,19 +139,42 @@ int SDL_main(int, char**)
         return 1;
     }
 
+    // SDL's shutdown is run here, never from an exit handler: after a lost
+    // display the exit comes from inside Xlib, where SDL's shutdown would
+    // talk to the dead connection again.
+    CatchDisplayLoss();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
         std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         std::exit(2);
     }
-    std::atexit(SDL_Quit);
+    if (InvisibleDriverNotAsked()) {
+        SDL_Quit();
+        std::fprintf(stderr, "Couldn't initialize SDL: no display to show the game on "
+                             "(name a driver in SDL_VIDEODRIVER to run without one)\n");
+        std::exit(2);
+    }
 
-    g_game* game = new g_game();
-    g_game::_lpDisplay->MessageLoop();
-    delete game;
+    loopReachable.store(true);
+    F_RunApplication();
+    loopReachable.store(false);
+    SDL_Quit();
     return 0;
+}
+
+// Before anything else of the program runs (static constructors included):
+// quit signals wait for the watcher, in this thread and in every thread
+// started later (they inherit the mask).
+__attribute__((constructor(101))) static void HoldQuitSignals()
+{
+    sigemptyset(&quitSignals);
+    sigaddset(&quitSignals, SIGTERM);
+    sigaddset(&quitSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
 }
 
 int main(int argc, char** argv)
 {
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+    std::thread(WatchQuitSignals).detach();
     return SDL_main(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "../f_blit_row.h"
 #include "../f_debug.h"
 #include "../f_display.h"
+#include "../f_text.h"
 
 f_surface_platform::f_surface_platform(f_display* d, int w, int h) : display(d), width(w), height(h)
 {
@@ -19,7 +20,7 @@ f_surface_platform::f_surface_platform(f_display* d, int w, int h, f_surface_for
 {
     const f_surface_format_info* info = F_GetFormatInfo(format);
     if (!info)
-        f_display::AbortGlobal(6, static_cast<int>(format));
+        f_display::AbortGlobal(f_text::kTextUnsupportedPixelFormat, static_cast<int>(format));
     Create(info->bits, info->red, info->green, info->blue, info->alpha);
 }
 
@@ -28,7 +29,7 @@ void f_surface_platform::Create(int depth, unsigned int r, unsigned int g, unsig
     F_ASSERT(width >= 0 && height >= 0);
     surface = SDL_CreateRGBSurface(SDL_SWSURFACE | SDL_SRCCOLORKEY, width, height, depth, r, g, b, a);
     if (!surface)
-        f_display::AbortGlobal(1);
+        f_display::AbortGlobal(f_text::kTextOutOfMemory);
     SDL_SetColorKey(surface, SDL_SRCCOLORKEY, 0);
 }
 
@@ -169,7 +170,7 @@ void f_surface_platform::Convert(f_surface_platform* src)
     SDL_Surface* converted = SDL_ConvertSurface(src->surface, surface->format, SDL_SWSURFACE);
     SDL_SetColorKey(src->surface, SDL_SRCCOLORKEY, src->colorKey);
     if (!converted)
-        f_display::AbortGlobal(1);
+        f_display::AbortGlobal(f_text::kTextOutOfMemory);
     SDL_FreeSurface(surface);
     surface = converted;
     SDL_SetColorKey(surface, SDL_SRCCOLORKEY, colorKey);

@@ -1,16 +1,26 @@
-// Runs the fairloft program itself: start, quit and start-up failures.
+// Runs the fairloft program itself: start, quit requests at any moment,
+// start-up failures and the loss of its display.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+// A program that has not ended this long after it was asked to is stuck; the
+// limit only keeps a broken build from hanging the test.
+constexpr int kStuckSeconds = 30;
 
 struct outcome
 {
@@ -18,59 +28,222 @@ struct outcome
     std::string errors;
 };
 
-// Starts the program with extra environment settings; after `quitAfterMs`
-// (when not 0) it is asked to quit the way a window manager would.
-outcome RunProgram(const std::vector<std::string>& env, int quitAfterMs = 0)
+struct launch
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDERR_FILENO);
-        close(pipeFds[0]);
+    std::vector<std::string> env;    // NAME=value settings
+    std::vector<std::string> unset;  // names removed from the environment
+};
+
+class running_program
+{
+public:
+    explicit running_program(const launch& how)
+    {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            return;
+        // A quit signal sent before the program's first line waits for it
+        // instead of killing the half-started child: "at once" then means
+        // the first line of the program. The child inherits the mask.
+        sigset_t quit, before;
+        sigemptyset(&quit);
+        sigaddset(&quit, SIGTERM);
+        sigaddset(&quit, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &quit, &before);
+        pid = fork();
+        if (pid != 0)
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (pid == 0) {
+            dup2(pipeFds[1], STDERR_FILENO);
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+            for (const std::string& name : how.unset)
+                unsetenv(name.c_str());
+            for (const std::string& kv : how.env)
+                putenv(const_cast<char*>(kv.c_str()));
+            execl(FAIRLOFT_EXE, FAIRLOFT_EXE, static_cast<char*>(nullptr));
+            _exit(127);
+        }
         close(pipeFds[1]);
-        for (const std::string& kv : env)
-            putenv(const_cast<char*>(kv.c_str()));
-        execl(FAIRLOFT_EXE, FAIRLOFT_EXE, static_cast<char*>(nullptr));
-        _exit(127);
+        errorsFd = pipeFds[0];
     }
-    close(pipeFds[1]);
-    if (quitAfterMs) {
-        usleep(static_cast<useconds_t>(quitAfterMs) * 1000);
-        kill(pid, SIGTERM);
+    ~running_program()
+    {
+        if (errorsFd >= 0)
+            close(errorsFd);
     }
-    outcome result;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof(buffer))) > 0)
-        result.errors.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+
+    void Signal(int signal) { kill(pid, signal); }
+
+    // Collects the error stream and the exit status.
+    outcome Wait()
+    {
+        outcome result;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kStuckSeconds);
+        char buffer[512];
+        for (;;) {
+            pollfd p{errorsFd, POLLIN, 0};
+            if (poll(&p, 1, 200) > 0) {
+                ssize_t n = read(errorsFd, buffer, sizeof(buffer));
+                if (n <= 0)
+                    break;
+                result.errors.append(buffer, static_cast<size_t>(n));
+            }
+            if (std::chrono::steady_clock::now() > limit) {
+                kill(pid, SIGKILL);
+                result.errors += "[test: the program did not end and was killed]";
+                break;
+            }
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return result;
+    }
+
+private:
+    pid_t pid = -1;
+    int errorsFd = -1;
+};
+
+outcome RunProgram(const launch& how)
+{
+    running_program program(how);
+    return program.Wait();
 }
+
+const launch kDummy = {{"FAIRLOFT_DATA_DIR=/", "SDL_VIDEODRIVER=dummy"}, {}};
+
+// An X server of its own, for as long as it lives. Display numbers are tried
+// from one picked by the process id, so parallel runs rarely meet, and a
+// number whose server does not answer is given up for the next.
+class test_x_server
+{
+public:
+    test_x_server()
+    {
+        for (int attempt = 0; attempt < 8 && display.empty(); attempt++) {
+            std::string candidate = ":" + std::to_string(100 + (getpid() * 7 + attempt * 13 + tries++) % 800);
+            pid = fork();
+            if (pid == 0) {
+                int devNull = open("/dev/null", O_WRONLY);
+                dup2(devNull, STDOUT_FILENO);
+                dup2(devNull, STDERR_FILENO);
+                execlp("Xvfb", "Xvfb", candidate.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                       "-noreset", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            display = candidate;
+            if (!WaitFor("-root", 10)) {
+                Stop();
+                display.clear();
+            }
+        }
+    }
+    ~test_x_server() { Stop(); }
+
+    void Stop()
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+    // Asks the server (xwininfo, from x11-utils) until it answers the query,
+    // for at most the given seconds.
+    bool WaitFor(const std::string& query, int seconds = kStuckSeconds)
+    {
+        const std::string command = "xwininfo -display " + display + " " + query + " >/dev/null 2>&1";
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < limit) {
+            if (waitpid(pid, nullptr, WNOHANG) != 0) {
+                pid = -1; // the server gave up (display number taken)
+                return false;
+            }
+            if (std::system(command.c_str()) == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    std::string display; // empty when no server could be started
+
+private:
+    pid_t pid = -1;
+    static inline int tries = 0;
+};
 
 } // namespace
 
-TEST(FairloftProgram, OpensItsScreenAndQuitsWhenAsked)
+TEST(FairloftProgram, AQuitSignalAtAnyMomentEndsItCleanly)
 {
-    outcome r = RunProgram({"FAIRLOFT_DATA_DIR=/"}, 700);
-    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    struct
+    {
+        int signal;
+        int afterMs;
+    } cases[] = {{SIGTERM, 0}, {SIGTERM, 50}, {SIGTERM, 700}, {SIGINT, 0}, {SIGINT, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " after " + std::to_string(c.afterMs) + " ms");
+        running_program program(kDummy);
+        if (c.afterMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
+        program.Signal(c.signal);
+        outcome r = program.Wait();
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+    }
 }
 
 TEST(FairloftProgram, FailedSdlStartExitsWithTwo)
 {
-    outcome r = RunProgram({"FAIRLOFT_DATA_DIR=/", "SDL_VIDEODRIVER=bogus"});
+    outcome r = RunProgram({{"FAIRLOFT_DATA_DIR=/", "SDL_VIDEODRIVER=bogus"}, {}});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.errors.rfind("Couldn't initialize SDL: ", 0), 0u) << r.errors;
     EXPECT_EQ(r.errors.back(), '\n');
 }
 
+TEST(FairloftProgram, NoDisplayAndNoDriverNamedIsRefusedNotRunUnseen)
+{
+    outcome r = RunProgram({{"FAIRLOFT_DATA_DIR=/", "DISPLAY=:nowhere"}, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}});
+    EXPECT_EQ(r.exitCode, 2) << r.errors;
+    EXPECT_NE(r.errors.find("Couldn't initialize SDL: "), std::string::npos) << r.errors;
+}
+
 TEST(FairloftProgram, AResourceFolderThatCannotBeEnteredIsAnError)
 {
-    outcome r = RunProgram({"FAIRLOFT_DATA_DIR=/nonexistent/fairloft"});
+    outcome r = RunProgram({{"FAIRLOFT_DATA_DIR=/nonexistent/fairloft"}, {}});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.errors.find("/nonexistent/fairloft"), std::string::npos) << r.errors;
+}
+
+TEST(FairloftProgram, LosingItsDisplayEndsItWithOne)
+{
+    test_x_server server;
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    running_program program({{"FAIRLOFT_DATA_DIR=/", "DISPLAY=" + server.display},
+                             {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}});
+    // On the display first: its window is there once the video mode is set.
+    ASSERT_TRUE(server.WaitFor("-name Fairloft"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    server.Stop();
+    outcome r = program.Wait();
+    EXPECT_EQ(r.exitCode, 1) << r.errors;
+    EXPECT_NE(r.errors.find("lost the connection to the display"), std::string::npos) << r.errors;
+}
+
+TEST(FairloftProgram, AQuitSignalEndsItOnARealDisplay)
+{
+    for (int afterMs : {0, 700}) {
+        test_x_server server;
+        ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+        running_program program({{"FAIRLOFT_DATA_DIR=/", "DISPLAY=" + server.display},
+                                 {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}});
+        if (afterMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        program.Signal(SIGTERM);
+        outcome r = program.Wait();
+        EXPECT_EQ(r.exitCode, 0) << afterMs << " ms: " << r.errors;
+    }
 }

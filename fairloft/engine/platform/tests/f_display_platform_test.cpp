@@ -8,6 +8,7 @@
 
 #include "f_anim.h"
 #include "f_display.h"
+#include "f_text.h"
 #include "f_surface.h"
 #include "f_window.h"
 #include "test_screen.h"
@@ -232,4 +233,26 @@ TEST(DisplayDeathTest, AbortWritesTheCaptionAndTheTextAndExitsWithOne)
                 "^\nFairloft error: Unsupported pixel format \\(42\\)\n$");
     EXPECT_EXIT(test_screen::GetDisplay()->Abort(5, "hole1.txt"), ::testing::ExitedWithCode(1),
                 "Fairloft error: hole1.txt not found.\nPlease re-install Fairloft and try again.\n$");
+}
+
+TEST(DisplayDeathTest, AbortTakesTheInstalledTextsAndFallsBackToItsOwn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    f_text::SetLookup([](unsigned int n) -> const char* {
+        switch (n) {
+        case f_text::kTextFatalError: return "Erreur";
+        case f_text::kTextUnsupportedPixelFormat: return "Format %d";
+        case 40: return "Texte %s";
+        default: return nullptr;
+        }
+    });
+    EXPECT_EXIT(f_display::AbortGlobal(f_text::kTextUnsupportedPixelFormat, 42), ::testing::ExitedWithCode(1),
+                "^\nErreur: Format 42\n$");
+    EXPECT_EXIT(f_display::AbortGlobal(40, "x"), ::testing::ExitedWithCode(1), "^\nErreur: Texte x\n$");
+    // An entry the table lacks keeps the engine's own text.
+    EXPECT_EXIT(f_display::AbortGlobal(f_text::kTextOutOfMemory), ::testing::ExitedWithCode(1),
+                "^\nErreur: Out of memory.\n");
+    f_text::SetLookup(nullptr);
+    // An index nobody has a text for is misuse.
+    EXPECT_EXIT(f_display::AbortGlobal(40, "x"), ::testing::ExitedWithCode(100), "Assertion failed");
 }

@@ -1,0 +1,208 @@
+// Seeded, bounded mutation runs over the engine's readers of outside bytes:
+// the tar archive ("tar"), the PNG reader ("png") and the TrueType reader
+// ("ttf"). Built with AddressSanitizer and UndefinedBehaviorSanitizer.
+//
+// engine_fuzz <target> [seed] [inputs] [seconds]
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "MutationRun.h"
+#include "f_display.h"
+#include "f_font.h"
+#include "f_image_png.h"
+#include "f_resource.h"
+#include "f_resource_archive.h"
+#include "f_surface.h"
+#include "png_writer.h"
+#include "tar_writer.h"
+
+namespace {
+
+using testkit::Bytes;
+
+std::string gFile; // every input is read back from this file by name
+
+void WriteInput(const Bytes& input)
+{
+    FILE* f = std::fopen(gFile.c_str(), "wb");
+    if (!f) {
+        std::perror(gFile.c_str());
+        std::exit(1);
+    }
+    std::fwrite(input.data(), 1, input.size(), f);
+    std::fclose(f);
+}
+
+// Every member found is read whole in pieces, with seeks around its ends.
+bool ReadArchive(const Bytes& input)
+{
+    WriteInput(input);
+    f_resource_archive archive;
+    if (archive.Open(gFile.c_str()) != f_resource_ok)
+        return true;
+    for (const char* name : {"a", "B.PNG", "folder", "font.ttf", "missing"}) {
+        f_resource member;
+        if (archive.OpenResource(name, &member) != f_resource_ok)
+            continue;
+        char buffer[4096];
+        int64_t left = member.GetLength();
+        while (left > 0) {
+            unsigned long n = left < 4096 ? static_cast<unsigned long>(left) : 4096;
+            if (member.Read(buffer, n) != f_resource_ok)
+                break;
+            left -= static_cast<int64_t>(n);
+        }
+        member.Read(buffer, 1);
+        member.Seek(f_resource_from_end, 1);
+        member.Seek(f_resource_from_start, -1);
+        int at;
+        member.Tell(at);
+    }
+    return true;
+}
+
+// A header that asks for the orderly stop (not 8-bit RGB or RGBA) is
+// skipped: that stop has its own test.
+bool AsksForTheStop(const Bytes& input)
+{
+    if (input.size() < 26 || input.compare(12, 4, "IHDR") != 0)
+        return false;
+    const int depth = static_cast<unsigned char>(input[24]);
+    const int colourType = static_cast<unsigned char>(input[25]);
+    return depth != 8 || (colourType != 2 && colourType != 6);
+}
+
+bool ReadPng(const Bytes& input)
+{
+    if (AsksForTheStop(input))
+        return false;
+    WriteInput(input);
+    for (f_surface_format format : {f_surface_format_16_rgb, f_surface_format_32_rgb}) {
+        f_image_png image(nullptr, format);
+        image.Check(gFile.c_str());
+        if (image.Read(gFile.c_str()) == f_resource_ok) {
+            f_image copy(image);
+            (void)copy.GetAlpha();
+        }
+    }
+    return true;
+}
+
+f_display* gDisplay = nullptr;
+
+bool ReadFont(const Bytes& input)
+{
+    WriteInput(input);
+    f_font font(gDisplay);
+    if (font.Read(gFile.c_str()) != f_resource_ok)
+        return true;
+    // Every eighth code of 1 to 255: each glyph load may read as much of the
+    // file as a (mutated) glyph claims, so all 255 at several sizes would
+    // make a slow input out of a bounded one.
+    char all[33];
+    for (int i = 0; i < 32; i++)
+        all[i] = static_cast<char>(1 + i * 8);
+    all[32] = '\0';
+    for (int size : {52}) {
+        if (font.SetHeightPix(size) != f_resource_ok)
+            continue;
+        int width = 0, height = 0;
+        font.GetTextWidth(all, width);
+        font.GetHeightPix(height);
+        f_surface surface(gDisplay, 160, 64);
+        std::vector<short> map(160 * 64);
+        font.DrawText(&surface, map.data(), -10, -5, 0xFFFFFF, all);
+    }
+    return true;
+}
+
+std::vector<unsigned char> Gradient(int w, int h, int channels)
+{
+    std::vector<unsigned char> px(static_cast<size_t>(w) * h * channels);
+    for (size_t i = 0; i < px.size(); i++)
+        px[i] = static_cast<unsigned char>(i * 37 + i / 7);
+    return px;
+}
+
+std::vector<Bytes> PngSeeds()
+{
+    png_writer::options interlaced, keyed;
+    interlaced.interlaced = true;
+    keyed.transparentRgb = 0x00FF00;
+    return {png_writer::EncodeRgb(5, 3, Gradient(5, 3, 3)), png_writer::EncodeRgba(4, 4, Gradient(4, 4, 4)),
+            png_writer::Encode(9, 9, Gradient(9, 9, 3), interlaced), png_writer::Encode(3, 2, Gradient(3, 2, 3), keyed)};
+}
+
+Bytes ReadFile(const char* path)
+{
+    Bytes out;
+    if (FILE* f = std::fopen(path, "rb")) {
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            out.append(buffer, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: engine_fuzz tar|png|ttf [seed] [inputs] [seconds]\n");
+        return 2;
+    }
+    const std::string target = argv[1];
+    char folder[] = "/tmp/engine-fuzz-XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
+    gFile = std::string(folder) + "/input";
+
+    testkit::MutationRun run;
+    run.name = "engine.fuzz." + target;
+    run.regressFolder = std::string(ENGINE_FUZZ_REGRESS) + "/" + target;
+    run.maxSeconds = 60;
+    run.maxInputs = 20000;
+    if (target == "tar") {
+        const Bytes png = PngSeeds()[0];
+        run.seeds = {tar_writer::Build({{"a", "x"}, {"folder", "", '5'}, {"b.png", png}, {"c", std::string(700, 'c')}}),
+                     tar_writer::Build({{"font.ttf", "not really"}, {"A", ""}})};
+        run.tokens = {std::string(512, '\0'), "0000000", "77777777777", "       ", std::string("\0", 1), "5", "0",
+                      "ustar", tar_writer::Header({"a", std::string(3, 'z')})};
+        run.target = ReadArchive;
+    } else if (target == "png") {
+        run.seeds = PngSeeds();
+        run.tokens = {"IHDR", "IDAT", "IEND", "tRNS", "PLTE", "zTXt", "iCCP", std::string("\0\0\0\0", 4),
+                      "\xFF\xFF\xFF\xFF", std::string("\x00\x00\x20\x00", 4)};
+        run.target = ReadPng;
+    } else if (target == "ttf") {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        if (SDL_Init(SDL_INIT_VIDEO) < 0)
+            return 1;
+        gDisplay = new f_display("fuzz", 64, 64);
+        run.seeds = {ReadFile(DEJAVU_SANS)};
+        if (run.seeds[0].empty())
+            return 1;
+        run.maxSize = 1024 * 1024;
+        run.tokens = {"glyf", "loca", "cmap", "head", "hhea", "maxp", std::string("\0\0\0\0", 4), "\xFF\xFF",
+                      std::string("\x00\x01\x00\x00", 4)};
+        run.target = ReadFont;
+    } else {
+        std::fprintf(stderr, "engine_fuzz: unknown target %s\n", target.c_str());
+        return 2;
+    }
+    const int result = testkit::runMutation(run, argc - 2, argv + 2);
+    unlink(gFile.c_str());
+    rmdir(folder);
+    return result;
+}
