@@ -15,9 +15,13 @@ bool startsWith(const char* p, const char* end, const char* literal)
 const char* skipPast(const char* p, const char* end, const char* terminator)
 {
     const size_t n = std::strlen(terminator);
-    for (; p < end; ++p) {
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, terminator[0], static_cast<size_t>(end - p)));
+        if (!p)
+            return end;
         if (static_cast<size_t>(end - p) >= n && std::memcmp(p, terminator, n) == 0)
             return p + n;
+        ++p;
     }
     return end;
 }
@@ -45,10 +49,9 @@ XMLDepthScanner::Shape XMLDepthScanner::measure(const QByteArray& text, int dept
     Shape shape;
 
     while (p < end) {
-        if (*p != '<') {
-            ++p;
-            continue;
-        }
+        p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        if (!p)
+            break;
         if (startsWith(p, end, "<!--")) {
             p = skipPast(p + 4, end, "-->");
         } else if (startsWith(p, end, "<![CDATA[")) {

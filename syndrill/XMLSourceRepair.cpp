@@ -10,21 +10,28 @@ bool startsWith(const char* p, const char* end, const char* literal)
     return static_cast<size_t>(end - p) >= n && std::memcmp(p, literal, n) == 0;
 }
 
+// Appends [from, to) to `out` leaving out forbidden characters, one run of
+// allowed bytes at a time.
+void appendAllowed(const char* from, const char* to, QByteArray& out)
+{
+    while (from < to) {
+        const char* run = from;
+        while (run < to && !XMLSourceRepair::isForbidden(static_cast<unsigned char>(*run)))
+            ++run;
+        out.append(from, static_cast<qsizetype>(run - from));
+        from = run < to ? run + 1 : to;
+    }
+}
+
 // Copies from `p` up to and including `terminator` (or to the end), leaving
 // out forbidden characters; returns where it stopped.
-const char* copyPast(const char* p, const char* end, const char* terminator, QByteArray& out)
+const char* copyPast(const char* p, const char* end, QByteArrayView terminator, QByteArray& out)
 {
-    const size_t n = std::strlen(terminator);
-    while (p < end) {
-        if (static_cast<size_t>(end - p) >= n && std::memcmp(p, terminator, n) == 0) {
-            out.append(p, static_cast<qsizetype>(n));
-            return p + n;
-        }
-        if (!XMLSourceRepair::isForbidden(static_cast<unsigned char>(*p)))
-            out.append(*p);
-        ++p;
-    }
-    return end;
+    const QByteArrayView rest(p, end - p);
+    const qsizetype at = rest.indexOf(terminator);
+    const char* stop = at < 0 ? end : p + at + terminator.size();
+    appendAllowed(p, stop, out);
+    return stop;
 }
 
 // The end of the document type declaration starting at `p`: past its ">",
@@ -71,44 +78,84 @@ bool startsKnownReference(const char* p, const char* end)
 
 } // namespace
 
+bool XMLSourceRepair::needsRepair(QByteArrayView utf8)
+{
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    for (; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c > '<')
+            continue;
+        if (c == '&') {
+            if (!startsKnownReference(p, end))
+                return true;
+        } else if (c == '<') {
+            if (startsWith(p, end, "<!DOCTYPE"))
+                return true;
+        } else if (isForbidden(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QByteArray XMLSourceRepair::repair(const QByteArray& utf8)
 {
+    // Nearly every feed needs nothing: hand its bytes back without a copy.
+    if (!needsRepair(utf8))
+        return utf8;
+
     const char* p = utf8.constData();
     const char* const end = p + utf8.size();
     QByteArray out;
     out.reserve(utf8.size() + utf8.size() / 16);
 
+    // Bytes not yet copied start at `pending`; they are copied a run at a
+    // time when something has to be changed.
+    const char* pending = p;
     while (p < end) {
-        const char c = *p;
-        if (c == '<') {
-            if (startsWith(p, end, "<!--")) {
-                p = copyPast(p, end, "-->", out);
-                continue;
-            }
-            if (startsWith(p, end, "<![CDATA[")) {
-                p = copyPast(p, end, "]]>", out);
-                continue;
-            }
-            if (startsWith(p, end, "<?")) {
-                p = copyPast(p, end, "?>", out);
-                continue;
-            }
-            if (startsWith(p, end, "<!DOCTYPE")) {
-                for (const char* stop = endOfDoctype(p, end); p < stop; ++p)
-                    out.append(*p == '\n' || *p == '\r' ? *p : ' ');
-                continue;
-            }
-        } else if (c == '&') {
-            out.append(startsKnownReference(p, end) ? "&" : "&amp;");
-            ++p;
-            continue;
-        } else if (isForbidden(static_cast<unsigned char>(c))) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c > '<') {
             ++p;
             continue;
         }
-        out.append(c);
+        if (c == '<') {
+            // Comments, CDATA sections and processing instructions lose only
+            // their forbidden characters.
+            const char* terminator = startsWith(p, end, "<!--")        ? "-->"
+                                     : startsWith(p, end, "<![CDATA[") ? "]]>"
+                                     : startsWith(p, end, "<?")        ? "?>"
+                                                                       : nullptr;
+            if (terminator) {
+                out.append(pending, p - pending);
+                p = pending = copyPast(p, end, terminator, out);
+                continue;
+            }
+            if (startsWith(p, end, "<!DOCTYPE")) {
+                out.append(pending, p - pending);
+                const char* const doctypeEnd = endOfDoctype(p, end);
+                const qsizetype blankFrom = out.size();
+                out.append(p, doctypeEnd - p);
+                for (char* b = out.data() + blankFrom; b < out.data() + out.size(); ++b) {
+                    if (*b != '\n' && *b != '\r')
+                        *b = ' ';
+                }
+                p = pending = doctypeEnd;
+                continue;
+            }
+        } else if (c == '&') {
+            if (!startsKnownReference(p, end)) {
+                out.append(pending, p + 1 - pending);
+                out.append("amp;");
+                pending = p + 1;
+            }
+        } else if (isForbidden(c)) {
+            out.append(pending, p - pending);
+            pending = p + 1;
+        }
         ++p;
     }
+    out.append(pending, end - pending);
     return out;
 }
 

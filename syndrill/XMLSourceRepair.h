@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Makes the UTF-8 text of a document readable by both XML parsers the way
@@ -19,6 +20,7 @@
 class XMLSourceRepair
 {
 public:
+    // A text with nothing to repair comes back as it is, without a copy.
     static QByteArray repair(const QByteArray& utf8);
 
     // `text` without the characters XML forbids; character references can
@@ -29,4 +31,10 @@ public:
     {
         return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
     }
+
+private:
+    // Whether `repair` could change `utf8`: a forbidden character, a DOCTYPE
+    // or an unknown "&" anywhere, comments and CDATA sections included (the
+    // copying pass then leaves those alone).
+    static bool needsRepair(QByteArrayView utf8);
 };

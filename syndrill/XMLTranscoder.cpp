@@ -73,6 +73,15 @@ QString decodeWithIconv(const QByteArray& data, const char* charset)
     return QString::fromUtf8(out);
 }
 
+bool isAscii(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 XMLEncodingType XMLTranscoder::typeOfEncoding(const QString& lowerName)
@@ -98,6 +107,26 @@ XMLTranscoder::Result XMLTranscoder::toUTF8(const QByteArray& data)
         result.hasDeclaration = true;
         result.declaredEncoding = declaredEncodingOf(declaration);
         result.type = typeOfEncoding(result.declaredEncoding);
+    }
+
+    // Well-formed UTF-8, and Latin-1 that is all ASCII, are already what the
+    // decoding below would give back: keep their bytes without a copy. (The
+    // UTF-8 decoder drops a second byte order mark at the start.)
+    bool alreadyUTF8 = false;
+    switch (result.type) {
+    case XMLEncodingEUCJP:
+    case XMLEncodingShiftJIS:
+        break;
+    case XMLEncodingISO88591:
+        alreadyUTF8 = isAscii(body);
+        break;
+    default:
+        alreadyUTF8 = body.isValidUtf8() && !body.startsWith(kUtf8Bom);
+        break;
+    }
+    if (alreadyUTF8) {
+        result.utf8 = body;
+        return result;
     }
 
     QString text;

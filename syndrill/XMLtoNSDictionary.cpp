@@ -109,28 +109,53 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
         return XMLParseResult::Unreadable;
     }
     convertElement(root);
+    mNames.clear();
     moveCurrentNodeToRoot();
     return XMLParseResult::Parsed;
 }
 
+// Text as read by the library, without the characters XML forbids. Those
+// are all ASCII, so the bytes tell whether there is anything to drop.
+QString XMLtoNSDictionary::textOf(std::string_view utf8)
+{
+    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    for (const char c : utf8) {
+        if (XMLSourceRepair::isForbidden(static_cast<unsigned char>(c)))
+            return XMLSourceRepair::withoutForbiddenCharacters(text);
+    }
+    return text;
+}
+
+const QString& XMLtoNSDictionary::nameOf(const char* utf8)
+{
+    const std::string_view name(utf8);
+    const auto found = mNames.find(name);
+    if (found != mNames.end())
+        return found->second;
+    return mNames.emplace(name, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
+        .first->second;
+}
+
 void XMLtoNSDictionary::convertElement(const TiXmlElement* element)
 {
-    XMLNode* node = mCurDict->appendChild(QString::fromUtf8(element->Value()));
+    XMLNode* node = mCurDict->appendChild(nameOf(element->Value()));
     XMLAttributes attributes;
     for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
-        attributes.insert(QString::fromUtf8(a->Name()),
-                          XMLSourceRepair::withoutForbiddenCharacters(QString::fromUtf8(a->Value())));
+        attributes.insert(nameOf(a->Name()), textOf(a->Value()));
     node->attribute = std::move(attributes);
 
+    // The last text run of an element wins: only that one is converted.
+    const TiXmlText* lastText = nullptr;
     for (const TiXmlNode* child = element->FirstChild(); child; child = child->NextSibling()) {
         if (const TiXmlElement* childElement = child->ToElement()) {
             mCurDict = node;
             convertElement(childElement);
         } else if (const TiXmlText* text = child->ToText()) {
-            // The last text run of an element wins.
-            node->content = XMLSourceRepair::withoutForbiddenCharacters(
-                text->CDATA() ? QString::fromStdString(CdataSection::decode(text->ValueStr()))
-                              : QString::fromUtf8(text->Value()));
+            lastText = text;
         }
+    }
+    if (lastText) {
+        node->content = lastText->CDATA() ? textOf(CdataSection::decode(lastText->ValueStr()))
+                                          : textOf(lastText->Value());
     }
 }

@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QUrl>
 
+#include <string_view>
+#include <unordered_map>
+
 class TiXmlElement;
 
 // The tree of a document read with the TinyXml library. Documents are
@@ -31,8 +34,14 @@ public:
 
 private:
     void convertElement(const TiXmlElement* element);
+    static QString textOf(std::string_view utf8);
+    // Element and attribute names repeat: each distinct one is converted
+    // once per document and shared.
+    const QString& nameOf(const char* utf8);
     XMLParseResult unreadable(const QString& source, const QString& error);
 
     QUrl mURI;
     XMLEncodingType mEncodingType = XMLEncodingNone;
+    // Keyed by the library's own strings, so only while its document lives.
+    std::unordered_map<std::string_view, QString> mNames;
 };
