@@ -1,8 +1,36 @@
 #include "XMLSourceRepair.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
+
+// Eight bytes at a time: a word with none of the bytes looked for is passed
+// over in a few instructions, one that may hold some is looked at byte by
+// byte. The tests below may report a byte that is not there (a borrow runs
+// into the next byte) but never miss one.
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+uint64_t loadWord(const char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Whether `word` may hold a byte below 0x20.
+bool mayHoldControl(uint64_t word)
+{
+    return ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
+}
+
+// Whether `word` may hold the byte `c`.
+bool mayHold(uint64_t word, char c)
+{
+    const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return ((x - kOnes) & ~x & kHighBits) != 0;
+}
 
 bool startsWith(const char* p, const char* end, const char* literal)
 {
@@ -82,19 +110,44 @@ bool XMLSourceRepair::needsRepair(QByteArrayView utf8)
 {
     const char* p = utf8.data();
     const char* const end = p + utf8.size();
-    for (; p < end; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c > '<')
+    // A byte that needs a look: an "&" or a control character.
+    const auto check = [end](const char* at) {
+        const unsigned char c = static_cast<unsigned char>(*at);
+        return c == '&' ? !startsKnownReference(at, end) : isForbidden(c);
+    };
+    for (; end - p >= 8; p += 8) {
+        const uint64_t word = loadWord(p);
+        if (!mayHold(word, '&') && !mayHoldControl(word))
             continue;
-        if (c == '&') {
-            if (!startsKnownReference(p, end))
+        for (int i = 0; i < 8; ++i) {
+            if (check(p + i))
                 return true;
-        } else if (c == '<') {
-            if (startsWith(p, end, "<!DOCTYPE"))
-                return true;
-        } else if (isForbidden(c)) {
-            return true;
         }
+    }
+    for (; p < end; ++p) {
+        if (check(p))
+            return true;
+    }
+    static constexpr char kDoctype[] = "<!DOCTYPE";
+    return memmem(utf8.data(), static_cast<size_t>(utf8.size()), kDoctype, sizeof kDoctype - 1)
+        != nullptr;
+}
+
+bool XMLSourceRepair::containsForbidden(QByteArrayView utf8)
+{
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    for (; end - p >= 8; p += 8) {
+        if (!mayHoldControl(loadWord(p)))
+            continue;
+        for (int i = 0; i < 8; ++i) {
+            if (isForbidden(static_cast<unsigned char>(p[i])))
+                return true;
+        }
+    }
+    for (; p < end; ++p) {
+        if (isForbidden(static_cast<unsigned char>(*p)))
+            return true;
     }
     return false;
 }

@@ -27,6 +27,10 @@ public:
     // still bring them into a parsed text.
     static QString withoutForbiddenCharacters(const QString& text);
 
+    // Whether the UTF-8 text `utf8` holds a character XML forbids (all of
+    // them are ASCII).
+    static bool containsForbidden(QByteArrayView utf8);
+
     static bool isForbidden(char32_t c)
     {
         return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';

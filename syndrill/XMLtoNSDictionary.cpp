@@ -118,11 +118,10 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
 // are all ASCII, so the bytes tell whether there is anything to drop.
 QString XMLtoNSDictionary::textOf(std::string_view utf8)
 {
-    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    for (const char c : utf8) {
-        if (XMLSourceRepair::isForbidden(static_cast<unsigned char>(c)))
-            return XMLSourceRepair::withoutForbiddenCharacters(text);
-    }
+    const QByteArrayView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QString text = QString::fromUtf8(bytes);
+    if (XMLSourceRepair::containsForbidden(bytes))
+        return XMLSourceRepair::withoutForbiddenCharacters(text);
     return text;
 }
 
@@ -146,6 +145,11 @@ void XMLtoNSDictionary::convertElement(const TiXmlElement* element)
 
     // The last text run of an element wins: only that one is converted.
     const TiXmlText* lastText = nullptr;
+    size_t elements = 0;
+    for (const TiXmlElement* child = element->FirstChildElement(); child;
+         child = child->NextSiblingElement())
+        ++elements;
+    node->child.reserve(elements);
     for (const TiXmlNode* child = element->FirstChild(); child; child = child->NextSibling()) {
         if (const TiXmlElement* childElement = child->ToElement()) {
             mCurDict = node;
