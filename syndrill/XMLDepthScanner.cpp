@@ -5,22 +5,24 @@
 
 namespace {
 
-bool startsWith(const char* p, const char* end, const char* literal)
+// The literal's length is known when this is compiled, so the comparison is
+// a few instructions rather than calls.
+template <size_t N>
+bool startsWith(const char* p, const char* end, const char (&literal)[N])
 {
-    const size_t n = std::strlen(literal);
-    return static_cast<size_t>(end - p) >= n && std::memcmp(p, literal, n) == 0;
+    return static_cast<size_t>(end - p) >= N - 1 && std::memcmp(p, literal, N - 1) == 0;
 }
 
-// Index just past the first `terminator` at or after `p`, or `end`.
-const char* skipPast(const char* p, const char* end, const char* terminator)
+// Just past the first `terminator` at or after `p`, or `end`.
+template <size_t N>
+const char* skipPast(const char* p, const char* end, const char (&terminator)[N])
 {
-    const size_t n = std::strlen(terminator);
     while (p < end) {
         p = static_cast<const char*>(std::memchr(p, terminator[0], static_cast<size_t>(end - p)));
         if (!p)
             return end;
-        if (static_cast<size_t>(end - p) >= n && std::memcmp(p, terminator, n) == 0)
-            return p + n;
+        if (startsWith(p, end, terminator))
+            return p + N - 1;
         ++p;
     }
     return end;

@@ -32,10 +32,12 @@ bool mayHold(uint64_t word, char c)
     return ((x - kOnes) & ~x & kHighBits) != 0;
 }
 
-bool startsWith(const char* p, const char* end, const char* literal)
+// The literal's length is known when this is compiled, so the comparison is
+// a few instructions rather than calls.
+template <size_t N>
+bool startsWith(const char* p, const char* end, const char (&literal)[N])
 {
-    const size_t n = std::strlen(literal);
-    return static_cast<size_t>(end - p) >= n && std::memcmp(p, literal, n) == 0;
+    return static_cast<size_t>(end - p) >= N - 1 && std::memcmp(p, literal, N - 1) == 0;
 }
 
 // Appends [from, to) to `out` leaving out forbidden characters, one run of
@@ -94,14 +96,22 @@ const char* endOfDoctype(const char* p, const char* end)
 // Whether the "&" at `p` starts a reference the parsers decode.
 bool startsKnownReference(const char* p, const char* end)
 {
-    if (p + 1 < end && p[1] == '#')
+    if (end - p < 2)
+        return false;
+    switch (p[1]) {
+    case '#':
         return true;
-    static const char* const kPredefined[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
-    for (const char* entity : kPredefined) {
-        if (startsWith(p, end, entity))
-            return true;
+    case 'a':
+        return startsWith(p, end, "&amp;") || startsWith(p, end, "&apos;");
+    case 'l':
+        return startsWith(p, end, "&lt;");
+    case 'g':
+        return startsWith(p, end, "&gt;");
+    case 'q':
+        return startsWith(p, end, "&quot;");
+    default:
+        return false;
     }
-    return false;
 }
 
 } // namespace

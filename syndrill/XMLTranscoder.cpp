@@ -1,7 +1,5 @@
 #include "XMLTranscoder.h"
 
-#include <QRegularExpression>
-
 #include <cerrno>
 #include <iconv.h>
 
@@ -32,12 +30,39 @@ QByteArray declarationOf(const QByteArray& data)
     return data.mid(start, end - start + 1);
 }
 
+bool isRegexSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The value of the first `encoding = "..."` (or '...') in the declaration,
+// lower-cased; empty when there is none. The value holds no quote of
+// either kind.
 QString declaredEncodingOf(const QByteArray& declaration)
 {
-    static const QRegularExpression encoding(
-        QStringLiteral("encoding\\s*=\\s*([\"'])([^\"']*)\\1"));
-    const QRegularExpressionMatch match = encoding.match(QString::fromLatin1(declaration));
-    return match.hasMatch() ? match.captured(2).toLower() : QString();
+    static constexpr char kName[] = "encoding";
+    const char* const begin = declaration.constData();
+    const char* const end = begin + declaration.size();
+    for (qsizetype at = declaration.indexOf(kName); at >= 0;
+         at = declaration.indexOf(kName, at + 1)) {
+        const char* p = begin + at + sizeof kName - 1;
+        while (p < end && isRegexSpace(*p))
+            ++p;
+        if (p == end || *p != '=')
+            continue;
+        ++p;
+        while (p < end && isRegexSpace(*p))
+            ++p;
+        if (p == end || (*p != '"' && *p != '\''))
+            continue;
+        const char quote = *p++;
+        const char* const value = p;
+        while (p < end && *p != '"' && *p != '\'')
+            ++p;
+        if (p < end && *p == quote)
+            return QString::fromLatin1(value, p - value).toLower();
+    }
+    return QString();
 }
 
 // Decodes `data` from `charset` through iconv; each byte that does not

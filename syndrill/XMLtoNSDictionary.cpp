@@ -11,6 +11,9 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
 
 namespace {
 
@@ -109,7 +112,6 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
         return XMLParseResult::Unreadable;
     }
     convertElement(root);
-    mNames.clear();
     moveCurrentNodeToRoot();
     return XMLParseResult::Parsed;
 }
@@ -125,14 +127,37 @@ QString XMLtoNSDictionary::textOf(std::string_view utf8)
     return text;
 }
 
-const QString& XMLtoNSDictionary::nameOf(const char* utf8)
+QString XMLtoNSDictionary::nameOf(const char* utf8)
 {
-    const std::string_view name(utf8);
-    const auto found = mNames.find(name);
-    if (found != mNames.end())
-        return found->second;
-    return mNames.emplace(name, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
-        .first->second;
+    // A few dozen names make up nearly every feed. A name has two slots to be
+    // in (by FNV-1a); when both hold others, it takes the place of the
+    // first. The cache belongs to the thread, so it serves every document
+    // the thread reads.
+    struct Slot
+    {
+        std::string utf8;
+        QString name;
+    };
+    thread_local std::array<Slot, 256> names;
+
+    uint32_t hash = 2166136261u;
+    size_t length = 0;
+    for (; utf8[length]; ++length)
+        hash = (hash ^ static_cast<unsigned char>(utf8[length])) * 16777619u;
+    if (length == 0)
+        return QString::fromUtf8(utf8, 0);
+    const size_t index = (hash * 0x9E3779B1u) >> 24;  // the top 8 bits, well mixed
+    const std::string_view name(utf8, length);
+    Slot& first = names[index];
+    if (first.utf8 == name)
+        return first.name;
+    Slot& second = names[index ^ 1];
+    if (second.utf8 == name)
+        return second.name;
+    Slot& slot = !first.name.isNull() && second.name.isNull() ? second : first;
+    slot.utf8.assign(name);
+    slot.name = QString::fromUtf8(name.data(), static_cast<qsizetype>(length));
+    return slot.name;
 }
 
 void XMLtoNSDictionary::convertElement(const TiXmlElement* element)

@@ -8,7 +8,6 @@
 #include <QUrl>
 
 #include <string_view>
-#include <unordered_map>
 
 class TiXmlElement;
 
@@ -35,13 +34,11 @@ public:
 private:
     void convertElement(const TiXmlElement* element);
     static QString textOf(std::string_view utf8);
-    // Element and attribute names repeat: each distinct one is converted
-    // once per document and shared.
-    const QString& nameOf(const char* utf8);
+    // Element and attribute names repeat: a small cache converts each one
+    // once and shares it.
+    static QString nameOf(const char* utf8);
     XMLParseResult unreadable(const QString& source, const QString& error);
 
     QUrl mURI;
     XMLEncodingType mEncodingType = XMLEncodingNone;
-    // Keyed by the library's own strings, so only while its document lives.
-    std::unordered_map<std::string_view, QString> mNames;
 };
