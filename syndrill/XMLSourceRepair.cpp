@@ -1,35 +1,66 @@
 #include "XMLSourceRepair.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
+// SSE2 is always there on x86-64; other processors take the portable scan
+// (as does a build that defines SYNDRILL_PORTABLE_SCAN).
+#if defined(__SSE2__) && !defined(SYNDRILL_PORTABLE_SCAN)
+#define SYNDRILL_SSE2_SCAN 1
+#include <emmintrin.h>
+#else
+#define SYNDRILL_SSE2_SCAN 0
+#endif
+
 namespace {
 
-// Eight bytes at a time: a word with none of the bytes looked for is passed
-// over in a few instructions, one that may hold some is looked at byte by
-// byte. The tests below may report a byte that is not there (a borrow runs
-// into the next byte) but never miss one.
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-
-uint64_t loadWord(const char* p)
+// The first byte at or after `p` that is a control character (below 0x20)
+// or, when `withAmpersand`, an "&"; `end` when there is none. Sixteen bytes
+// at a time with SSE2, else eight at a time in a plain 64-bit word.
+const char* findControl(const char* p, const char* end, bool withAmpersand)
 {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-// Whether `word` may hold a byte below 0x20.
-bool mayHoldControl(uint64_t word)
-{
-    return ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
-}
-
-// Whether `word` may hold the byte `c`.
-bool mayHold(uint64_t word, char c)
-{
-    const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-    return ((x - kOnes) & ~x & kHighBits) != 0;
+#if SYNDRILL_SSE2_SCAN
+    // Without the ampersand, its comparison looks for a control character
+    // again and adds nothing.
+    const __m128i ampersand = _mm_set1_epi8(withAmpersand ? '&' : 0x1F);
+    const __m128i highestControl = _mm_set1_epi8(0x1F);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes);
+        const __m128i found = _mm_or_si128(control, _mm_cmpeq_epi8(bytes, ampersand));
+        const int mask = _mm_movemask_epi8(found);
+        if (mask != 0)
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+    }
+#else
+    // A word with none of the bytes looked for is passed over in a few
+    // instructions. The tests may report a byte that is not there (a borrow
+    // runs into the next byte) but never miss one; the bytes of a word that
+    // may hold one are then looked at one by one.
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const uint64_t x = word ^ (kOnes * '&');
+        const bool mayHoldControl = ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
+        const bool mayHoldAmpersand = withAmpersand && ((x - kOnes) & ~x & kHighBits) != 0;
+        if (!mayHoldControl && !mayHoldAmpersand)
+            continue;
+        for (int i = 0; i < 8; ++i) {
+            const unsigned char c = static_cast<unsigned char>(p[i]);
+            if (c < 0x20 || (withAmpersand && c == '&'))
+                return p + i;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || (withAmpersand && c == '&'))
+            return p;
+    }
+    return end;
 }
 
 // The literal's length is known when this is compiled, so the comparison is
@@ -118,44 +149,30 @@ bool startsKnownReference(const char* p, const char* end)
 
 bool XMLSourceRepair::needsRepair(QByteArrayView utf8)
 {
-    const char* p = utf8.data();
-    const char* const end = p + utf8.size();
-    // A byte that needs a look: an "&" or a control character.
-    const auto check = [end](const char* at) {
-        const unsigned char c = static_cast<unsigned char>(*at);
-        return c == '&' ? !startsKnownReference(at, end) : isForbidden(c);
-    };
-    for (; end - p >= 8; p += 8) {
-        const uint64_t word = loadWord(p);
-        if (!mayHold(word, '&') && !mayHoldControl(word))
-            continue;
-        for (int i = 0; i < 8; ++i) {
-            if (check(p + i))
-                return true;
-        }
-    }
-    for (; p < end; ++p) {
-        if (check(p))
+    const char* const end = utf8.data() + utf8.size();
+    for (const char* p = findControl(utf8.data(), end, true); p < end;
+         p = findControl(p + 1, end, true)) {
+        if (*p == '&' ? !startsKnownReference(p, end) : isForbidden(static_cast<unsigned char>(*p)))
             return true;
     }
-    static constexpr char kDoctype[] = "<!DOCTYPE";
-    return memmem(utf8.data(), static_cast<size_t>(utf8.size()), kDoctype, sizeof kDoctype - 1)
-        != nullptr;
+    // "!" is rare outside markup declarations: look for it, then for what
+    // comes around it.
+    const char* const begin = utf8.data();
+    for (const char* p = begin; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '!', static_cast<size_t>(end - p)));
+        if (!p)
+            break;
+        if (p > begin && startsWith(p - 1, end, "<!DOCTYPE"))
+            return true;
+    }
+    return false;
 }
 
 bool XMLSourceRepair::containsForbidden(QByteArrayView utf8)
 {
-    const char* p = utf8.data();
-    const char* const end = p + utf8.size();
-    for (; end - p >= 8; p += 8) {
-        if (!mayHoldControl(loadWord(p)))
-            continue;
-        for (int i = 0; i < 8; ++i) {
-            if (isForbidden(static_cast<unsigned char>(p[i])))
-                return true;
-        }
-    }
-    for (; p < end; ++p) {
+    const char* const end = utf8.data() + utf8.size();
+    for (const char* p = findControl(utf8.data(), end, false); p < end;
+         p = findControl(p + 1, end, false)) {
         if (isForbidden(static_cast<unsigned char>(*p)))
             return true;
     }
