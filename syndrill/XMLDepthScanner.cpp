@@ -1,5 +1,6 @@
 #include "XMLDepthScanner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -36,6 +37,22 @@ bool isNameStart(unsigned char c)
 }
 
 } // namespace
+
+bool XMLDepthScanner::surelyWithin(const QByteArray& text, int depthLimit, int elementLimit)
+{
+    // Every start tag the measure counts begins with its own "<".
+    const qsizetype most = std::min(depthLimit, elementLimit);
+    const char* p = text.constData();
+    const char* const end = p + text.size();
+    for (qsizetype count = 0; p < end; ++p, ++count) {
+        if (count >= most)
+            return false;
+        p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        if (!p)
+            break;
+    }
+    return true;
+}
 
 int XMLDepthScanner::maxDepth(const QByteArray& text, int limit)
 {

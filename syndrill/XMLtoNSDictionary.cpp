@@ -86,18 +86,22 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
 
     // The library parses recursively: refuse what would run it out of stack.
     // A node costs far more than the bytes of its tag: refuse documents
-    // whose trees would not fit in memory.
-    const XMLDepthScanner::Shape shape = XMLDepthScanner::measure(
-        source, SyndrillLimits::kMaxElementDepth, SyndrillLimits::kMaxElementCount);
-    if (shape.depth > SyndrillLimits::kMaxElementDepth) {
-        Log::write("XML document nested deeper than %d elements refused",
-                   SyndrillLimits::kMaxElementDepth);
-        return XMLParseResult::Refused;
-    }
-    if (shape.elements > SyndrillLimits::kMaxElementCount) {
-        Log::write("XML document with more than %d elements refused",
-                   SyndrillLimits::kMaxElementCount);
-        return XMLParseResult::Refused;
+    // whose trees would not fit in memory. Most feeds have too few tags to
+    // need measuring.
+    if (!XMLDepthScanner::surelyWithin(source, SyndrillLimits::kMaxElementDepth,
+                                       SyndrillLimits::kMaxElementCount)) {
+        const XMLDepthScanner::Shape shape = XMLDepthScanner::measure(
+            source, SyndrillLimits::kMaxElementDepth, SyndrillLimits::kMaxElementCount);
+        if (shape.depth > SyndrillLimits::kMaxElementDepth) {
+            Log::write("XML document nested deeper than %d elements refused",
+                       SyndrillLimits::kMaxElementDepth);
+            return XMLParseResult::Refused;
+        }
+        if (shape.elements > SyndrillLimits::kMaxElementCount) {
+            Log::write("XML document with more than %d elements refused",
+                       SyndrillLimits::kMaxElementCount);
+            return XMLParseResult::Refused;
+        }
     }
 
     TiXmlDocument document;
