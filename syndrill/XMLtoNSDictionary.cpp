@@ -146,10 +146,13 @@ QString XMLtoNSDictionary::nameOf(const char* utf8)
 
     uint32_t hash = 2166136261u;
     size_t length = 0;
-    for (; utf8[length]; ++length)
+    for (; utf8[length] != 0; ++length)
         hash = (hash ^ static_cast<unsigned char>(utf8[length])) * 16777619u;
-    if (length == 0)
-        return QString::fromUtf8(utf8, 0);
+    // Long names are rare and not kept: the cache stays small whatever a
+    // document holds.
+    constexpr size_t kLongestCached = 64;
+    if (length == 0 || length > kLongestCached)
+        return QString::fromUtf8(utf8, static_cast<qsizetype>(length));
     const size_t index = (hash * 0x9E3779B1u) >> 24;  // the top 8 bits, well mixed
     const std::string_view name(utf8, length);
     Slot& first = names[index];
