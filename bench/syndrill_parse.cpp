@@ -1,7 +1,8 @@
 // Parses a generated corpus of feeds in all five formats and prints the
 // throughput of full analysis (transcoding, the TinyXml tree, conversion,
 // detection, the analyzer and every getter) beside TinyXml's bare parse of
-// the same bytes.
+// the same bytes; last, "ratio syndrill_full", the bare parse's time over
+// the full analysis's (higher is better).
 //
 //   syndrill_parse [feeds] [passes]      defaults: 4000 feeds, 5 passes
 
