@@ -1,7 +1,8 @@
 // Parses a generated corpus of feeds in all five formats and prints the
 // throughput of full analysis (transcoding, the TinyXml tree, conversion,
 // detection, the analyzer and every getter) beside TinyXml's bare parse of
-// the same bytes.
+// the same bytes; last, "ratio syndrill_full", the bare parse's time over
+// the full analysis's (higher is better).
 //
 //   syndrill_parse [feeds] [passes]      defaults: 4000 feeds, 5 passes
 
@@ -134,18 +135,12 @@ void parseAllBare(const std::vector<QByteArray>& corpus)
     }
 }
 
-// The best of `passes` timed runs, in seconds.
-template <typename Work>
-double bestOf(int passes, Work work)
+double secondsOf(void (*work)(const std::vector<QByteArray>&), const std::vector<QByteArray>& corpus)
 {
-    double best = 1e30;
-    for (int p = 0; p < passes; ++p) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e9);
-    }
-    return best;
+    QElapsedTimer timer;
+    timer.start();
+    work(corpus);
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
 } // namespace
@@ -167,11 +162,18 @@ int main(int argc, char** argv)
     const double megabytes = static_cast<double>(bytes) / (1024.0 * 1024.0);
     std::printf("corpus: %d feeds, %.2f MB, 5 formats\n", feeds, megabytes);
 
-    const double full = bestOf(passes, [&] { analyzeAll(corpus); });
-    const double bare = bestOf(passes, [&] { parseAllBare(corpus); });
+    // The two are timed in turns, so a slow spell on a shared machine falls
+    // on both; the best pass of each counts.
+    double full = 1e30;
+    double bare = 1e30;
+    for (int p = 0; p < passes; ++p) {
+        full = std::min(full, secondsOf(analyzeAll, corpus));
+        bare = std::min(bare, secondsOf(parseAllBare, corpus));
+    }
     std::printf("full analysis:      %8.1f MB/s %10.0f feeds/s\n", megabytes / full, feeds / full);
     std::printf("TinyXml bare parse: %8.1f MB/s %10.0f feeds/s\n", megabytes / bare, feeds / bare);
     std::printf("full analysis takes %.2fx the bare parse's time (best of %d passes)\n", full / bare,
                 passes);
+    std::printf("ratio syndrill_full %.2f\n", bare / full);
     return sink == 0 ? 1 : 0;
 }

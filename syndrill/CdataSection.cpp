@@ -116,8 +116,12 @@ std::string CdataSection::decode(const std::string& raw)
                 continue;
             }
         }
-        out += c;
-        ++pos;
+        // The run up to the next reference or white space is copied as it is.
+        size_t run = pos + 1;
+        while (run < raw.size() && raw[run] != '&' && !(condense && isSpace(raw[run])))
+            ++run;
+        out.append(raw, pos, run - pos);
+        pos = run;
     }
     return out;
 }

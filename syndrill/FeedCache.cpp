@@ -31,6 +31,11 @@ XMLNode* FeedCache::moveCurrentNodeToRoot()
 
 XMLNode* FeedCache::moveCurrentNodeToChild(const QString& tag)
 {
+    return moveCurrentNodeToChild(QStringView(tag));
+}
+
+XMLNode* FeedCache::moveCurrentNodeToChild(QStringView tag)
+{
     if (!mCurDict)
         return nullptr;
     XMLNode* found = mCurDict->firstChild(tag);
@@ -51,12 +56,14 @@ XMLNode* FeedCache::walkPath(const QString& path, const QString& separator)
 {
     moveCurrentNodeToRoot();
     // An empty separator names no split point: the path is one component.
-    const QStringList components =
-        separator.isEmpty() ? QStringList{path} : path.split(separator);
-    XMLNode* last = nullptr;
-    for (const QString& component : components)
-        last = moveCurrentNodeToChild(component);
-    return last;
+    // The components are walked in place, without building a list of them.
+    if (separator.isEmpty())
+        return moveCurrentNodeToChild(QStringView(path));
+    const QStringView whole(path);
+    qsizetype from = 0;
+    for (qsizetype at; (at = whole.indexOf(separator, from)) >= 0; from = at + separator.size())
+        moveCurrentNodeToChild(whole.mid(from, at - from));
+    return moveCurrentNodeToChild(whole.mid(from));
 }
 
 QString FeedCache::contentWithPath(const QString& path, const QString& separator)

@@ -22,6 +22,7 @@ public:
     // The first child of the cursor tagged `tag` becomes the cursor; when no
     // child matches, the cursor stays and null comes back.
     XMLNode* moveCurrentNodeToChild(const QString& tag);
+    XMLNode* moveCurrentNodeToChild(QStringView tag);
     // At the pseudo-node this leaves the cursor null.
     XMLNode* moveCurrentNodeToParent();
 

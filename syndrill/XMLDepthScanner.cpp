@@ -1,23 +1,30 @@
 #include "XMLDepthScanner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 namespace {
 
-bool startsWith(const char* p, const char* end, const char* literal)
+// The literal's length is known when this is compiled, so the comparison is
+// a few instructions rather than calls.
+template <size_t N>
+bool startsWith(const char* p, const char* end, const char (&literal)[N])
 {
-    const size_t n = std::strlen(literal);
-    return static_cast<size_t>(end - p) >= n && std::memcmp(p, literal, n) == 0;
+    return static_cast<size_t>(end - p) >= N - 1 && std::memcmp(p, literal, N - 1) == 0;
 }
 
-// Index just past the first `terminator` at or after `p`, or `end`.
-const char* skipPast(const char* p, const char* end, const char* terminator)
+// Just past the first `terminator` at or after `p`, or `end`.
+template <size_t N>
+const char* skipPast(const char* p, const char* end, const char (&terminator)[N])
 {
-    const size_t n = std::strlen(terminator);
-    for (; p < end; ++p) {
-        if (static_cast<size_t>(end - p) >= n && std::memcmp(p, terminator, n) == 0)
-            return p + n;
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, terminator[0], static_cast<size_t>(end - p)));
+        if (!p)
+            return end;
+        if (startsWith(p, end, terminator))
+            return p + N - 1;
+        ++p;
     }
     return end;
 }
@@ -30,6 +37,22 @@ bool isNameStart(unsigned char c)
 }
 
 } // namespace
+
+bool XMLDepthScanner::surelyWithin(const QByteArray& text, int depthLimit, int elementLimit)
+{
+    // Every start tag the measure counts begins with its own "<".
+    const qsizetype most = std::min(depthLimit, elementLimit);
+    const char* p = text.constData();
+    const char* const end = p + text.size();
+    for (qsizetype count = 0; p < end; ++p, ++count) {
+        if (count >= most)
+            return false;
+        p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        if (!p)
+            break;
+    }
+    return true;
+}
 
 int XMLDepthScanner::maxDepth(const QByteArray& text, int limit)
 {
@@ -45,10 +68,9 @@ XMLDepthScanner::Shape XMLDepthScanner::measure(const QByteArray& text, int dept
     Shape shape;
 
     while (p < end) {
-        if (*p != '<') {
-            ++p;
-            continue;
-        }
+        p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        if (!p)
+            break;
         if (startsWith(p, end, "<!--")) {
             p = skipPast(p + 4, end, "-->");
         } else if (startsWith(p, end, "<![CDATA[")) {

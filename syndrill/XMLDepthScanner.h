@@ -20,6 +20,11 @@ public:
     // exceeded, the value that went over then above its limit.
     static Shape measure(const QByteArray& text, int depthLimit, int elementLimit);
 
+    // Whether `text` holds too few "<" for its elements to pass either
+    // limit, counted far faster than `measure` reads it. False means only
+    // that it has to be measured.
+    static bool surelyWithin(const QByteArray& text, int depthLimit, int elementLimit);
+
     // The deepest nesting in `text`; the scan stops early, returning a
     // value above `limit`, once that is exceeded.
     static int maxDepth(const QByteArray& text, int limit);

@@ -9,7 +9,7 @@ XMLNode* XMLNode::appendChild(const QString& childTag)
     return child.back().get();
 }
 
-XMLNode* XMLNode::firstChild(const QString& childTag) const
+XMLNode* XMLNode::firstChild(QStringView childTag) const
 {
     for (const auto& c : child) {
         if (c->tag == childTag)

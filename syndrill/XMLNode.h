@@ -27,5 +27,5 @@ struct XMLNode
     XMLNode* appendChild(const QString& childTag);
 
     // The first child element whose tag is `childTag`, or null.
-    XMLNode* firstChild(const QString& childTag) const;
+    XMLNode* firstChild(QStringView childTag) const;
 };

@@ -1,30 +1,98 @@
 #include "XMLSourceRepair.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+// SSE2 is always there on x86-64; other processors take the portable scan
+// (as does a build that defines SYNDRILL_PORTABLE_SCAN).
+#if defined(__SSE2__) && !defined(SYNDRILL_PORTABLE_SCAN)
+#define SYNDRILL_SSE2_SCAN 1
+#include <emmintrin.h>
+#else
+#define SYNDRILL_SSE2_SCAN 0
+#endif
 
 namespace {
 
-bool startsWith(const char* p, const char* end, const char* literal)
+// The first byte at or after `p` that is a control character (below 0x20)
+// or, when `withAmpersand`, an "&"; `end` when there is none. Sixteen bytes
+// at a time with SSE2, else eight at a time in a plain 64-bit word.
+const char* findControl(const char* p, const char* end, bool withAmpersand)
 {
-    const size_t n = std::strlen(literal);
-    return static_cast<size_t>(end - p) >= n && std::memcmp(p, literal, n) == 0;
+#if SYNDRILL_SSE2_SCAN
+    // Without the ampersand, its comparison looks for a control character
+    // again and adds nothing.
+    const __m128i ampersand = _mm_set1_epi8(withAmpersand ? '&' : 0x1F);
+    const __m128i highestControl = _mm_set1_epi8(0x1F);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes);
+        const __m128i found = _mm_or_si128(control, _mm_cmpeq_epi8(bytes, ampersand));
+        const int mask = _mm_movemask_epi8(found);
+        if (mask != 0)
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+    }
+#else
+    // A word with none of the bytes looked for is passed over in a few
+    // instructions. The tests may report a byte that is not there (a borrow
+    // runs into the next byte) but never miss one; the bytes of a word that
+    // may hold one are then looked at one by one.
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const uint64_t x = word ^ (kOnes * '&');
+        const bool mayHoldControl = ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
+        const bool mayHoldAmpersand = withAmpersand && ((x - kOnes) & ~x & kHighBits) != 0;
+        if (!mayHoldControl && !mayHoldAmpersand)
+            continue;
+        for (int i = 0; i < 8; ++i) {
+            const unsigned char c = static_cast<unsigned char>(p[i]);
+            if (c < 0x20 || (withAmpersand && c == '&'))
+                return p + i;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || (withAmpersand && c == '&'))
+            return p;
+    }
+    return end;
+}
+
+// The literal's length is known when this is compiled, so the comparison is
+// a few instructions rather than calls.
+template <size_t N>
+bool startsWith(const char* p, const char* end, const char (&literal)[N])
+{
+    return static_cast<size_t>(end - p) >= N - 1 && std::memcmp(p, literal, N - 1) == 0;
+}
+
+// Appends [from, to) to `out` leaving out forbidden characters, one run of
+// allowed bytes at a time.
+void appendAllowed(const char* from, const char* to, QByteArray& out)
+{
+    while (from < to) {
+        const char* run = from;
+        while (run < to && !XMLSourceRepair::isForbidden(static_cast<unsigned char>(*run)))
+            ++run;
+        out.append(from, static_cast<qsizetype>(run - from));
+        from = run < to ? run + 1 : to;
+    }
 }
 
 // Copies from `p` up to and including `terminator` (or to the end), leaving
 // out forbidden characters; returns where it stopped.
-const char* copyPast(const char* p, const char* end, const char* terminator, QByteArray& out)
+const char* copyPast(const char* p, const char* end, QByteArrayView terminator, QByteArray& out)
 {
-    const size_t n = std::strlen(terminator);
-    while (p < end) {
-        if (static_cast<size_t>(end - p) >= n && std::memcmp(p, terminator, n) == 0) {
-            out.append(p, static_cast<qsizetype>(n));
-            return p + n;
-        }
-        if (!XMLSourceRepair::isForbidden(static_cast<unsigned char>(*p)))
-            out.append(*p);
-        ++p;
-    }
-    return end;
+    const QByteArrayView rest(p, end - p);
+    const qsizetype at = rest.indexOf(terminator);
+    const char* stop = at < 0 ? end : p + at + terminator.size();
+    appendAllowed(p, stop, out);
+    return stop;
 }
 
 // The end of the document type declaration starting at `p`: past its ">",
@@ -59,56 +127,115 @@ const char* endOfDoctype(const char* p, const char* end)
 // Whether the "&" at `p` starts a reference the parsers decode.
 bool startsKnownReference(const char* p, const char* end)
 {
-    if (p + 1 < end && p[1] == '#')
+    if (end - p < 2)
+        return false;
+    switch (p[1]) {
+    case '#':
         return true;
-    static const char* const kPredefined[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
-    for (const char* entity : kPredefined) {
-        if (startsWith(p, end, entity))
+    case 'a':
+        return startsWith(p, end, "&amp;") || startsWith(p, end, "&apos;");
+    case 'l':
+        return startsWith(p, end, "&lt;");
+    case 'g':
+        return startsWith(p, end, "&gt;");
+    case 'q':
+        return startsWith(p, end, "&quot;");
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool XMLSourceRepair::needsRepair(QByteArrayView utf8)
+{
+    const char* const end = utf8.data() + utf8.size();
+    for (const char* p = findControl(utf8.data(), end, true); p < end;
+         p = findControl(p + 1, end, true)) {
+        if (*p == '&' ? !startsKnownReference(p, end) : isForbidden(static_cast<unsigned char>(*p)))
+            return true;
+    }
+    // "!" is rare outside markup declarations: look for it, then for what
+    // comes around it.
+    const char* const begin = utf8.data();
+    for (const char* p = begin; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '!', static_cast<size_t>(end - p)));
+        if (!p)
+            break;
+        if (p > begin && startsWith(p - 1, end, "<!DOCTYPE"))
             return true;
     }
     return false;
 }
 
-} // namespace
+bool XMLSourceRepair::containsForbidden(QByteArrayView utf8)
+{
+    const char* const end = utf8.data() + utf8.size();
+    for (const char* p = findControl(utf8.data(), end, false); p < end;
+         p = findControl(p + 1, end, false)) {
+        if (isForbidden(static_cast<unsigned char>(*p)))
+            return true;
+    }
+    return false;
+}
 
 QByteArray XMLSourceRepair::repair(const QByteArray& utf8)
 {
+    // Nearly every feed needs nothing: hand its bytes back without a copy.
+    if (!needsRepair(utf8))
+        return utf8;
+
     const char* p = utf8.constData();
     const char* const end = p + utf8.size();
     QByteArray out;
     out.reserve(utf8.size() + utf8.size() / 16);
 
+    // Bytes not yet copied start at `pending`; they are copied a run at a
+    // time when something has to be changed.
+    const char* pending = p;
     while (p < end) {
-        const char c = *p;
-        if (c == '<') {
-            if (startsWith(p, end, "<!--")) {
-                p = copyPast(p, end, "-->", out);
-                continue;
-            }
-            if (startsWith(p, end, "<![CDATA[")) {
-                p = copyPast(p, end, "]]>", out);
-                continue;
-            }
-            if (startsWith(p, end, "<?")) {
-                p = copyPast(p, end, "?>", out);
-                continue;
-            }
-            if (startsWith(p, end, "<!DOCTYPE")) {
-                for (const char* stop = endOfDoctype(p, end); p < stop; ++p)
-                    out.append(*p == '\n' || *p == '\r' ? *p : ' ');
-                continue;
-            }
-        } else if (c == '&') {
-            out.append(startsKnownReference(p, end) ? "&" : "&amp;");
-            ++p;
-            continue;
-        } else if (isForbidden(static_cast<unsigned char>(c))) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c > '<') {
             ++p;
             continue;
         }
-        out.append(c);
+        if (c == '<') {
+            // Comments, CDATA sections and processing instructions lose only
+            // their forbidden characters.
+            const char* terminator = startsWith(p, end, "<!--")        ? "-->"
+                                     : startsWith(p, end, "<![CDATA[") ? "]]>"
+                                     : startsWith(p, end, "<?")        ? "?>"
+                                                                       : nullptr;
+            if (terminator) {
+                out.append(pending, p - pending);
+                p = pending = copyPast(p, end, terminator, out);
+                continue;
+            }
+            if (startsWith(p, end, "<!DOCTYPE")) {
+                out.append(pending, p - pending);
+                const char* const doctypeEnd = endOfDoctype(p, end);
+                const qsizetype blankFrom = out.size();
+                out.append(p, doctypeEnd - p);
+                for (char* b = out.data() + blankFrom; b < out.data() + out.size(); ++b) {
+                    if (*b != '\n' && *b != '\r')
+                        *b = ' ';
+                }
+                p = pending = doctypeEnd;
+                continue;
+            }
+        } else if (c == '&') {
+            if (!startsKnownReference(p, end)) {
+                out.append(pending, p + 1 - pending);
+                out.append("amp;");
+                pending = p + 1;
+            }
+        } else if (isForbidden(c)) {
+            out.append(pending, p - pending);
+            pending = p + 1;
+        }
         ++p;
     }
+    out.append(pending, end - pending);
     return out;
 }
 

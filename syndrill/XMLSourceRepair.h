@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Makes the UTF-8 text of a document readable by both XML parsers the way
@@ -19,14 +20,25 @@
 class XMLSourceRepair
 {
 public:
+    // A text with nothing to repair comes back as it is, without a copy.
     static QByteArray repair(const QByteArray& utf8);
 
     // `text` without the characters XML forbids; character references can
     // still bring them into a parsed text.
     static QString withoutForbiddenCharacters(const QString& text);
 
+    // Whether the UTF-8 text `utf8` holds a character XML forbids (all of
+    // them are ASCII).
+    static bool containsForbidden(QByteArrayView utf8);
+
     static bool isForbidden(char32_t c)
     {
         return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
     }
+
+private:
+    // Whether `repair` could change `utf8`: a forbidden character, a DOCTYPE
+    // or an unknown "&" anywhere, comments and CDATA sections included (the
+    // copying pass then leaves those alone).
+    static bool needsRepair(QByteArrayView utf8);
 };

@@ -1,7 +1,5 @@
 #include "XMLTranscoder.h"
 
-#include <QRegularExpression>
-
 #include <cerrno>
 #include <iconv.h>
 
@@ -32,12 +30,39 @@ QByteArray declarationOf(const QByteArray& data)
     return data.mid(start, end - start + 1);
 }
 
+bool isRegexSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The value of the first `encoding = "..."` (or '...') in the declaration,
+// lower-cased; empty when there is none. The value holds no quote of
+// either kind.
 QString declaredEncodingOf(const QByteArray& declaration)
 {
-    static const QRegularExpression encoding(
-        QStringLiteral("encoding\\s*=\\s*([\"'])([^\"']*)\\1"));
-    const QRegularExpressionMatch match = encoding.match(QString::fromLatin1(declaration));
-    return match.hasMatch() ? match.captured(2).toLower() : QString();
+    static constexpr char kName[] = "encoding";
+    const char* const begin = declaration.constData();
+    const char* const end = begin + declaration.size();
+    for (qsizetype at = declaration.indexOf(kName); at >= 0;
+         at = declaration.indexOf(kName, at + 1)) {
+        const char* p = begin + at + sizeof kName - 1;
+        while (p < end && isRegexSpace(*p))
+            ++p;
+        if (p == end || *p != '=')
+            continue;
+        ++p;
+        while (p < end && isRegexSpace(*p))
+            ++p;
+        if (p == end || (*p != '"' && *p != '\''))
+            continue;
+        const char quote = *p++;
+        const char* const value = p;
+        while (p < end && *p != '"' && *p != '\'')
+            ++p;
+        if (p < end && *p == quote)
+            return QString::fromLatin1(value, p - value).toLower();
+    }
+    return QString();
 }
 
 // Decodes `data` from `charset` through iconv; each byte that does not
@@ -73,6 +98,15 @@ QString decodeWithIconv(const QByteArray& data, const char* charset)
     return QString::fromUtf8(out);
 }
 
+bool isAscii(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 XMLEncodingType XMLTranscoder::typeOfEncoding(const QString& lowerName)
@@ -98,6 +132,26 @@ XMLTranscoder::Result XMLTranscoder::toUTF8(const QByteArray& data)
         result.hasDeclaration = true;
         result.declaredEncoding = declaredEncodingOf(declaration);
         result.type = typeOfEncoding(result.declaredEncoding);
+    }
+
+    // Well-formed UTF-8, and Latin-1 that is all ASCII, are already what the
+    // decoding below would give back: keep their bytes without a copy. (The
+    // UTF-8 decoder drops a second byte order mark at the start.)
+    bool alreadyUTF8 = false;
+    switch (result.type) {
+    case XMLEncodingEUCJP:
+    case XMLEncodingShiftJIS:
+        break;
+    case XMLEncodingISO88591:
+        alreadyUTF8 = isAscii(body);
+        break;
+    default:
+        alreadyUTF8 = body.isValidUtf8() && !body.startsWith(kUtf8Bom);
+        break;
+    }
+    if (alreadyUTF8) {
+        result.utf8 = body;
+        return result;
     }
 
     QString text;

@@ -11,6 +11,9 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
 
 namespace {
 
@@ -83,18 +86,22 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
 
     // The library parses recursively: refuse what would run it out of stack.
     // A node costs far more than the bytes of its tag: refuse documents
-    // whose trees would not fit in memory.
-    const XMLDepthScanner::Shape shape = XMLDepthScanner::measure(
-        source, SyndrillLimits::kMaxElementDepth, SyndrillLimits::kMaxElementCount);
-    if (shape.depth > SyndrillLimits::kMaxElementDepth) {
-        Log::write("XML document nested deeper than %d elements refused",
-                   SyndrillLimits::kMaxElementDepth);
-        return XMLParseResult::Refused;
-    }
-    if (shape.elements > SyndrillLimits::kMaxElementCount) {
-        Log::write("XML document with more than %d elements refused",
-                   SyndrillLimits::kMaxElementCount);
-        return XMLParseResult::Refused;
+    // whose trees would not fit in memory. Most feeds have too few tags to
+    // need measuring.
+    if (!XMLDepthScanner::surelyWithin(source, SyndrillLimits::kMaxElementDepth,
+                                       SyndrillLimits::kMaxElementCount)) {
+        const XMLDepthScanner::Shape shape = XMLDepthScanner::measure(
+            source, SyndrillLimits::kMaxElementDepth, SyndrillLimits::kMaxElementCount);
+        if (shape.depth > SyndrillLimits::kMaxElementDepth) {
+            Log::write("XML document nested deeper than %d elements refused",
+                       SyndrillLimits::kMaxElementDepth);
+            return XMLParseResult::Refused;
+        }
+        if (shape.elements > SyndrillLimits::kMaxElementCount) {
+            Log::write("XML document with more than %d elements refused",
+                       SyndrillLimits::kMaxElementCount);
+            return XMLParseResult::Refused;
+        }
     }
 
     TiXmlDocument document;
@@ -113,24 +120,78 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
     return XMLParseResult::Parsed;
 }
 
+// Text as read by the library, without the characters XML forbids. Those
+// are all ASCII, so the bytes tell whether there is anything to drop.
+QString XMLtoNSDictionary::textOf(std::string_view utf8)
+{
+    const QByteArrayView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QString text = QString::fromUtf8(bytes);
+    if (XMLSourceRepair::containsForbidden(bytes))
+        return XMLSourceRepair::withoutForbiddenCharacters(text);
+    return text;
+}
+
+QString XMLtoNSDictionary::nameOf(const char* utf8)
+{
+    // A few dozen names make up nearly every feed. A name has two slots to be
+    // in (by FNV-1a); when both hold others, it takes the place of the
+    // first. The cache belongs to the thread, so it serves every document
+    // the thread reads.
+    struct Slot
+    {
+        std::string utf8;
+        QString name;
+    };
+    thread_local std::array<Slot, 256> names;
+
+    uint32_t hash = 2166136261u;
+    size_t length = 0;
+    for (; utf8[length] != 0; ++length)
+        hash = (hash ^ static_cast<unsigned char>(utf8[length])) * 16777619u;
+    // Long names are rare and not kept: the cache stays small whatever a
+    // document holds.
+    constexpr size_t kLongestCached = 64;
+    if (length == 0 || length > kLongestCached)
+        return QString::fromUtf8(utf8, static_cast<qsizetype>(length));
+    const size_t index = (hash * 0x9E3779B1u) >> 24;  // the top 8 bits, well mixed
+    const std::string_view name(utf8, length);
+    Slot& first = names[index];
+    if (first.utf8 == name)
+        return first.name;
+    Slot& second = names[index ^ 1];
+    if (second.utf8 == name)
+        return second.name;
+    Slot& slot = !first.name.isNull() && second.name.isNull() ? second : first;
+    slot.utf8.assign(name);
+    slot.name = QString::fromUtf8(name.data(), static_cast<qsizetype>(length));
+    return slot.name;
+}
+
 void XMLtoNSDictionary::convertElement(const TiXmlElement* element)
 {
-    XMLNode* node = mCurDict->appendChild(QString::fromUtf8(element->Value()));
+    XMLNode* node = mCurDict->appendChild(nameOf(element->Value()));
     XMLAttributes attributes;
     for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
-        attributes.insert(QString::fromUtf8(a->Name()),
-                          XMLSourceRepair::withoutForbiddenCharacters(QString::fromUtf8(a->Value())));
+        attributes.insert(nameOf(a->Name()), textOf(a->Value()));
     node->attribute = std::move(attributes);
 
+    // The last text run of an element wins: only that one is converted.
+    const TiXmlText* lastText = nullptr;
+    size_t elements = 0;
+    for (const TiXmlElement* child = element->FirstChildElement(); child;
+         child = child->NextSiblingElement())
+        ++elements;
+    node->child.reserve(elements);
     for (const TiXmlNode* child = element->FirstChild(); child; child = child->NextSibling()) {
         if (const TiXmlElement* childElement = child->ToElement()) {
             mCurDict = node;
             convertElement(childElement);
         } else if (const TiXmlText* text = child->ToText()) {
-            // The last text run of an element wins.
-            node->content = XMLSourceRepair::withoutForbiddenCharacters(
-                text->CDATA() ? QString::fromStdString(CdataSection::decode(text->ValueStr()))
-                              : QString::fromUtf8(text->Value()));
+            lastText = text;
         }
+    }
+    if (lastText) {
+        node->content = lastText->CDATA() ? textOf(CdataSection::decode(lastText->ValueStr()))
+                                          : textOf(lastText->Value());
     }
 }

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QUrl>
 
+#include <string_view>
+
 class TiXmlElement;
 
 // The tree of a document read with the TinyXml library. Documents are
@@ -31,6 +33,10 @@ public:
 
 private:
     void convertElement(const TiXmlElement* element);
+    static QString textOf(std::string_view utf8);
+    // Element and attribute names repeat: a small cache converts each one
+    // once and shares it.
+    static QString nameOf(const char* utf8);
     XMLParseResult unreadable(const QString& source, const QString& error);
 
     QUrl mURI;

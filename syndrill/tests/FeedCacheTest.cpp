@@ -200,6 +200,12 @@ TEST(FeedCache, DeclaredEncodingsAreDecoded)
         {"<a n=\"\xC3\">ok\xFF\xC3</a>", XMLEncodingNone, "ok\uFFFD\uFFFD", "\uFFFD"},
         {"<?xml version=\"1.0\" encoding=\"koi8-r\"?><a n=\"x\">plain</a>", XMLEncodingNone,
          "plain", "x"},
+        // Text already in the form it is read in, and what only looks like it.
+        {"<?xml version='1.0' encoding =\t'iso-8859-1'?><a n=\"x\">plain &amp; ascii</a>",
+         XMLEncodingISO88591, "plain & ascii", "x"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF<a n=\"x\">two marks</a>", XMLEncodingNone, "two marks", "x"},
+        {"<a n=\"\xED\xA0\x80\">\xC0\xAF\xF4\x90\x80\x80</a>", XMLEncodingNone,
+         "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD", "\uFFFD\uFFFD\uFFFD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml.toStdString());
@@ -360,6 +366,30 @@ TEST(FeedCache, BareAmpersandsAndUnknownEntitiesStayAsWritten)
         EXPECT_EQ(events.tree->contentWithPath(QStringLiteral("a"), kSlash),
                   QString::fromUtf8(c.text));
         EXPECT_EQ(events.tree->attributeWithPath(QStringLiteral("a"), kSlash, QStringLiteral("n")),
+                  QString::fromUtf8(c.attr));
+    }
+}
+
+// What looks like something to repair but sits where nothing is repaired.
+TEST(FeedCache, CommentsCdataAndExclamationMarksAreLeftAsWritten)
+{
+    const struct
+    {
+        QByteArray xml;
+        const char* text;
+        const char* attr;
+    } cases[] = {
+        {"<a n=\"Hi!\">Hi! <b/>there!</a>", "there!", "Hi!"},
+        {"<a n=\"x\"><![CDATA[AT&T]]></a>", "AT&T", "x"},
+        {"<a n=\"x\"><!-- AT&T <!DOCTYPE a> -->ok</a>", "ok", "x"},
+        {"<a n=\"&amp;&lt;&gt;&quot;&apos;&#33;\">&amp;&lt;&gt;&quot;&apos;&#33;</a>",
+         "&<>\"'!", "&<>\"'!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml.toStdString());
+        auto tree = libraryTree(c.xml);
+        EXPECT_EQ(tree->contentWithPath(QStringLiteral("a"), kSlash), QString::fromUtf8(c.text));
+        EXPECT_EQ(tree->attributeWithPath(QStringLiteral("a"), kSlash, QStringLiteral("n")),
                   QString::fromUtf8(c.attr));
     }
 }
