@@ -45,6 +45,7 @@ f_window::f_window(f_window* parent, int x, int y, int w, int h, f_window_blend 
 
 f_window::~f_window()
 {
+    F_ASSERT(frames == 0);
     if (visible && this != _lpWndRoot)
         SetVisibility(false);
     f_anim::StopAnim(ExecMovementAnim, this);

@@ -42,6 +42,9 @@ public:
     // A child, appended on top of its parent's children, hidden and disabled.
     f_window(f_window* parent, int x, int y, int w, int h, f_window_blend mode, int factor);
     // Deletes the subtree; the keyboard focus falls back to the root.
+    // Deleting a window while an event is dispatched to it or handled by it
+    // or by one of its descendants is a fatal assertion: the dispatch would
+    // go on in freed memory. Siblings may be deleted.
     ~f_window() override;
 
     // Each redraws the active rectangle when the value changes (see the
@@ -155,6 +158,20 @@ protected:
     bool fading = false;
 
 private:
+    // Counts a dispatch or handling frame on a window while it runs.
+    class event_frame
+    {
+    public:
+        explicit event_frame(f_window* window) : window(window) { window->frames++; }
+        ~event_frame() { window->frames--; }
+        event_frame(const event_frame&) = delete;
+        event_frame& operator=(const event_frame&) = delete;
+
+    private:
+        f_window* window;
+    };
+    int frames = 0;
+
     static bool ExecUpdates(void* data, int steps);
 
     void GetAbsolutePosition(int& ax, int& ay) const;

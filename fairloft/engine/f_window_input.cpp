@@ -62,7 +62,10 @@ bool f_window::DispatchEvent(f_event event, int px, int py, unsigned int param)
         f_window* captor = _lpWndClicked;
         int ax, ay;
         captor->GetAbsolutePosition(ax, ay);
-        captor->HandleEvent(event, px - ax, py - ay, param, handled);
+        {
+            event_frame frame(captor);
+            captor->HandleEvent(event, px - ax, py - ay, param, handled);
+        }
         if (event == f_event_button_up)
             _lpWndClicked = nullptr;
         return handled;
@@ -71,8 +74,10 @@ bool f_window::DispatchEvent(f_event event, int px, int py, unsigned int param)
     if (event == f_event_button_up)
         _lpWndClicked = nullptr;
     if (event == f_event_key_down || event == f_event_key_up || event == f_event_char) {
-        if (_lpWndKbdFocus)
-            _lpWndKbdFocus->HandleEvent(event, 0, 0, param, handled);
+        if (f_window* target = _lpWndKbdFocus) {
+            event_frame frame(target);
+            target->HandleEvent(event, 0, 0, param, handled);
+        }
         return handled;
     }
 
@@ -94,6 +99,7 @@ bool f_window::DispatchEvent(f_event event, int px, int py, unsigned int param)
 bool f_window::DispatchEventToSubTree(f_event event, int px, int py, unsigned int param, int parentX, int parentY,
                                       bool& handled)
 {
+    event_frame frame(this);
     const int absX = parentX + x, absY = parentY + y;
     if (IsPointerEvent(event)) {
         if (!visible || blendFactor > 255 || w == 0 || h == 0)
@@ -128,6 +134,7 @@ bool f_window::DispatchEventToSubTree(f_event event, int px, int py, unsigned in
 void f_window::Leave(f_window* window)
 {
     bool ignored = false;
+    event_frame frame(window);
     window->HandleEvent(f_event_leave, 0, 0, 0, ignored);
 }
 
@@ -164,11 +171,18 @@ void f_window::SetFocus()
     if (_lpWndKbdFocus == this)
         return;
     bool accepted = false;
-    HandleEvent(f_event_focus_offered, 0, 0, 0, accepted);
+    {
+        event_frame frame(this);
+        HandleEvent(f_event_focus_offered, 0, 0, 0, accepted);
+    }
     if (!accepted)
         return;
     F_ASSERT(_lpWndKbdFocus != nullptr);
     bool ignored = false;
-    _lpWndKbdFocus->HandleEvent(f_event_focus_lost, 0, 0, 0, ignored);
+    {
+        f_window* losing = _lpWndKbdFocus;
+        event_frame frame(losing);
+        losing->HandleEvent(f_event_focus_lost, 0, 0, 0, ignored);
+    }
     _lpWndKbdFocus = this;
 }

@@ -1,6 +1,7 @@
 #include "g_game.h"
 
 #include "f_display.h"
+#include "f_sound.h"
 #include "f_main_platform.h"
 #include "f_text.h"
 #include "g_app.h"
@@ -8,12 +9,14 @@
 
 f_display* g_game::_lpDisplay = nullptr;
 f_window* g_game::_lpWndRoot = nullptr;
+f_sound* g_game::_lpSound = nullptr;
 
 g_game::g_game()
 {
     _lpDisplay = new f_display("Fairloft", 800, 600);
     _lpDisplay->SetFullScreen(true);
     _lpDisplay->Show();
+    _lpSound = new f_sound(_lpDisplay);
     _lpWndRoot = new f_window(_lpDisplay);
     _lpWndRoot->SetEventHandler(HandleRootEvent);
 }
@@ -22,6 +25,9 @@ g_game::~g_game()
 {
     delete _lpWndRoot;
     _lpWndRoot = nullptr;
+    f_sound_platform::Cleanup();
+    delete _lpSound;
+    _lpSound = nullptr;
     delete _lpDisplay;
     _lpDisplay = nullptr;
 }

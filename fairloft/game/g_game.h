@@ -4,6 +4,7 @@
 #include "f_object.h"
 
 class f_display;
+class f_sound;
 class f_window;
 
 // The game controller. For now it opens the screen and the root window and
@@ -16,6 +17,7 @@ public:
 
     static f_display* _lpDisplay;
     static f_window* _lpWndRoot;
+    static f_sound* _lpSound;
 
 private:
     static bool HandleRootEvent(f_window* window, f_event event, int x, int y, unsigned int param);
