@@ -3,6 +3,7 @@
 #include "f_display.h"
 #include "f_main_platform.h"
 #include "f_text.h"
+#include "g_3dsprite.h"
 #include "g_app.h"
 #include "f_window.h"
 
@@ -20,6 +21,7 @@ g_game::g_game()
 
 g_game::~g_game()
 {
+    g_3dsprite::Cleanup();
     delete _lpWndRoot;
     _lpWndRoot = nullptr;
     delete _lpDisplay;
