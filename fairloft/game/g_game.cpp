@@ -4,6 +4,7 @@
 #include "f_sound.h"
 #include "f_main_platform.h"
 #include "f_text.h"
+#include "g_3dsprite.h"
 #include "g_app.h"
 #include "f_window.h"
 
@@ -23,6 +24,7 @@ g_game::g_game()
 
 g_game::~g_game()
 {
+    g_3dsprite::Cleanup();
     delete _lpWndRoot;
     _lpWndRoot = nullptr;
     f_sound_platform::Cleanup();

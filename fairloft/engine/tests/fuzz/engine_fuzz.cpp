@@ -1,6 +1,7 @@
 // Seeded, bounded mutation runs over the engine's readers of outside bytes:
-// the tar archive ("tar"), the PNG reader ("png") and the TrueType reader
-// ("ttf"). Built with AddressSanitizer and UndefinedBehaviorSanitizer.
+// the tar archive ("tar"), the PNG reader ("png"), the TrueType reader
+// ("ttf") and the 3DS reader ("3ds"). Built with AddressSanitizer and
+// UndefinedBehaviorSanitizer.
 //
 // engine_fuzz <target> [seed] [inputs] [seconds]
 
@@ -20,9 +21,12 @@
 #include "f_image_png.h"
 #include "f_resource.h"
 #include "f_resource_archive.h"
+#include "f_scene_3ds.h"
 #include "f_surface.h"
+#include "model3ds_writer.h"
 #include "png_writer.h"
 #include "tar_writer.h"
+#include "test_models.h"
 
 namespace {
 
@@ -154,12 +158,63 @@ Bytes ReadFile(const char* path)
     return out;
 }
 
+// The model is read and every array of the scene walked.
+bool Read3ds(const Bytes& input)
+{
+    WriteInput(input);
+    f_scene_3ds scene;
+    if (scene.Read(gFile.c_str()) != f_resource_ok)
+        return true;
+    float sum = 0;
+    for (uint32_t i = 0; i < scene.GetMeshCount(); i++) {
+        f_scene_mesh* mesh = scene.GetMesh(i);
+        for (uint32_t v = 0; v < mesh->GetVertexCount(); v++)
+            sum += mesh->GetVertex(v)->x + mesh->GetNormal(v)->y + mesh->GetTangent(v)->z + mesh->GetBinormal(v)->x +
+                   mesh->GetUV(v)->u;
+        for (uint32_t t = 0; t < mesh->GetTriangleCount(); t++) {
+            const f_scene_triangle2 whole = mesh->GetTriangle2(t);
+            sum += whole.vertex[2].x + static_cast<float>(mesh->GetTriangleMaterial(t));
+        }
+        for (uint32_t m = 0; m < mesh->GetMaterialCount(); m++)
+            sum += static_cast<float>(mesh->GetMaterial(m));
+    }
+    for (uint32_t i = 0; i < scene.GetMaterialCount(); i++)
+        sum += static_cast<float>(std::strlen(scene.GetMaterial(i)->GetTextureMap1().fileName));
+    for (uint32_t i = 0; i < scene.GetLightCount(); i++)
+        sum += scene.GetLight(i)->GetAttenuationend();
+    for (uint32_t i = 0; i < scene.GetCameraCount(); i++)
+        sum += scene.GetCamera(i)->GetFOV();
+    return sum == sum || sum != sum;
+}
+
+std::vector<Bytes> ModelSeeds()
+{
+    model3ds_writer::model m;
+    model3ds_writer::material red, blue;
+    red.name = "Red";
+    red.texture = "hair.png";
+    blue.name = "Blue";
+    m.materials = {red, blue};
+    model3ds_writer::mesh cube = CubeMesh("cube", true);
+    cube.groups = {{"Red", {0, 1, 2, 3, 4, 5}}, {"Blue", {6, 7, 8, 9, 10, 11}}};
+    m.meshes = {cube};
+    model3ds_writer::light light;
+    light.name = "sun";
+    light.spot = true;
+    light.attenuationStart = 1;
+    m.lights = {light};
+    model3ds_writer::camera camera;
+    camera.name = "eye";
+    m.cameras = {camera};
+    return {model3ds_writer::Build(m)};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: engine_fuzz tar|png|ttf [seed] [inputs] [seconds]\n");
+        std::fprintf(stderr, "usage: engine_fuzz tar|png|ttf|3ds [seed] [inputs] [seconds]\n");
         return 2;
     }
     const std::string target = argv[1];
@@ -197,6 +252,13 @@ int main(int argc, char** argv)
         run.tokens = {"glyf", "loca", "cmap", "head", "hhea", "maxp", std::string("\0\0\0\0", 4), "\xFF\xFF",
                       std::string("\x00\x01\x00\x00", 4)};
         run.target = ReadFont;
+    } else if (target == "3ds") {
+        run.seeds = ModelSeeds();
+        run.tokens = {model3ds_writer::U16(0x4D4D), model3ds_writer::U16(0x3D3D), model3ds_writer::U16(0xAFFF),
+                      model3ds_writer::U16(0x4000), model3ds_writer::U16(0x4100), model3ds_writer::U16(0x4120),
+                      model3ds_writer::U16(0x4130), model3ds_writer::U16(0xA220), std::string("\0\0\0\0", 4),
+                      "\xFF\xFF\xFF\xFF", std::string("\x05\0\0\0", 4)};
+        run.target = Read3ds;
     } else {
         std::fprintf(stderr, "engine_fuzz: unknown target %s\n", target.c_str());
         return 2;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "../f_object.h"
+
+class f_display;
+class f_surface;
+
+// An OpenGL context rendering off screen: EGL on Mesa's surfaceless
+// platform with desktop OpenGL, drawing into a framebuffer object of its
+// own (RGBA8 colour, 16-bit depth). Releasing the context reads the frame
+// back into the work surface (format 8, row 0 at the top); Flush copies it
+// into the target surface in the display's layout. Contexts share nothing.
+// A failure of EGL or GL is the engine's assertion.
+class f_glcontext_platform : public f_object
+{
+public:
+    f_glcontext_platform(f_display* display, int w, int h);
+    ~f_glcontext_platform() override;
+
+    // Makes the context current on this thread with its framebuffer bound.
+    void SetCurrent();
+    // Finishes the drawing, reads the frame into the work surface and
+    // releases the context.
+    void UnsetCurrent();
+    // Copies the whole work surface into the target surface, exactly (no
+    // colour key); the fourth byte of every 32-bit target pixel is 0.
+    void Flush();
+
+    f_surface* GetTargetSurface() const { return target; }
+    f_surface* GetWorkSurface() const { return work; }
+
+private:
+    f_display* display;
+    f_surface* target = nullptr;
+    void* context = nullptr;
+    f_surface* work = nullptr;
+    unsigned int framebuffer = 0;
+    unsigned int colourBuffer = 0;
+    unsigned int depthBuffer = 0;
+    int width;
+    int height;
+};
