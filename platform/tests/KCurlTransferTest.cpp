@@ -235,3 +235,51 @@ TEST(KCurlTransfer, EndlessBodiesStopAtTheirCapWithMemoryBounded)
     EXPECT_LT(peak, kLimit) << peak / (1024 * 1024) << " MB";
     EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "a partial download was left behind";
 }
+
+// A server that sends header lines forever, beside one that answers: the
+// good download arrives whole and first, and the flooded one ends as timed
+// out in its header phase (its stall limit is kept out of reach), with the
+// peak memory of the process under 300 MB meanwhile.
+TEST(KCurlTransfer, HeaderFloodEndsAloneWithMemoryBounded)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 kLimit = (300LL + 256) * 1024 * 1024;
+#else
+    constexpr qint64 kLimit = 300LL * 1024 * 1024;
+#endif
+    TestHttpServer flood([](const TestHttpServer::Request &) {
+        Response response;
+        response.endlessHeaders = true;
+        return response;
+    });
+    const QByteArray body(256 * 1024, 'g');
+    TestHttpServer good(HangOrAnswer(body));
+    const int savedDefault = KCurl::defaultTransferTimeout();
+    KCurl::setDefaultTransferTimeout(3600);
+    KCurlInitialize();
+    KCurlRecorder target;
+    auto flooded = KCurlDownload::create(flood.url("/flood"));
+    flooded->setTransferTimeout(0);
+    KCurlDownload::download(std::move(flooded), &target, "flood");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flood.count("GET") == 1; }, 20000));
+    KCurlDownload::download(KCurlDownload::create(good.url("/good")), &target, "good");
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (ResidentBytes("VmRSS") > 2 * kLimit)
+            NotificationCenter::defaultCenter().post(KCurlCancelTransferNotification);
+    });
+    guard.start(20);
+    const bool ended = target.waitFor(2);
+    guard.stop();
+    KCurl::setDefaultTransferTimeout(savedDefault);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(target.finals[0].result.object.toString(), "good");
+    EXPECT_EQ(target.finals[0].result.resultCode, KCurlOK);
+    EXPECT_EQ(target.finals[0].data, body);
+    EXPECT_EQ(target.finals[1].result.object.toString(), "flood");
+    EXPECT_EQ(target.finals[1].result.resultCode, KCurlTimedOut) << target.finals[1].result.errorReason.toStdString();
+    EXPECT_TRUE(target.finals[1].data.isNull());
+    const qint64 peak = ResidentBytes("VmHWM");
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak, kLimit) << peak / (1024 * 1024) << " MB";
+}
