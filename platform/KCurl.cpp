@@ -209,21 +209,8 @@ void KCurl::run()
         onActivity();
         mConnectTimer->start(Milliseconds(defaultConnectionTimeout()));
     });
-    // Each request of the transfer (one per redirect) must have its whole
-    // reply header within the connection time-out once it is sent: the
-    // network layer gives no sign of header bytes before the header is
-    // complete, so a header that never ends is only seen by the time it
-    // takes. (Over plain http that layer then goes on reading it on its
-    // own thread until the server stops; nothing here can interrupt it.)
-    mHeaderTimer = new QTimer(this);
-    mHeaderTimer->setSingleShot(true);
-    connect(mHeaderTimer, &QTimer::timeout, this, [this] {
-        stop(KCurlTimedOut,
-             QStringLiteral("no complete reply header within %1 s of the request").arg(defaultConnectionTimeout()));
-    });
     connect(reply, &QNetworkReply::requestSent, this, [this] {
         mConnectTimer->stop();
-        mHeaderTimer->start(Milliseconds(defaultConnectionTimeout()));
         onActivity();
     });
     connect(reply, &QNetworkReply::redirected, this, &KCurl::onActivity);
@@ -261,7 +248,6 @@ void KCurl::onMetaData()
     if (!mReply || mEnded)
         return;
     mConnectTimer->stop();
-    mHeaderTimer->stop();
     onActivity();
     const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300 && status < 400)
@@ -316,9 +302,6 @@ void KCurl::onReadyRead()
 void KCurl::onProgress(qint64 current, qint64 total, bool upload)
 {
     onActivity();
-    // An upload still on its way is not yet waiting for the header.
-    if (upload && mHeaderTimer && mHeaderTimer->isActive())
-        mHeaderTimer->start();
     // (0, 0) tells nothing; the end of an upload reports it once more.
     if (mEnded || !mTarget || (current <= 0 && total <= 0))
         return;
@@ -377,7 +360,7 @@ void KCurl::end(int code, int httpCode, const QString &reason)
     if (mEnded)
         return;
     mEnded = true;
-    for (QTimer *timer : {mConnectTimer, mHeaderTimer, mTransferTimer, mStallTimer}) {
+    for (QTimer *timer : {mConnectTimer, mTransferTimer, mStallTimer}) {
         if (timer)
             timer->stop();
     }

@@ -39,10 +39,9 @@ inline const QString KCurlCancelTransferNotification = QStringLiteral("KCurlCanc
 // Whatever the framing, a body that passes the transfer's cap ends it as too
 // large, and no more of it than a small read-ahead is held in memory beyond
 // what the transfer keeps.
-// The connection time-out bounds connecting, and then the wait for each
-// complete reply header once its request is sent; the transfer time-out
-// bounds the whole transfer, or, when it is 0, any stretch without progress
-// (which then lasts the default transfer time-out).
+// The connection time-out bounds connecting; the transfer time-out the whole
+// transfer, or, when it is 0, any stretch without progress (which then lasts
+// the default transfer time-out).
 class KCurl : public QObject {
     Q_OBJECT
 
@@ -134,7 +133,6 @@ private:
     QVariant mObject;
     QPointer<QNetworkReply> mReply;
     QTimer *mConnectTimer = nullptr;
-    QTimer *mHeaderTimer = nullptr;
     QTimer *mTransferTimer = nullptr;
     QTimer *mStallTimer = nullptr;
     bool mErrorStatus = false;

@@ -92,6 +92,12 @@ UrlLoader::Result UrlLoader::fetch(const QUrl &url, int timeoutMs, qint64 maxByt
         // With a status, only the errors the status itself stands for leave
         // the reply whole; anything else (a body cut off, say) broke it.
         result.error = reply->errorString();
+    } else if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+               length.isValid() && result.data.size() < length.toLongLong()) {
+        // An error status can hide the connection breaking off after it:
+        // the body then falls short of the length the reply announced.
+        result.error = QStringLiteral("reply broke off after %1 of %2 bytes")
+                           .arg(result.data.size()).arg(length.toLongLong());
     } else {
         result.ok = true;
     }

@@ -237,9 +237,10 @@ TEST(KCurlTransfer, EndlessBodiesStopAtTheirCapWithMemoryBounded)
 }
 
 // A server that sends header lines forever, beside one that answers: the
-// good download arrives whole and first, and the flooded one ends as timed
-// out in its header phase (its stall limit is kept out of reach), with the
-// peak memory of the process under 300 MB meanwhile.
+// good download arrives whole and first, and the flooded one ends alone at
+// its transfer time-out (the network layer shows no header bytes before the
+// header is complete, so time is what bounds it), with the peak memory of
+// the process under 300 MB meanwhile.
 TEST(KCurlTransfer, HeaderFloodEndsAloneWithMemoryBounded)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -255,12 +256,10 @@ TEST(KCurlTransfer, HeaderFloodEndsAloneWithMemoryBounded)
     const QByteArray body(256 * 1024, 'g');
     TestHttpServer good(HangOrAnswer(body));
     const int savedDefault = KCurl::defaultTransferTimeout();
-    KCurl::setDefaultTransferTimeout(3600);
+    KCurl::setDefaultTransferTimeout(3);
     KCurlInitialize();
     KCurlRecorder target;
-    auto flooded = KCurlDownload::create(flood.url("/flood"));
-    flooded->setTransferTimeout(0);
-    KCurlDownload::download(std::move(flooded), &target, "flood");
+    KCurlDownload::download(KCurlDownload::create(flood.url("/flood")), &target, "flood");
     ASSERT_TRUE(QTest::qWaitFor([&] { return flood.count("GET") == 1; }, 20000));
     KCurlDownload::download(KCurlDownload::create(good.url("/good")), &target, "good");
     QTimer guard;
