@@ -50,8 +50,9 @@ public:
     static QString defaultPath();
 
     // Opens the file (creating it when absent), brings both tables to this
-    // version's columns, sets null flags to 0, compacts the file and reads
-    // each feed's oldest entry date. Null when the file is no database or
+    // version's columns, sets null flags to 0, switches it to a write-ahead
+    // log, compacts it when free pages are more than a quarter of it, and
+    // reads each feed's oldest entry date. Null when the file is no database or
     // cannot be opened or brought up to date; such a file is left as it was.
     static std::unique_ptr<DatabaseTool> initWithPath(const QString &path, QString *error = nullptr);
     ~DatabaseTool(); // saves and closes
@@ -146,9 +147,26 @@ private:
     bool checkTable(const QString &table, const QList<SqlColumn> &columns);
     void checkNULLValue(const QString &table, const QVariantMap &defaultValues);
     void setupOldestEntryDic();
+    bool prepareStatements();
     bool finishTransaction(bool keep);
 
+    // The row statements, compiled once at open and bound per row.
+    struct Statements {
+        int feedLookup = -1;
+        int feedInsert = -1;
+        int feedUpdate = -1;
+        int entryLookup = -1;
+        int entryInsert = -1;
+        int entryUpdate = -1;
+        int entryUpdateKeepDate = -1;
+        int entryOlder = -1;
+        int entryDelete = -1;
+    };
+
+    // Everything below is used by the thread holding the transaction lock
+    // (or, outside transactions, by the thread that owns the store).
     std::unique_ptr<SqlDatabase> m_db;
+    Statements mStatements;
     QHash<QString, QDateTime> mOldestEntryDic;
     std::mutex mLock;
     std::atomic<std::thread::id> mLockOwner;
