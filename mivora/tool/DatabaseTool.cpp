@@ -173,10 +173,16 @@ bool DatabaseTool::prepareStatements()
     s.entryLookup = prepare("SELECT ROWID,date,read_status,flag FROM entry WHERE link=? AND rdf_uri=? LIMIT 2;");
     s.entryInsert = prepare("INSERT INTO entry (rdf_uri,link,title,description,date,creator,content,category,"
                             "read_status,flag) VALUES (?,?,?,?,?,?,?,?,?,?);");
-    s.entryUpdate = prepare("UPDATE entry SET rdf_uri=?,link=?,title=?,description=?,date=?,creator=?,content=?,"
-                            "category=?,read_status=?,flag=? WHERE ROWID=?;");
-    s.entryUpdateKeepDate = prepare("UPDATE entry SET rdf_uri=?,link=?,title=?,description=?,creator=?,content=?,"
-                                    "category=?,read_status=?,flag=? WHERE ROWID=?;");
+    // An entry downloaded again unchanged is not written again: the row
+    // would end the same, and a reload rewrites most of a feed's pages.
+    s.entryUpdate = prepare("UPDATE entry SET rdf_uri=?1,link=?2,title=?3,description=?4,date=?5,creator=?6,"
+                            "content=?7,category=?8,read_status=?9,flag=?10 WHERE ROWID=?11 AND (title IS NOT ?3 "
+                            "OR description IS NOT ?4 OR date IS NOT ?5 OR creator IS NOT ?6 OR content IS NOT ?7 "
+                            "OR category IS NOT ?8 OR read_status IS NOT ?9 OR flag IS NOT ?10);");
+    s.entryUpdateKeepDate = prepare("UPDATE entry SET rdf_uri=?1,link=?2,title=?3,description=?4,creator=?5,"
+                                    "content=?6,category=?7,read_status=?8,flag=?9 WHERE ROWID=?10 AND (title IS NOT "
+                                    "?3 OR description IS NOT ?4 OR creator IS NOT ?5 OR content IS NOT ?6 OR "
+                                    "category IS NOT ?7 OR read_status IS NOT ?8 OR flag IS NOT ?9);");
     s.entryOlder = prepare("SELECT ROWID,link FROM entry WHERE date<? AND rdf_uri=?;");
     s.entryDelete = prepare("DELETE FROM entry WHERE ROWID=?;");
     return s.feedLookup >= 0 && s.feedInsert >= 0 && s.feedUpdate >= 0 && s.entryLookup >= 0 && s.entryInsert >= 0
@@ -587,6 +593,17 @@ void DatabaseTool::saveIfNeeded()
 {
     if (m_db->hasChanges())
         m_db->save();
+}
+
+bool DatabaseTool::snapshotTo(const QString &path)
+{
+    if (mLockOwner.load() == std::this_thread::get_id())
+        qFatal("DatabaseTool: snapshotTo inside a transaction");
+    std::lock_guard<std::mutex> lock(mLock);
+    if (m_db->snapshotTo(path))
+        return true;
+    Log::write("snapshotTo : %@ : Error : %@", path, m_db->lastError());
+    return false;
 }
 
 void DatabaseTool::revert()

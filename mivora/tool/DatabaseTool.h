@@ -31,6 +31,15 @@ class SqlDatabase;
 // whole or not at all. The lock is not recursive: beginning a second
 // transaction on the thread that holds one, or ending one on a thread that
 // holds none, is a programming error and stops the program.
+//
+// Threads: the feed loader's store thread and the main thread both write,
+// each inside a transaction, which the lock serialises; the row state
+// below (the oldest-entry map, the links of the current download, the
+// prepared statements) is touched only by the thread holding the lock, or
+// at open. Reads outside a transaction take only the connection's own lock
+// and may see what another thread's open transaction has written so far.
+// The file keeps a write-ahead log beside it ("-wal", "-shm"): copy it only
+// through snapshotTo, never as a file.
 class DatabaseTool {
     Q_DECLARE_TR_FUNCTIONS(DatabaseTool)
 
@@ -130,6 +139,10 @@ public:
     bool endTransaction();
     void saveIfNeeded();
     void revert();
+    // Writes a consistent copy of the store as of its last commit to a new
+    // file, waiting for a transaction of another thread to end. Not inside
+    // a transaction of the calling thread.
+    bool snapshotTo(const QString &path);
 
     // The statements other components run through performQuery, with every
     // value bound. An empty list gives an empty statement (no rows).
