@@ -1,14 +1,27 @@
-// Loads 500 feeds of 50 entries each from a local HTTP server through the
-// feed loader (HEAD, GET, parse, store), from an empty cache and store, and
-// prints the wall time and feeds per second with cMaxConnection 0, 3 and 7.
-// Settings and data go to a temporary folder.
+// Loads 500 feeds of 50 entries each through the feed loader (HEAD, GET,
+// parse, store) from a local HTTP server on eight loopback addresses
+// (127.0.0.1 to 127.0.0.8, so that no per-host connection cap hides the
+// setting), from an empty cache and store, with cMaxConnection 0, 3 and 7.
+// In the same run it measures the bare work: the same HEAD and GET requests
+// at the same concurrency by a minimal client, the parse of the same bytes,
+// and plain prepared inserts of the same entries in one transaction.
+//
+//   feed_load [--latency-ms N]   N ms of server latency per request
+//
+// Without a latency of 30 ms, cMaxConnection 0 and 7 are timed once more at
+// 30 ms for the concurrency ratio. Settings and data go to a temporary
+// folder.
 
 #include "DatabaseTool.h"
+#include "EntryInfo.h"
+#include "FeedAnalyzer.h"
+#include "FeedAnalyzerFactory.h"
 #include "KCurl.h"
 #include "KTree.h"
 #include "MVSyndrill.h"
 #include "NotificationCenter.h"
 #include "OutlineViewNotifications.h"
+#include "SqlDateText.h"
 #include "SupportFolder.h"
 #include "TestHttpServer.h"
 #include "UserDefaults.h"
@@ -18,9 +31,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -28,6 +54,7 @@ namespace {
 
 constexpr int kFeeds = 500;
 constexpr int kEntries = 50;
+constexpr int kHosts = 8;
 
 QByteArray FeedDocument(int feed)
 {
@@ -46,9 +73,216 @@ QByteArray FeedDocument(int feed)
     return xml + "</channel></rss>\n";
 }
 
+// A bare HTTP/1.1 server with keep-alive on 127.0.0.1 to 127.0.0.8, each
+// address on a port of its own, answering "/feed/<n>" on its own thread.
+class FeedServer : public QObject {
+public:
+    FeedServer(const std::vector<QByteArray> &documents, QByteArray lastModified)
+        : mDocuments(documents), mLastModified(std::move(lastModified))
+    {
+    }
+
+    // On the server's thread.
+    void listen()
+    {
+        for (int host = 0; host < kHosts; ++host) {
+            auto *server = new QTcpServer(this);
+            const QHostAddress address(QStringLiteral("127.0.0.%1").arg(host + 1));
+            if (!server->listen(address, 0)) {
+                std::fprintf(stderr, "feed_load: cannot listen on %s\n", qPrintable(address.toString()));
+                mPorts[host] = 0;
+                continue;
+            }
+            mPorts[host] = server->serverPort();
+            connect(server, &QTcpServer::newConnection, this, [this, server] {
+                while (QTcpSocket *socket = server->nextPendingConnection())
+                    serve(socket);
+            });
+        }
+    }
+
+    QString url(int feed) const
+    {
+        const int host = feed % kHosts;
+        return QStringLiteral("http://127.0.0.%1:%2/feed/%3").arg(host + 1).arg(mPorts[host]).arg(feed);
+    }
+    bool ok() const
+    {
+        for (quint16 port : mPorts) {
+            if (port == 0)
+                return false;
+        }
+        return true;
+    }
+    void setLatency(int ms) { mLatencyMs = ms; }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            qsizetype end;
+            while ((end = buffer->indexOf("\r\n\r\n")) >= 0) {
+                const QByteArray head = buffer->left(end);
+                buffer->remove(0, end + 4);
+                const QList<QByteArray> words = head.left(head.indexOf("\r\n")).split(' ');
+                const bool isHead = words.value(0) == "HEAD";
+                const QByteArray path = words.value(1);
+                const int feed = path.startsWith("/feed/") ? path.mid(6).toInt() : -1;
+                QByteArray reply;
+                if (feed < 0 || feed >= kFeeds) {
+                    reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+                } else {
+                    const QByteArray &body = mDocuments[feed];
+                    reply = "HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nLast-Modified: " + mLastModified
+                        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+                    if (!isHead)
+                        reply += body;
+                }
+                const int latency = mLatencyMs.load();
+                if (latency > 0)
+                    QTimer::singleShot(latency, socket, [socket, reply] { socket->write(reply); });
+                else
+                    socket->write(reply);
+            }
+        });
+    }
+
+    const std::vector<QByteArray> &mDocuments;
+    const QByteArray mLastModified;
+    quint16 mPorts[kHosts] = {};
+    std::atomic<int> mLatencyMs{0};
+};
+
 int StoredEntries()
 {
     return static_cast<int>(DatabaseTool::defaultDatabase()->entriesWithURI(QString()).size());
+}
+
+// Seconds for one pass of the loader over every feed, from an empty cache
+// and store; negative when the store cannot be opened.
+double LoaderPass(const QTemporaryDir &home, const FeedServer &server, int connections, const QString &name,
+                  int *stored, int *errors)
+{
+    qputenv("XDG_DATA_HOME", home.filePath(name).toLocal8Bit());
+    for (const QString &folder : SupportFolder::folders())
+        QDir().mkpath(folder);
+    if (!DatabaseTool::initializeDatabase())
+        return -1;
+    UserDefaults::standard().setValue(QStringLiteral("cMaxConnection"), connections);
+
+    KTree root;
+    for (int f = 0; f < kFeeds; ++f)
+        root.appendChild(new KTree(QVariantMap{{"rdf_uri", server.url(f)}}));
+    double seconds = 0;
+    {
+        MVSyndrill loader;
+        QEventLoop loop;
+        QObject observer;
+        NotificationCenter::defaultCenter().addObserver(
+            &observer, [&](const Notification &) { loop.quit(); }, NSOutlineViewSelectionDidChangeNotification);
+        QElapsedTimer timer;
+        timer.start();
+        loader.loadRSS(root.children());
+        if (!loader.isDone())
+            loop.exec();
+        seconds = timer.nsecsElapsed() / 1e9;
+        NotificationCenter::defaultCenter().removeObserver(&observer);
+    }
+    *errors = 0;
+    for (KTree *node : root.children())
+        *errors += node->object().toMap().value("loading").toInt() != 0 ? 1 : 0;
+    *stored = StoredEntries();
+    DatabaseTool::finalizeDatabase();
+    return seconds;
+}
+
+// Seconds for a HEAD then a GET of every feed with at most `concurrency`
+// feeds in flight, by a bare client; the bodies come back in *bodies.
+double BareTransfers(const FeedServer &server, int concurrency, std::vector<QByteArray> *bodies)
+{
+    QNetworkAccessManager manager;
+    QEventLoop loop;
+    int next = 0;
+    int done = 0;
+    bodies->assign(kFeeds, QByteArray());
+    std::function<void()> startNext = [&] {
+        if (next >= kFeeds)
+            return;
+        const int feed = next++;
+        QNetworkReply *head = manager.head(QNetworkRequest(QUrl(server.url(feed))));
+        QObject::connect(head, &QNetworkReply::finished, &loop, [&, head, feed] {
+            head->deleteLater();
+            QNetworkReply *get = manager.get(QNetworkRequest(QUrl(server.url(feed))));
+            QObject::connect(get, &QNetworkReply::finished, &loop, [&, get, feed] {
+                (*bodies)[feed] = get->readAll();
+                get->deleteLater();
+                if (++done == kFeeds)
+                    loop.quit();
+                else
+                    startNext();
+            });
+        });
+    };
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < concurrency; ++i)
+        startNext();
+    loop.exec();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+bool BindText(sqlite3_stmt *stmt, int index, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT)
+        == SQLITE_OK;
+}
+
+// Seconds for plain prepared inserts of the entries in one transaction;
+// negative on failure.
+double PlainInserts(const QString &path, const std::vector<std::unique_ptr<FeedAnalyzer>> &analyzers,
+                    const FeedServer &server)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_exec(db,
+                 "CREATE TABLE entry (ROWID INTEGER PRIMARY KEY, rdf_uri TEXT, link TEXT, title TEXT, description "
+                 "TEXT, date DATETIME, creator TEXT, content TEXT, category TEXT, read_status NUMERIC, flag NUMERIC);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO entry (rdf_uri, link, title, description, date, creator, content, category, "
+                       "read_status, flag) VALUES (?,?,?,?,?,?,?,?,?,?);",
+                       -1, &stmt, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = stmt && sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (int f = 0; f < kFeeds && ok; ++f) {
+        if (!analyzers[f])
+            continue;
+        const QString address = server.url(f);
+        for (const std::unique_ptr<EntryInfo> &entry : analyzers[f]->entryInfos()) {
+            ok = BindText(stmt, 1, address) && BindText(stmt, 2, entry->link()) && BindText(stmt, 3, entry->title())
+                && BindText(stmt, 4, entry->description()) && BindText(stmt, 5, SqlDateText::toText(entry->date()))
+                && BindText(stmt, 6, entry->creator()) && BindText(stmt, 7, entry->content())
+                && BindText(stmt, 8, entry->category()) && sqlite3_bind_int(stmt, 9, 1) == SQLITE_OK
+                && sqlite3_bind_int(stmt, 10, 0) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_DONE;
+            sqlite3_reset(stmt);
+            if (!ok)
+                break;
+        }
+    }
+    ok = ok && sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return ok ? seconds : -1;
 }
 
 } // namespace
@@ -57,6 +291,15 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    int latencyMs = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--latency-ms") == 0 && i + 1 < argc) {
+            latencyMs = std::max(0, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: feed_load [--latency-ms N]\n");
+            return 2;
+        }
+    }
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
@@ -67,51 +310,78 @@ int main(int argc, char **argv)
     std::vector<QByteArray> documents;
     for (int f = 0; f < kFeeds; ++f)
         documents.push_back(FeedDocument(f));
-    const QByteArray lastModified = TestHttpServer::httpDate(QDateTime::currentSecsSinceEpoch() - 3600);
-    TestHttpServer server([&documents, lastModified](const TestHttpServer::Request &request) {
-        const int feed = request.path.mid(6).toInt(); // "/feed/<n>"
-        if (!request.path.startsWith("/feed/") || feed < 0 || feed >= kFeeds)
-            return TestHttpServer::Response{404, {}, "missing"};
-        return TestHttpServer::Response{200, {{"Last-Modified", lastModified}}, documents[feed]};
-    });
+    QThread serverThread;
+    FeedServer server(documents, TestHttpServer::httpDate(QDateTime::currentSecsSinceEpoch() - 3600));
+    server.moveToThread(&serverThread);
+    serverThread.start();
+    QMetaObject::invokeMethod(&server, [&server] { server.listen(); }, Qt::BlockingQueuedConnection);
+    if (!server.ok())
+        return 1;
+    server.setLatency(latencyMs);
     KCurlInitialize();
 
-    std::printf("feed_load: %d feeds of %d entries from a local server\n", kFeeds, kEntries);
+    std::printf("feed_load: %d feeds of %d entries from %d loopback addresses, %d ms latency\n", kFeeds, kEntries,
+                kHosts, latencyMs);
+    double timeAt[8] = {};
     for (int connections : {0, 3, 7}) {
-        // Every run starts from an empty cache and store.
-        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data%1").arg(connections)).toLocal8Bit());
-        for (const QString &folder : SupportFolder::folders())
-            QDir().mkpath(folder);
-        if (!DatabaseTool::initializeDatabase()) {
+        int stored = 0;
+        int errors = 0;
+        const double seconds =
+            LoaderPass(home, server, connections, QStringLiteral("data%1").arg(connections), &stored, &errors);
+        if (seconds < 0) {
             std::fprintf(stderr, "feed_load: cannot open the store\n");
             return 1;
         }
-        UserDefaults::standard().setValue(QStringLiteral("cMaxConnection"), connections);
-
-        KTree root;
-        for (int f = 0; f < kFeeds; ++f)
-            root.appendChild(new KTree(QVariantMap{{"rdf_uri", server.url(QStringLiteral("/feed/%1").arg(f))}}));
-        MVSyndrill loader;
-        QEventLoop loop;
-        QObject observer;
-        NotificationCenter::defaultCenter().addObserver(
-            &observer, [&](const Notification &) { loop.quit(); }, NSOutlineViewSelectionDidChangeNotification);
-
-        QElapsedTimer timer;
-        timer.start();
-        loader.loadRSS(root.children());
-        if (!loader.isDone())
-            loop.exec();
-        const double seconds = timer.nsecsElapsed() / 1e9;
-
-        int errors = 0;
-        for (KTree *node : root.children())
-            errors += node->object().toMap().value("loading").toInt() != 0 ? 1 : 0;
+        timeAt[connections] = seconds;
         std::printf("cMaxConnection %d: %.2f s, %.1f feeds/s (%d entries stored, %d feeds in error)\n", connections,
-                    seconds, kFeeds / seconds, StoredEntries(), errors);
+                    seconds, kFeeds / seconds, stored, errors);
         std::fflush(stdout);
-        DatabaseTool::finalizeDatabase();
+    }
+
+    // The bare work of the cMaxConnection 7 pass.
+    std::vector<QByteArray> bodies;
+    const double transfers = BareTransfers(server, 8, &bodies);
+    std::vector<std::unique_ptr<FeedAnalyzer>> analyzers(kFeeds);
+    QDir().mkpath(home.filePath("bare"));
+    for (int f = 0; f < kFeeds; ++f) {
+        QFile file(home.filePath(QStringLiteral("bare/%1.xml").arg(f)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bodies[f]);
+    }
+    FeedAnalyzerFactory *factory = FeedAnalyzerFactory::defaultFeedAnalyzerFactory();
+    QElapsedTimer parseTimer;
+    parseTimer.start();
+    for (int f = 0; f < kFeeds; ++f)
+        analyzers[f] = factory->CreateFeedAnalyzerForURL(
+            QUrl::fromLocalFile(home.filePath(QStringLiteral("bare/%1.xml").arg(f))));
+    const double parse = parseTimer.nsecsElapsed() / 1e9;
+    const double inserts = PlainInserts(home.filePath("plain.db"), analyzers, server);
+    const double bare = transfers + parse + inserts;
+    std::printf("bare work: transfers %.2f s (8 in flight), parse %.2f s, plain inserts %.2f s, total %.2f s\n",
+                transfers, parse, inserts, bare);
+
+    double concurrency = 0;
+    if (latencyMs == 30) {
+        concurrency = timeAt[7] > 0 ? timeAt[0] / timeAt[7] : 0;
+    } else {
+        server.setLatency(30);
+        int stored = 0;
+        int errors = 0;
+        const double one = LoaderPass(home, server, 0, QStringLiteral("slow0"), &stored, &errors);
+        std::printf("cMaxConnection 0, 30 ms latency: %.2f s (%d feeds in error)\n", one, errors);
+        const double eight = LoaderPass(home, server, 7, QStringLiteral("slow7"), &stored, &errors);
+        std::printf("cMaxConnection 7, 30 ms latency: %.2f s (%d feeds in error)\n", eight, errors);
+        concurrency = eight > 0 ? one / eight : 0;
     }
     KCurlFinalize();
+    QMetaObject::invokeMethod(&server, [&server, &serverThread] {
+        qDeleteAll(server.findChildren<QTcpServer *>());
+        server.moveToThread(serverThread.thread());
+    }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+
+    std::printf("ratio feed_pass %.3f\n", inserts >= 0 && bare > 0 ? timeAt[7] / bare : 0.0);
+    std::printf("ratio feed_concurrency %.3f\n", concurrency);
     return 0;
 }

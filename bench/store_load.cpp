@@ -2,7 +2,8 @@
 // transaction per feed: the feed, its entries, the history cut), reloads
 // them with half of the entries changed, and compares the entry rate with a
 // plain sqlite3 loop of prepared inserts of the same rows in one
-// transaction.
+// transaction. Then times the opening of a 100,000-entry store, without
+// and with a third of its pages free.
 
 #include "ChannelInfo.h"
 #include "DatabaseTool.h"
@@ -147,6 +148,48 @@ void report(const char *what, double seconds)
     std::printf("%-48s %6d entries %8.3f s %10.0f entries/s\n", what, entries, seconds, entries / seconds);
 }
 
+// Seconds to open the store at the path.
+double openTime(const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<DatabaseTool> store = DatabaseTool::initWithPath(path);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    return store ? seconds : -1;
+}
+
+// Fills a store with 1,000 feeds of 100 entries in one transaction.
+bool fillLargeStore(const QString &path)
+{
+    std::unique_ptr<DatabaseTool> store = DatabaseTool::initWithPath(path);
+    if (!store)
+        return false;
+    std::vector<Feed> feeds = makeFeeds();
+    DatabaseTool::Transaction transaction(store.get());
+    for (int round = 0; round < 5; ++round) {
+        for (const Feed &feed : feeds) {
+            const QString address = feed.address + QStringLiteral("?%1").arg(round);
+            for (const Entry &entry : feed.entries)
+                store->setEntry(&entry, address);
+        }
+    }
+    return transaction.commit();
+}
+
+// Removes enough feeds that more than a quarter of the file is free.
+bool freeSomePages(const QString &path)
+{
+    std::unique_ptr<DatabaseTool> store = DatabaseTool::initWithPath(path);
+    if (!store)
+        return false;
+    DatabaseTool::Transaction transaction(store.get());
+    for (int f = 0; f < kFeeds; ++f) {
+        for (int round = 0; round < 2; ++round)
+            store->removeFeed(QStringLiteral("http://feeds%1.example.org/rss.xml?%2").arg(f).arg(round));
+    }
+    return transaction.commit();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -165,7 +208,8 @@ int main(int argc, char **argv)
     }
     std::vector<Feed> feeds = makeFeeds();
     std::printf("store_load: %d feeds x %d entries, one transaction per feed\n", kFeeds, kEntries);
-    report("DatabaseTool, first load", load(*store, feeds));
+    const double first = load(*store, feeds);
+    report("DatabaseTool, first load", first);
 
     for (Feed &feed : feeds) {
         for (int e = 0; e < kEntries; e += 2) {
@@ -173,11 +217,30 @@ int main(int argc, char **argv)
             feed.entries[e].mTitle += QStringLiteral(" (updated)");
         }
     }
-    report("DatabaseTool, reload with half changed", load(*store, feeds));
+    const double reload = load(*store, feeds);
+    report("DatabaseTool, reload with half changed", reload);
     const int unread = store->countUnreadRows(feeds.front().address);
     store.reset();
 
-    report("plain sqlite3 prepared inserts, one transaction", plainInserts(dir.filePath("plain.db"), feeds));
+    const double plain = plainInserts(dir.filePath("plain.db"), feeds);
+    report("plain sqlite3 prepared inserts, one transaction", plain);
     std::printf("check: %d unread entries in the first feed after the reload\n", unread);
+
+    const QString large = dir.filePath("large.db");
+    if (!fillLargeStore(large)) {
+        std::fprintf(stderr, "store_load: cannot fill the large store\n");
+        return 1;
+    }
+    std::printf("open, 100000 entries, no free pages:             %8.3f s\n", openTime(large));
+    if (!freeSomePages(large)) {
+        std::fprintf(stderr, "store_load: cannot free pages\n");
+        return 1;
+    }
+    std::printf("open, 100000 entries less 40%%, free pages:       %8.3f s (compacts)\n", openTime(large));
+    std::printf("open, the same after compaction:                 %8.3f s\n", openTime(large));
+
+    const auto ratio = [plain](double seconds) { return plain > 0 && seconds > 0 ? plain / seconds : 0.0; };
+    std::printf("ratio store_first %.3f\n", ratio(first));
+    std::printf("ratio store_reload %.3f\n", ratio(reload));
     return 0;
 }

@@ -137,6 +137,9 @@ void SqlDatabase::closeLocked()
     if (mTransactionOpen)
         commitLocked();
     mCache.reset();
+    for (sqlite3_stmt *stmt : std::as_const(mPrepared))
+        sqlite3_finalize(stmt);
+    mPrepared.clear();
     sqlite3_close_v2(mDb);
     mDb = nullptr;
     mTransactionOpen = false;
@@ -241,19 +244,11 @@ SqlResult SqlDatabase::run(const SqlQuery &query, bool raise)
         return cannotRun(trailing ? QStringLiteral("more than one statement in one query")
                                   : QString::fromUtf8(sqlite3_errmsg(mDb)));
     StatementReset reset(stmt);
-    const int parameters = sqlite3_bind_parameter_count(stmt);
-    if (parameters != query.values.size())
-        return cannotRun(QStringLiteral("%1 values for %2 parameters").arg(query.values.size()).arg(parameters));
-    for (int i = 0; i < parameters; ++i) {
-        if (!SqlValue::bind(stmt, i + 1, query.values.at(i)))
-            return cannotRun(QStringLiteral("value %1 cannot be bound").arg(i + 1));
-    }
-    // After the database has rolled back a failed transaction by itself,
-    // further writes would each be saved on their own: refuse them, so the
-    // transaction stays whole or nothing.
-    if (mTransactionOpen && sqlite3_get_autocommit(mDb) && !sqlite3_stmt_readonly(stmt)) {
-        failed(QStringLiteral("the transaction was rolled back"));
-        return SqlResult();
+    QString reason;
+    if (!bindAndCheck(stmt, query.values, &reason)) {
+        if (reason.isEmpty())
+            return SqlResult();
+        return cannotRun(reason);
     }
     // The columns are read once the first row is there: a kept statement
     // that the schema has changed since is compiled anew by that step, and
@@ -278,6 +273,92 @@ SqlResult SqlDatabase::run(const SqlQuery &query, bool raise)
         } else {
             failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
             return SqlResult();
+        }
+    }
+}
+
+// Binds the values; false with the reason when they do not fit the
+// statement, or false with an empty reason (and the failure noted) when the
+// statement would write after the database rolled the transaction back.
+bool SqlDatabase::bindAndCheck(sqlite3_stmt *stmt, const QVariantList &values, QString *reason)
+{
+    const int parameters = sqlite3_bind_parameter_count(stmt);
+    if (parameters != values.size()) {
+        *reason = QStringLiteral("%1 values for %2 parameters").arg(values.size()).arg(parameters);
+        return false;
+    }
+    for (int i = 0; i < parameters; ++i) {
+        if (!SqlValue::bind(stmt, i + 1, values.at(i))) {
+            *reason = QStringLiteral("value %1 cannot be bound").arg(i + 1);
+            return false;
+        }
+    }
+    // After the database has rolled back a failed transaction by itself,
+    // further writes would each be saved on their own: refuse them, so the
+    // transaction stays whole or nothing.
+    if (mTransactionOpen && sqlite3_get_autocommit(mDb) && !sqlite3_stmt_readonly(stmt)) {
+        failed(QStringLiteral("the transaction was rolled back"));
+        return false;
+    }
+    return true;
+}
+
+int SqlDatabase::prepare(const QString &statement)
+{
+    QMutexLocker lock(&mMutex);
+    if (!mDb) {
+        failed(QStringLiteral("the database is not open"));
+        return -1;
+    }
+    const QByteArray utf8 = statement.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v3(mDb, utf8.constData(), static_cast<int>(utf8.size()) + 1,
+                                      SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    if (rc != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+        return -1;
+    }
+    for (; tail && *tail; ++tail) {
+        if (*tail != ' ' && *tail != '\n' && *tail != '\t' && *tail != '\r' && *tail != ';') {
+            sqlite3_finalize(stmt);
+            failed(QStringLiteral("more than one statement in one query"));
+            return -1;
+        }
+    }
+    mPrepared << stmt;
+    return static_cast<int>(mPrepared.size() - 1);
+}
+
+bool SqlDatabase::runPrepared(int statement, const QVariantList &values, QList<QVariantList> *rows)
+{
+    QMutexLocker lock(&mMutex);
+    mLastError.clear();
+    if (!mDb)
+        return failed(QStringLiteral("the database is not open"));
+    if (statement < 0 || statement >= mPrepared.size())
+        return failed(QStringLiteral("no such prepared statement"));
+    sqlite3_stmt *stmt = mPrepared.at(statement);
+    StatementReset reset(stmt);
+    QString reason;
+    if (!bindAndCheck(stmt, values, &reason))
+        return reason.isEmpty() ? false : failed(reason);
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            if (!rows)
+                continue;
+            const int count = sqlite3_column_count(stmt);
+            QVariantList row;
+            row.reserve(count);
+            for (int i = 0; i < count; ++i)
+                row << SqlValue::column(stmt, i);
+            rows->append(std::move(row));
+        } else if (rc == SQLITE_DONE) {
+            return true;
+        } else {
+            return failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
         }
     }
 }
@@ -463,7 +544,86 @@ bool SqlDatabase::compactLocked()
         mCompactPending = true;
         return true;
     }
-    return exec("VACUUM;");
+    if (!exec("VACUUM;"))
+        return false;
+    // With a write-ahead log the rebuilt pages sit in the log: fold them
+    // into the file now so that it shrinks. Harmless without one.
+    sqlite3_wal_checkpoint_v2(mDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return true;
+}
+
+qint64 SqlDatabase::pragmaInteger(const char *statement, bool *ok)
+{
+    *ok = false;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(mDb, statement, -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+        return 0;
+    }
+    qint64 value = 0;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        value = sqlite3_column_int64(stmt, 0);
+        *ok = true;
+    } else {
+        failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+    }
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+bool SqlDatabase::pageCounts(qint64 *freePages, qint64 *pages)
+{
+    QMutexLocker lock(&mMutex);
+    if (!mDb)
+        return failed(QStringLiteral("the database is not open"));
+    bool okFree = false;
+    bool okAll = false;
+    *freePages = pragmaInteger("PRAGMA freelist_count;", &okFree);
+    *pages = pragmaInteger("PRAGMA page_count;", &okAll);
+    return okFree && okAll;
+}
+
+bool SqlDatabase::useWriteAheadLog()
+{
+    QMutexLocker lock(&mMutex);
+    if (!mDb)
+        return failed(QStringLiteral("the database is not open"));
+    if (mTransactionOpen)
+        return failed(QStringLiteral("a transaction is open"));
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(mDb, "PRAGMA journal_mode=WAL;", -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        return failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+    }
+    QByteArray mode;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        mode = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    if (mode.toLower() != "wal")
+        return failed(QStringLiteral("the file cannot keep a write-ahead log"));
+    return exec("PRAGMA synchronous=NORMAL;");
+}
+
+bool SqlDatabase::snapshotTo(const QString &path)
+{
+    QMutexLocker lock(&mMutex);
+    if (!mDb)
+        return failed(QStringLiteral("the database is not open"));
+    if (mTransactionOpen)
+        return failed(QStringLiteral("a transaction is open"));
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return failed(QStringLiteral("no file given"));
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(mDb, "VACUUM INTO ?;", -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        return failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+    }
+    const QByteArray utf8 = path.toUtf8();
+    sqlite3_bind_text(stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? true : failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
 }
 
 QString SqlDatabase::lastError()

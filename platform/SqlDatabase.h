@@ -12,6 +12,8 @@
 
 #include <memory>
 
+struct sqlite3_stmt;
+
 struct sqlite3;
 class SqlStatementCache;
 
@@ -93,11 +95,31 @@ public:
     // Rebuilds the file without free space; inside a transaction this waits
     // until the transaction has ended.
     bool compact();
+    // The file's free pages and all its pages; false when unknown.
+    bool pageCounts(qint64 *freePages, qint64 *pages);
+
+    // Switches the file to a write-ahead log with syncs only at checkpoints:
+    // a crash may lose the last transactions but never leaves the file
+    // corrupt or a transaction half stored. Outside a transaction only.
+    bool useWriteAheadLog();
+    // Writes a consistent copy of the database, as of the last commit, to
+    // a new file (never the live file with its log). Outside a transaction.
+    bool snapshotTo(const QString &path);
+
+    // A statement compiled once and kept until the connection closes, for
+    // statements run once per row: prepare() gives its handle (-1 with
+    // lastError() set when it cannot be compiled), runPrepared() binds the
+    // values and runs it, giving each row's values in column order. Runs
+    // under the same transaction rules as query().
+    int prepare(const QString &statement);
+    bool runPrepared(int statement, const QVariantList &values, QList<QVariantList> *rows = nullptr);
 
     QString lastError();
 
 private:
     SqlResult run(const SqlQuery &query, bool raise);
+    bool bindAndCheck(sqlite3_stmt *stmt, const QVariantList &values, QString *reason);
+    qint64 pragmaInteger(const char *statement, bool *ok);
     bool exec(const char *statement);
     bool runWrite(const SqlQuery &query);
     bool failed(const QString &error);
@@ -110,6 +132,7 @@ private:
     QMutex mMutex;
     sqlite3 *mDb = nullptr;
     std::unique_ptr<SqlStatementCache> mCache;
+    QList<sqlite3_stmt *> mPrepared; // by the handle prepare() gave
     QString mLastError;
     QString mTransactionError; // the first failure of the open transaction
     bool mTransactionOpen = false;

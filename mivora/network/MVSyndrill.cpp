@@ -27,8 +27,14 @@
 #include <QMetaObject>
 #include <QUrl>
 #include <QUuid>
+#include <QThread>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,11 +64,95 @@ bool RefusesHead(const KCurlResult &result)
     return result.resultCode == KCurlHTTPError && (result.httpCode == 405 || result.httpCode == 501);
 }
 
+// Writes the download where the cache will take it once stored; the
+// server's date, when known, becomes the file's modification time so that
+// the next HEAD compares equal.
+bool WriteDownload(const QString &path, const QByteArray &data, const QDateTime &modified)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const char *bytes = data.constData();
+    qsizetype left = data.size();
+    bool ok = true;
+    while (ok && left > 0) {
+        const ssize_t written = ::write(fd, bytes, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok) {
+            bytes += written;
+            left -= written;
+        }
+    }
+    // Only a file that reached the disk whole replaces the cached one.
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && modified.isValid()) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(modified.toSecsSinceEpoch()), 0}};
+        ::utimensat(AT_FDCWD, name.constData(), times, 0);
+    }
+    if (!ok)
+        ::unlink(name.constData());
+    return ok;
+}
+
+// The history cut of a feed whose oldest entry is dated so.
+QDateTime HistoryDate(const QDateTime &date, int days)
+{
+    return KCalendarDate::shortCalendar(KCalendarDate::dateByAddingDay(date, -days));
+}
+
+// Stores the channel, its entries and the history cut into the store's open
+// transaction; the channel's title and link come back through the last two.
+void StoreFeed(DatabaseTool *db, FeedAnalyzer *analyzer, const QString &feedURL, int historyDays)
+{
+    db->setFeed(analyzer->channelInfo(), feedURL);
+    QDateTime oldest;
+    for (const std::unique_ptr<EntryInfo> &entry : analyzer->entryInfos()) {
+        db->setEntry(entry.get(), feedURL);
+        const QDateTime date = entry->date();
+        if (date.isValid() && (!oldest.isValid() || date < oldest))
+            oldest = date;
+    }
+    if (!oldest.isValid())
+        oldest = QDateTime::currentDateTime();
+    db->updateHistory(feedURL, HistoryDate(oldest, historyDays));
+}
+
 } // namespace
 
-MVSyndrill::MVSyndrill(QObject *parent) : QObject(parent) {}
+// Filled on the main thread, then owned in turn by one parse worker, the
+// store thread and the main thread again; never by two at once.
+struct MVSyndrill::ParsedFeed {
+    KTree *node = nullptr; // a token off the main thread
+    QString feedURL;
+    QByteArray data;
+    QDateTime lastModified;
+    QString downloadFolder;
+    QString partial;
+    QString cached;
+    DatabaseTool *store = nullptr;
+    int historyDays = 0;
+    std::unique_ptr<FeedAnalyzer> analyzer;
+    bool stored = false;
+    QString title; // the channel's, null when it has none
+    QString link;
+};
 
-MVSyndrill::~MVSyndrill() = default;
+MVSyndrill::MVSyndrill(QObject *parent) : QObject(parent)
+{
+    mStorePool.setMaxThreadCount(1);
+    mParsePool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+}
+
+MVSyndrill::~MVSyndrill()
+{
+    // Parse workers hand feeds to the store thread: they end first.
+    mParsePool.waitForDone();
+    mStorePool.waitForDone();
+}
 
 void MVSyndrill::setDelegate(QObject *delegate)
 {
@@ -217,7 +307,7 @@ void MVSyndrill::kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QStrin
         return;
     if (result.resultCode != KCurlOK) {
         if (RefusesHead(result) && !mIsCanceled)
-            startDownload(node, curl->remotePath());
+            startDownload(node, curl->remotePath(), QDateTime());
         else
             doProgressWithoutLoad(FeedLoadError, node);
         return;
@@ -233,53 +323,131 @@ void MVSyndrill::kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QStrin
         doProgressWithoutLoad(FeedLoadError, node);
         return;
     }
-    startDownload(node, curl->remotePath());
+    startDownload(node, curl->remotePath(), MVString::lastModifiedDate(header));
 }
 
-void MVSyndrill::startDownload(KTree *node, const QString &feedURL)
+void MVSyndrill::startDownload(KTree *node, const QString &feedURL, const QDateTime &lastModified)
 {
-    const QString folder = FeedCacheFile::downloadFolder();
-    QDir().mkpath(folder);
-    QDir().mkpath(QFileInfo(FeedCacheFile::feedPath(feedURL)).path());
-    const QString partial = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".feed");
-    std::unique_ptr<KCurlDownload> download = KCurlDownload::create(feedURL, partial);
+    // The body comes into memory; a worker writes and parses it.
+    std::unique_ptr<KCurlDownload> download = KCurlDownload::create(feedURL);
     if (!download) {
         doProgressWithoutLoad(FeedLoadError, node);
         return;
     }
     // Nothing larger can be parsed: stop such a download early.
     download->setMaxBodySize(SyndrillLimits::kMaxDocumentBytes);
+    mServerDates.insert(node, lastModified);
     KCurlDownload::download(std::move(download), this, QVariant::fromValue(node));
 }
 
-void MVSyndrill::kCurlDidFinishDownload(std::unique_ptr<KCurlDownload> curl, const KCurlResult &result)
+void MVSyndrill::kCurlDidFinishDownloadWithData(std::unique_ptr<KCurlDownload> curl, const KCurlResult &result,
+                                                const QByteArray &data)
 {
-    const QString feedURL = curl->remotePath();
-    const QString partial = curl->localPath();
     KTree *node = nodeOf(result);
-    if (!node) {
-        QFile::remove(partial);
+    if (!node)
         return;
-    }
-    if (result.resultCode != KCurlOK) {
+    const QDateTime lastModified = mServerDates.take(node);
+    DatabaseTool *db = DatabaseTool::defaultDatabase();
+    if (result.resultCode != KCurlOK || !db) {
         doProgressWithoutLoad(FeedLoadError, node);
         return;
     }
+    auto feed = std::make_shared<ParsedFeed>();
+    feed->node = node;
+    feed->feedURL = curl->remotePath();
+    feed->data = data;
+    feed->lastModified = lastModified;
+    feed->downloadFolder = FeedCacheFile::downloadFolder();
+    feed->partial = QDir(feed->downloadFolder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".feed");
+    feed->cached = FeedCacheFile::feedPath(feed->feedURL);
+    feed->store = db;
+    feed->historyDays = static_cast<int>(UserDefaultIntegerForKey(cHistoryDays));
+    mParsePool.start([this, feed] { parseDownload(feed); });
+}
+
+void MVSyndrill::parseDownload(const std::shared_ptr<ParsedFeed> &feed)
+{
+    QDir().mkpath(feed->downloadFolder);
+    QDir().mkpath(QFileInfo(feed->cached).path());
     FeedAnalyzerFactory *factory = FeedAnalyzerFactory::defaultFeedAnalyzerFactory();
-    std::unique_ptr<FeedAnalyzer> analyzer =
-        factory ? factory->CreateFeedAnalyzerForURL(QUrl::fromLocalFile(partial)) : nullptr;
-    if (!analyzer) {
-        QFile::remove(partial);
+    if (factory && WriteDownload(feed->partial, feed->data, feed->lastModified)) {
+        feed->data = QByteArray();
+        feed->analyzer = factory->CreateFeedAnalyzerForURL(QUrl::fromLocalFile(feed->partial));
+    }
+    if (!feed->analyzer || !feed->analyzer->channelInfo()) {
+        feed->analyzer.reset();
+        QFile::remove(feed->partial);
+        QMetaObject::invokeMethod(this, [this, feed] { finishParsed(feed); }, Qt::QueuedConnection);
+        return;
+    }
+    QMutexLocker lock(&mReadyLock);
+    mReady << feed;
+    if (!mStoreScheduled) {
+        mStoreScheduled = true;
+        mStorePool.start([this] { storeReady(); });
+    }
+}
+
+// The store thread: every feed ready at that moment goes into one
+// transaction. Should it fail, each is stored again in its own, so a bad
+// feed costs only itself.
+void MVSyndrill::storeReady()
+{
+    for (;;) {
+        QList<std::shared_ptr<ParsedFeed>> batch;
+        {
+            QMutexLocker lock(&mReadyLock);
+            batch.swap(mReady);
+            if (batch.isEmpty()) {
+                mStoreScheduled = false;
+                return;
+            }
+        }
+        DatabaseTool *db = batch.first()->store;
+        bool together = false;
+        if (batch.size() > 1 && std::all_of(batch.cbegin(), batch.cend(), [db](const auto &f) { return f->store == db; })) {
+            DatabaseTool::Transaction transaction(db);
+            if (transaction.ok()) {
+                for (const auto &feed : std::as_const(batch))
+                    StoreFeed(db, feed->analyzer.get(), feed->feedURL, feed->historyDays);
+                together = transaction.commit();
+            }
+        }
+        for (const auto &feed : std::as_const(batch)) {
+            if (together) {
+                feed->stored = true;
+            } else {
+                DatabaseTool::Transaction transaction(feed->store);
+                if (transaction.ok()) {
+                    StoreFeed(feed->store, feed->analyzer.get(), feed->feedURL, feed->historyDays);
+                    feed->stored = transaction.commit();
+                }
+            }
+            ChannelInfo *channel = feed->analyzer->channelInfo();
+            feed->title = channel->title();
+            feed->link = channel->link();
+            feed->analyzer.reset();
+            // The cache takes the download only once it is stored: a feed
+            // whose store failed is fetched again next time.
+            if (!feed->stored
+                || std::rename(QFile::encodeName(feed->partial).constData(), QFile::encodeName(feed->cached).constData())
+                    != 0)
+                QFile::remove(feed->partial);
+            QMetaObject::invokeMethod(this, [this, feed] { finishParsed(feed); }, Qt::QueuedConnection);
+        }
+    }
+}
+
+void MVSyndrill::finishParsed(const std::shared_ptr<ParsedFeed> &feed)
+{
+    KTree *node = mInPass.contains(feed->node) ? feed->node : nullptr;
+    if (!node)
+        return;
+    if (!feed->stored) {
         doProgressWithoutLoad(FeedLoadError, node);
         return;
     }
-    // The cache takes the download only once it is stored: a feed whose
-    // store failed is fetched again next time.
-    const QString cached = FeedCacheFile::feedPath(feedURL);
-    if (rssAnalyzerDidParsed(analyzer.get(), feedURL, node)
-        && std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(cached).constData()) == 0)
-        return;
-    QFile::remove(partial);
+    finishStored(node, feed->title, feed->link);
 }
 
 bool MVSyndrill::rssAnalyzerDidParsed(FeedAnalyzer *analyzer, const QString &feedURL, KTree *node)
@@ -292,32 +460,24 @@ bool MVSyndrill::rssAnalyzerDidParsed(FeedAnalyzer *analyzer, const QString &fee
         doProgressWithoutLoad(FeedLoadError, node);
         return false;
     }
-
     DatabaseTool::Transaction transaction(db);
     if (!transaction.ok()) {
         doProgressWithoutLoad(FeedLoadError, node);
         return false;
     }
-    db->setFeed(channel, feedURL);
-    QDateTime oldest;
-    for (const std::unique_ptr<EntryInfo> &entry : analyzer->entryInfos()) {
-        db->setEntry(entry.get(), feedURL);
-        const QDateTime date = entry->date();
-        if (date.isValid() && (!oldest.isValid() || date < oldest))
-            oldest = date;
-    }
-    if (!oldest.isValid())
-        oldest = QDateTime::currentDateTime();
-    db->updateHistory(feedURL, createHistoryDate(oldest));
+    StoreFeed(db, analyzer, feedURL, static_cast<int>(UserDefaultIntegerForKey(cHistoryDays)));
     if (!transaction.commit()) {
         doProgressWithoutLoad(FeedLoadError, node);
         return false;
     }
+    finishStored(node, channel->title(), channel->link());
+    return true;
+}
 
+void MVSyndrill::finishStored(KTree *node, const QString &title, const QString &link)
+{
     QVariantMap dictionary = NodeDictionary(node);
     const QVariantMap before = dictionary;
-    const QString title = channel->title();
-    const QString link = channel->link();
     if (!title.isNull())
         dictionary.insert(kBaseTitle, title);
     if (!link.isNull())
@@ -332,19 +492,18 @@ bool MVSyndrill::rssAnalyzerDidParsed(FeedAnalyzer *analyzer, const QString &fee
 
     if (treeChanged && oRSSMain)
         oRSSMain->writeTreeData();
-    return true;
 }
 
 QDateTime MVSyndrill::createHistoryDate(const QDateTime &date) const
 {
-    const int days = static_cast<int>(UserDefaultIntegerForKey(cHistoryDays));
-    return KCalendarDate::shortCalendar(KCalendarDate::dateByAddingDay(date, -days));
+    return HistoryDate(date, static_cast<int>(UserDefaultIntegerForKey(cHistoryDays)));
 }
 
 void MVSyndrill::doProgressWithoutLoad(int state, KTree *node)
 {
     setLoading(node, state);
     mInPass.remove(node);
+    mServerDates.remove(node);
     notify(node);
     updateProgress();
 }
@@ -386,6 +545,7 @@ bool MVSyndrill::checkProgress()
     mQueueCount = 0;
     mFinishedCount = 0;
     mInPass.clear();
+    mServerDates.clear();
     {
         QMutexLocker lock(&mQueueLock);
         mWaitQueue.clear();

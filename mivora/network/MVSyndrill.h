@@ -5,11 +5,15 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
+
+#include <memory>
 
 class FaviconDownloader;
 class FeedAnalyzer;
@@ -40,8 +44,17 @@ enum FeedLoadState : int {
 // the entry list is told to reload, and MVRSSDidReloadNotification is posted
 // when the unread total changed. A load asked for during a pass joins it.
 //
-// Main thread only; the transfer service reports there. Nodes must outlive
-// the pass that loads them.
+// Threads: the loader's interface, the transfers' callbacks, the nodes, the
+// counts, the queue and every call to the delegate, the panel and the main
+// window belong to the main thread (the transfer service reports there).
+// A finished download goes to a pool of parse workers, which write it to a
+// download file and parse it, and then to the one store thread, which
+// stores every feed ready at that moment in one transaction (each feed
+// whole or absent) and moves its file into the cache; the outcome comes
+// back to the main thread as a queued call. Workers see a node only as a
+// token they hand back, never dereference. Nodes must outlive the pass
+// that loads them; the loader waits for its workers when destroyed, so it
+// must go before the store does.
 class MVSyndrill : public QObject, public KCurlTarget {
     Q_OBJECT
 
@@ -67,8 +80,8 @@ public:
     // The panel's cancel action: waiting feeds go back to idle at once,
     // running transfers are cancelled.
     void cancelLoadRSS(QObject *sender);
-    // Stores one parsed feed and finishes its node; false, with the node in
-    // error, when it could not be stored.
+    // Stores one parsed feed on the calling thread and finishes its node;
+    // false, with the node in error, when it could not be stored.
     bool rssAnalyzerDidParsed(FeedAnalyzer *analyzer, const QString &feedURL, KTree *node);
 
     // Whether the last pass has ended.
@@ -76,12 +89,22 @@ public:
 
     void kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QString &header,
                            const KCurlResult &result) override;
-    void kCurlDidFinishDownload(std::unique_ptr<KCurlDownload> curl, const KCurlResult &result) override;
+    void kCurlDidFinishDownloadWithData(std::unique_ptr<KCurlDownload> curl, const KCurlResult &result,
+                                        const QByteArray &data) override;
+
+    // A download between the transfer and the main thread's finish.
+    struct ParsedFeed;
 
 private:
     void doLoadRSS(KTree *node);
     bool startLoading(KTree *node);
-    void startDownload(KTree *node, const QString &feedURL);
+    void startDownload(KTree *node, const QString &feedURL, const QDateTime &lastModified);
+    // Worker threads.
+    void parseDownload(const std::shared_ptr<ParsedFeed> &feed);
+    void storeReady();
+    // Main thread: a feed back from the workers.
+    void finishParsed(const std::shared_ptr<ParsedFeed> &feed);
+    void finishStored(KTree *node, const QString &title, const QString &link);
     void updateProgress();
     QDateTime createHistoryDate(const QDateTime &date) const;
     void doProgressWithoutLoad(int state, KTree *node);
@@ -108,4 +131,15 @@ private:
     bool mHandingOver = false;
     bool mInUpdate = false;
     int mPendingStarts = 0;
+    // The Last-Modified date each feed's HEAD gave, for its cache file.
+    QHash<KTree *, QDateTime> mServerDates;
+
+    // Shared with the workers, under mReadyLock: feeds parsed and waiting
+    // for the store thread, and whether a store run is scheduled.
+    QMutex mReadyLock;
+    QList<std::shared_ptr<ParsedFeed>> mReady;
+    bool mStoreScheduled = false;
+    // Destroyed first (declared last): each waits for its jobs.
+    QThreadPool mStorePool; // one thread
+    QThreadPool mParsePool;
 };

@@ -135,7 +135,7 @@ QString DatabaseTool::defaultPath()
 std::unique_ptr<DatabaseTool> DatabaseTool::initWithPath(const QString &path, QString *error)
 {
     std::unique_ptr<DatabaseTool> tool(new DatabaseTool);
-    if (!tool->m_db->open(path) || !tool->setupForMivora()) {
+    if (!tool->m_db->open(path) || !tool->setupForMivora() || !tool->prepareStatements()) {
         const QString reason = tool->m_db->lastError();
         Log::write("initWithPath : %@ : Error : %@", path, reason);
         if (error)
@@ -143,10 +143,50 @@ std::unique_ptr<DatabaseTool> DatabaseTool::initWithPath(const QString &path, QS
         return nullptr;
     }
     tool->checkNULLValue(DatabaseSchema::entryTable(), {{QStringLiteral("entry.flag"), 0}});
-    if (!tool->m_db->compact())
+    // Every feed becomes its own small commit: with a log, a commit appends
+    // to it instead of syncing the file several times.
+    if (!tool->m_db->useWriteAheadLog())
+        Log::write("initWithPath : %@ : Error : %@", path, tool->m_db->lastError());
+    // A feed pass touches the same index pages over and over: keep them,
+    // and fold the log into the file in fewer, larger checkpoints.
+    tool->m_db->tryQuery({QStringLiteral("PRAGMA cache_size=-16384;"), {}});
+    tool->m_db->tryQuery({QStringLiteral("PRAGMA wal_autocheckpoint=8192;"), {}});
+    // Rebuilding a large file takes seconds; it pays only once much of it
+    // is free. The optimise command compacts whatever the free share.
+    qint64 freePages = 0;
+    qint64 pages = 0;
+    if (tool->m_db->pageCounts(&freePages, &pages) && freePages * 4 > pages && !tool->m_db->compact())
         Log::write("initWithPath : %@ : Error : %@", path, tool->m_db->lastError());
     tool->setupOldestEntryDic();
     return tool;
+}
+
+bool DatabaseTool::prepareStatements()
+{
+    const auto prepare = [this](const char *text) { return m_db->prepare(QString::fromLatin1(text)); };
+    Statements &s = mStatements;
+    s.feedLookup = prepare("SELECT ROWID FROM feed WHERE rdf_uri=? LIMIT 2;");
+    s.feedInsert = prepare("INSERT INTO feed (rdf_uri,link,title,description,date,creator) VALUES (?,?,?,?,?,?);");
+    s.feedUpdate =
+        prepare("UPDATE feed SET rdf_uri=?,link=?,title=?,description=?,date=?,creator=? WHERE ROWID=?;");
+    // Only what the read-status rule and the flag need of a stored entry.
+    s.entryLookup = prepare("SELECT ROWID,date,read_status,flag FROM entry WHERE link=? AND rdf_uri=? LIMIT 2;");
+    s.entryInsert = prepare("INSERT INTO entry (rdf_uri,link,title,description,date,creator,content,category,"
+                            "read_status,flag) VALUES (?,?,?,?,?,?,?,?,?,?);");
+    // An entry downloaded again unchanged is not written again: the row
+    // would end the same, and a reload rewrites most of a feed's pages.
+    s.entryUpdate = prepare("UPDATE entry SET rdf_uri=?1,link=?2,title=?3,description=?4,date=?5,creator=?6,"
+                            "content=?7,category=?8,read_status=?9,flag=?10 WHERE ROWID=?11 AND (title IS NOT ?3 "
+                            "OR description IS NOT ?4 OR date IS NOT ?5 OR creator IS NOT ?6 OR content IS NOT ?7 "
+                            "OR category IS NOT ?8 OR read_status IS NOT ?9 OR flag IS NOT ?10);");
+    s.entryUpdateKeepDate = prepare("UPDATE entry SET rdf_uri=?1,link=?2,title=?3,description=?4,creator=?5,"
+                                    "content=?6,category=?7,read_status=?8,flag=?9 WHERE ROWID=?10 AND (title IS NOT "
+                                    "?3 OR description IS NOT ?4 OR creator IS NOT ?5 OR content IS NOT ?6 OR "
+                                    "category IS NOT ?7 OR read_status IS NOT ?8 OR flag IS NOT ?9);");
+    s.entryOlder = prepare("SELECT ROWID,link FROM entry WHERE date<? AND rdf_uri=?;");
+    s.entryDelete = prepare("DELETE FROM entry WHERE ROWID=?;");
+    return s.feedLookup >= 0 && s.feedInsert >= 0 && s.feedUpdate >= 0 && s.entryLookup >= 0 && s.entryInsert >= 0
+        && s.entryUpdate >= 0 && s.entryUpdateKeepDate >= 0 && s.entryOlder >= 0 && s.entryDelete >= 0;
 }
 
 bool DatabaseTool::setupForMivora()
@@ -158,11 +198,14 @@ bool DatabaseTool::setupForMivora()
     bool ok = true;
     for (const QString &table : DatabaseSchema::tables())
         ok = checkTable(table, DatabaseSchema::columns(table)) && ok;
-    // Every load looks rows up by these columns.
+    // Every load looks rows up by these columns. One index on the address
+    // and link serves the lookups by address and by address and link alike;
+    // the two that it replaces only cost every write.
     ok = ok && m_db->createIndex(QStringLiteral("feed_rdf_uri"), DatabaseSchema::feedTable(), {QStringLiteral("rdf_uri")});
-    ok = ok && m_db->createIndex(QStringLiteral("entry_rdf_uri"), DatabaseSchema::entryTable(), {QStringLiteral("rdf_uri")});
-    ok = ok && m_db->createIndex(QStringLiteral("entry_link_rdf_uri"), DatabaseSchema::entryTable(),
-                                 {QStringLiteral("link"), QStringLiteral("rdf_uri")});
+    ok = ok && m_db->createIndex(QStringLiteral("entry_rdf_uri_link"), DatabaseSchema::entryTable(),
+                                 {QStringLiteral("rdf_uri"), QStringLiteral("link")});
+    ok = ok && m_db->tryQuery({QStringLiteral("DROP INDEX IF EXISTS entry_rdf_uri;"), {}}).ok();
+    ok = ok && m_db->tryQuery({QStringLiteral("DROP INDEX IF EXISTS entry_link_rdf_uri;"), {}}).ok();
     return m_db->commit() && ok;
 }
 
@@ -209,21 +252,21 @@ bool DatabaseTool::setFeed(ChannelInfo *channel, const QString &rdfUri)
 {
     const QString link = channel ? nonNull(channel->link()) : QStringLiteral("");
     const QDateTime date = channel ? channel->date() : QDateTime();
-    const QStringList columns{QStringLiteral("rdf_uri"), QStringLiteral("link"),  QStringLiteral("title"),
-                              QStringLiteral("description"), QStringLiteral("date"), QStringLiteral("creator")};
-    const QVariantList values{nonNull(rdfUri),
-                              link,
-                              channel ? nonNull(channel->title()) : QStringLiteral(""),
-                              channel ? nonNull(channel->description()) : QStringLiteral(""),
-                              date.isValid() ? date : now(),
-                              channel ? nonNull(channel->creator()) : QStringLiteral("")};
-    const SqlResult found = m_db->tryQuery({QStringLiteral("SELECT * FROM feed WHERE rdf_uri=?;"), {rdfUri}});
+    QVariantList values{nonNull(rdfUri),
+                        link,
+                        channel ? nonNull(channel->title()) : QStringLiteral(""),
+                        channel ? nonNull(channel->description()) : QStringLiteral(""),
+                        date.isValid() ? date : now(),
+                        channel ? nonNull(channel->creator()) : QStringLiteral("")};
+    QList<QVariantList> found;
+    const bool looked = m_db->runPrepared(mStatements.feedLookup, {rdfUri}, &found);
     bool ok = false;
-    if (found.ok() && found.rowCount() == 1)
-        ok = m_db->updateRow(DatabaseSchema::feedTable(), found.rows()[0].value(QStringLiteral("feed.ROWID")).toLongLong(),
-                             columns, values);
-    else
-        ok = m_db->insertRow(DatabaseSchema::feedTable(), columns, values);
+    if (looked && found.size() == 1) {
+        values << found[0].value(0).toLongLong();
+        ok = m_db->runPrepared(mStatements.feedUpdate, values);
+    } else {
+        ok = m_db->runPrepared(mStatements.feedInsert, values);
+    }
     if (!ok)
         Log::write("setFeed : %@ : Error : %@", link, m_db->lastError());
     return ok;
@@ -243,36 +286,27 @@ bool DatabaseTool::setEntry(const EntryInfo *entry, const QString &rdfUri)
     const QDateTime date = entry->date();
     mDownloadedLinks[rdfUri].insert(link);
 
-    const SqlResult found =
-        m_db->tryQuery({QStringLiteral("SELECT * FROM entry WHERE link=? AND rdf_uri=?;"), {link, rdfUri}});
+    QList<QVariantList> found;
+    const bool looked = m_db->runPrepared(mStatements.entryLookup, {link, rdfUri}, &found);
     bool ok = false;
-    if (found.ok() && found.rowCount() == 1) {
-        const QVariantMap &stored = found.rows()[0];
-        const QVariant storedDate = stored.value(QStringLiteral("entry.date"));
-        QStringList columns{QStringLiteral("rdf_uri"), QStringLiteral("link"), QStringLiteral("title"),
-                            QStringLiteral("description")};
-        QVariantList values{rdfUri, link, title, nonNull(entry->description())};
-        if (date.isValid()) {
-            columns << QStringLiteral("date");
-            values << date;
-        }
+    if (looked && found.size() == 1) {
+        // ROWID, date, read_status, flag of the entry seen before.
+        const QVariantList &stored = found[0];
+        const QVariant storedDate = stored.value(1);
         const int comparison = compareDates(storedDate, date.isValid() ? QVariant(date) : storedDate);
-        const QVariant storedFlag = stored.value(QStringLiteral("entry.flag"));
-        columns << QStringLiteral("creator") << QStringLiteral("content") << QStringLiteral("category")
-                << QStringLiteral("read_status") << QStringLiteral("flag");
+        const QVariant storedFlag = stored.value(3);
+        QVariantList values{rdfUri, link, title, nonNull(entry->description())};
+        if (date.isValid())
+            values << date;
         values << nonNull(entry->creator()) << nonNull(entry->content()) << nonNull(entry->category())
-               << MergeReadStatus().merge(stored.value(QStringLiteral("entry.read_status")), QVariant(), comparison)
-               << (isMissing(storedFlag) ? QVariant(0) : storedFlag);
-        ok = m_db->updateRow(DatabaseSchema::entryTable(), stored.value(QStringLiteral("entry.ROWID")).toLongLong(),
-                             columns, values);
+               << MergeReadStatus().merge(stored.value(2), QVariant(), comparison)
+               << (isMissing(storedFlag) ? QVariant(0) : storedFlag) << stored.value(0).toLongLong();
+        ok = m_db->runPrepared(date.isValid() ? mStatements.entryUpdate : mStatements.entryUpdateKeepDate, values);
     } else {
-        ok = m_db->insertRow(DatabaseSchema::entryTable(),
-                             {QStringLiteral("rdf_uri"), QStringLiteral("link"), QStringLiteral("title"),
-                              QStringLiteral("description"), QStringLiteral("date"), QStringLiteral("creator"),
-                              QStringLiteral("content"), QStringLiteral("category"), QStringLiteral("read_status"),
-                              QStringLiteral("flag")},
-                             {rdfUri, link, title, nonNull(entry->description()), date.isValid() ? date : now(),
-                              nonNull(entry->creator()), nonNull(entry->content()), nonNull(entry->category()), 1, 0});
+        ok = m_db->runPrepared(mStatements.entryInsert,
+                               {rdfUri, link, title, nonNull(entry->description()), date.isValid() ? date : now(),
+                                nonNull(entry->creator()), nonNull(entry->content()), nonNull(entry->category()), 1,
+                                0});
     }
     if (!ok) {
         Log::write("setEntry : %@ : Error : %@", link, m_db->lastError());
@@ -459,17 +493,17 @@ bool DatabaseTool::updateHistory(const QString &rdfUri, const QDateTime &cutoff)
     if (rdfUri.isEmpty())
         return false;
     const QSet<QString> downloaded = mDownloadedLinks.take(rdfUri);
-    const SqlResult old = m_db->tryQuery(
-        {QStringLiteral("SELECT ROWID,link FROM entry WHERE date<? AND rdf_uri=?;"), {cutoff, rdfUri}});
+    QList<QVariantList> old;
+    const bool looked = m_db->runPrepared(mStatements.entryOlder, {cutoff, rdfUri}, &old);
     mOldestEntryDic.insert(rdfUri, cutoff);
-    if (!old.ok())
+    if (!looked)
         return false;
-    QList<qint64> rows;
-    for (const QVariantMap &row : old.rows()) {
-        if (!downloaded.contains(row.value(QStringLiteral("entry.link")).toString()))
-            rows << row.value(QStringLiteral("entry.ROWID")).toLongLong();
+    for (const QVariantList &row : std::as_const(old)) {
+        if (!downloaded.contains(row.value(1).toString())
+            && !m_db->runPrepared(mStatements.entryDelete, {row.value(0).toLongLong()}))
+            return false;
     }
-    return m_db->deleteRows(DatabaseSchema::entryTable(), rows);
+    return true;
 }
 
 bool DatabaseTool::clearHistory()
@@ -559,6 +593,17 @@ void DatabaseTool::saveIfNeeded()
 {
     if (m_db->hasChanges())
         m_db->save();
+}
+
+bool DatabaseTool::snapshotTo(const QString &path)
+{
+    if (mLockOwner.load() == std::this_thread::get_id())
+        qFatal("DatabaseTool: snapshotTo inside a transaction");
+    std::lock_guard<std::mutex> lock(mLock);
+    if (m_db->snapshotTo(path))
+        return true;
+    Log::write("snapshotTo : %@ : Error : %@", path, m_db->lastError());
+    return false;
 }
 
 void DatabaseTool::revert()

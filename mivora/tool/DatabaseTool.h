@@ -31,6 +31,15 @@ class SqlDatabase;
 // whole or not at all. The lock is not recursive: beginning a second
 // transaction on the thread that holds one, or ending one on a thread that
 // holds none, is a programming error and stops the program.
+//
+// Threads: the feed loader's store thread and the main thread both write,
+// each inside a transaction, which the lock serialises; the row state
+// below (the oldest-entry map, the links of the current download, the
+// prepared statements) is touched only by the thread holding the lock, or
+// at open. Reads outside a transaction take only the connection's own lock
+// and may see what another thread's open transaction has written so far.
+// The file keeps a write-ahead log beside it ("-wal", "-shm"): copy it only
+// through snapshotTo, never as a file.
 class DatabaseTool {
     Q_DECLARE_TR_FUNCTIONS(DatabaseTool)
 
@@ -50,8 +59,9 @@ public:
     static QString defaultPath();
 
     // Opens the file (creating it when absent), brings both tables to this
-    // version's columns, sets null flags to 0, compacts the file and reads
-    // each feed's oldest entry date. Null when the file is no database or
+    // version's columns, sets null flags to 0, switches it to a write-ahead
+    // log, compacts it when free pages are more than a quarter of it, and
+    // reads each feed's oldest entry date. Null when the file is no database or
     // cannot be opened or brought up to date; such a file is left as it was.
     static std::unique_ptr<DatabaseTool> initWithPath(const QString &path, QString *error = nullptr);
     ~DatabaseTool(); // saves and closes
@@ -129,6 +139,10 @@ public:
     bool endTransaction();
     void saveIfNeeded();
     void revert();
+    // Writes a consistent copy of the store as of its last commit to a new
+    // file, waiting for a transaction of another thread to end. Not inside
+    // a transaction of the calling thread.
+    bool snapshotTo(const QString &path);
 
     // The statements other components run through performQuery, with every
     // value bound. An empty list gives an empty statement (no rows).
@@ -146,9 +160,26 @@ private:
     bool checkTable(const QString &table, const QList<SqlColumn> &columns);
     void checkNULLValue(const QString &table, const QVariantMap &defaultValues);
     void setupOldestEntryDic();
+    bool prepareStatements();
     bool finishTransaction(bool keep);
 
+    // The row statements, compiled once at open and bound per row.
+    struct Statements {
+        int feedLookup = -1;
+        int feedInsert = -1;
+        int feedUpdate = -1;
+        int entryLookup = -1;
+        int entryInsert = -1;
+        int entryUpdate = -1;
+        int entryUpdateKeepDate = -1;
+        int entryOlder = -1;
+        int entryDelete = -1;
+    };
+
+    // Everything below is used by the thread holding the transaction lock
+    // (or, outside transactions, by the thread that owns the store).
     std::unique_ptr<SqlDatabase> m_db;
+    Statements mStatements;
     QHash<QString, QDateTime> mOldestEntryDic;
     std::mutex mLock;
     std::atomic<std::thread::id> mLockOwner;

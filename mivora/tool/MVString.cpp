@@ -150,4 +150,10 @@ LastModifiedCompare compareLastModifiedDateAndFile(const QString &header, const 
     return LastModifiedCompare::Compared;
 }
 
+QDateTime lastModifiedDate(const QString &header)
+{
+    const QString field = KCurlHeader::headerValueForKey(header, QStringLiteral("Last-Modified"));
+    return field.isNull() ? QDateTime() : parseHttpDate(field);
+}
+
 } // namespace MVString

@@ -2,6 +2,7 @@
 
 #include "LastModifiedCompare.h"
 
+#include <QDateTime>
 #include <QString>
 
 // Text operations shared by the feed loader, the store, the site icons, the
@@ -29,5 +30,9 @@ QString replaceHTMLCharacterReferences(const QString &text);
 // its target). On Compared, *interval is the server's date minus the file's
 // in whole seconds, truncated toward zero; otherwise it is left alone.
 LastModifiedCompare compareLastModifiedDateAndFile(const QString &header, const QString &path, qint32 *interval);
+
+// The date of the Last-Modified field of a reply's header text; invalid when
+// there is none or it does not read as a date.
+QDateTime lastModifiedDate(const QString &header);
 
 } // namespace MVString

@@ -135,3 +135,60 @@ TEST_F(SqlTransactionTest, EndingWithoutATransactionAndAFailedBeginAreReported)
     EXPECT_TRUE(mDb.lastError().contains("within a transaction")) << mDb.lastError().toStdString();
     EXPECT_FALSE(mDb.inTransaction());
 }
+
+// A statement prepared once runs under the transaction rules of any other:
+// a failure in it ends the transaction with nothing kept.
+TEST_F(SqlTransactionTest, PreparedStatementsKeepTransactionsWhole)
+{
+    const int insert = mDb.prepare("INSERT INTO item (name) VALUES (?);");
+    const int select = mDb.prepare("SELECT ROWID,name FROM item WHERE name=?;");
+    ASSERT_GE(insert, 0);
+    ASSERT_GE(select, 0);
+    EXPECT_EQ(mDb.prepare("SELECT 1; DELETE FROM item;"), -1) << "one statement only";
+    EXPECT_EQ(mDb.prepare("SELECT nothing FROM nowhere;"), -1);
+
+    ASSERT_TRUE(mDb.beginTransaction());
+    EXPECT_TRUE(mDb.runPrepared(insert, {"a"}));
+    EXPECT_TRUE(mDb.runPrepared(insert, {"b"}));
+    QList<QVariantList> rows;
+    EXPECT_TRUE(mDb.runPrepared(select, {"b"}, &rows));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0], (QVariantList{2, "b"}));
+    EXPECT_FALSE(mDb.runPrepared(insert, {"c", "too many"}));
+    EXPECT_FALSE(mDb.runPrepared(99, {}));
+    EXPECT_FALSE(mDb.commit());
+    EXPECT_TRUE(names().isEmpty());
+}
+
+// With a write-ahead log, a snapshot is a whole database as of the last
+// commit, without the open transaction; compaction still shrinks the file.
+TEST_F(SqlTransactionTest, WriteAheadLogSnapshotsAndCompaction)
+{
+    ASSERT_TRUE(mDb.useWriteAheadLog());
+    const QString big(4000, u'x');
+    ASSERT_TRUE(mDb.beginTransaction());
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(mDb.insertRow("item", {"name"}, {big}));
+    ASSERT_TRUE(mDb.commit());
+    ASSERT_TRUE(mDb.insertRow("item", {"name"}, {"last"}));
+
+    ASSERT_TRUE(mDb.beginTransaction());
+    EXPECT_FALSE(mDb.snapshotTo(mDir.filePath("copy.db"))) << "not inside a transaction";
+    ASSERT_TRUE(mDb.rollback());
+    ASSERT_TRUE(mDb.snapshotTo(mDir.filePath("copy.db")));
+    EXPECT_FALSE(mDb.snapshotTo(mDir.filePath("copy.db"))) << "an existing file is not overwritten";
+    SqlDatabase copy;
+    ASSERT_TRUE(copy.open(mDir.filePath("copy.db")));
+    EXPECT_EQ(names(copy).size(), 201);
+    EXPECT_EQ(names(copy).last(), "last");
+
+    ASSERT_TRUE(mDb.deleteAllRows("item"));
+    qint64 freePages = 0;
+    qint64 pages = 0;
+    ASSERT_TRUE(mDb.pageCounts(&freePages, &pages));
+    EXPECT_GT(freePages * 4, pages);
+    ASSERT_TRUE(mDb.compact());
+    ASSERT_TRUE(mDb.pageCounts(&freePages, &pages));
+    EXPECT_EQ(freePages, 0);
+    EXPECT_LT(QFileInfo(path()).size(), 200 * 4000 / 10);
+}
