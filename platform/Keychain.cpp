@@ -10,9 +10,12 @@ namespace {
 
 // Attribute values are passed as text; integer attributes as decimal text,
 // which libsecret checks against the schema.
+// A generic password is found by its service and account alone, whoever
+// stored it: items written by other tools (secret-tool, say) carry no
+// schema name.
 const SecretSchema kGenericSchema = {
     "org.freedesktop.Secret.Generic",
-    SECRET_SCHEMA_NONE,
+    SECRET_SCHEMA_DONT_MATCH_NAME,
     {
         {"svce", SECRET_SCHEMA_ATTRIBUTE_STRING},
         {"acct", SECRET_SCHEMA_ATTRIBUTE_STRING},
