@@ -1,4 +1,5 @@
 #include "f_debug_platform.h"
+#include "f_display_platform.h"
 
 #include <SDL.h>
 #include <cstdio>
@@ -14,6 +15,7 @@ void f_debug_platform::FatalExit(int code)
 {
     std::fflush(stdout);
     std::fflush(stderr);
+    f_display_platform::StopTimer();
     SDL_Quit();
     _exit(code);
 }

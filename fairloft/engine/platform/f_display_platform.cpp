@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,11 @@ SDL_Surface* f_display_platform::_lpFrontSurf = nullptr;
 int f_display_platform::_nPrevTickCount = 0;
 
 namespace {
+
+// Set while the tick is cancelled; counts the tick callbacks running on SDL's
+// timer thread.
+std::atomic<bool> timerStopped{false};
+std::atomic<int> timerCallbacks{0};
 
 // Codes of the SDL user events the engine queues on its own loop.
 enum user_code
@@ -89,6 +95,7 @@ f_display_platform::f_display_platform(const char*, int w, int h) : width(w), he
 
 f_display_platform::~f_display_platform()
 {
+    StopTimer();
     delete backSurface;
 }
 
@@ -130,13 +137,25 @@ f_surface_format f_display_platform::GetScreenFormat()
 void f_display_platform::ArmTimer(int)
 {
     _nPrevTickCount = static_cast<int>(SDL_GetTicks());
+    timerStopped.store(false);
     SDL_SetTimer(20, SDLTimerCallback);
+}
+
+void f_display_platform::StopTimer()
+{
+    timerStopped.store(true);
+    SDL_SetTimer(0, nullptr);
+    while (timerCallbacks.load() != 0)
+        SDL_Delay(1);
 }
 
 unsigned int f_display_platform::SDLTimerCallback(unsigned int)
 {
+    timerCallbacks.fetch_add(1);
     // A full queue must not leave the game without ticks: try again shortly.
-    return PushUserEvent(user_tick, nullptr) ? 0 : 20;
+    const unsigned int again = timerStopped.load() || PushUserEvent(user_tick, nullptr) ? 0 : 20;
+    timerCallbacks.fetch_sub(1);
+    return again;
 }
 
 void f_display_platform::PostCommand(int id)

@@ -23,6 +23,9 @@ public:
 
     // Arms the one-shot 20 ms tick (the argument is not used).
     static void ArmTimer(int);
+    // Cancels the tick and waits until no tick callback is running, so that
+    // SDL's shutdown never joins a timer thread blocked in pushing an event.
+    static void StopTimer();
     void PostCommand(int id);
     void Notify(unsigned long id);
     void SetAsAppWindow() {}
