@@ -170,6 +170,23 @@ void Scatter(uint8_t* p, __m128i v)
     }
 }
 
+// Runs four(s, d) over every whole group of four pixels, two groups a
+// round while it can, and leaves s, d and n at the pixels left over.
+template <int bytes, class Four>
+void InFours(const uint8_t*& s, uint8_t*& d, int& n, Four&& four)
+{
+    for (; n >= 8; n -= 8, s += 8 * bytes, d += 8 * bytes) {
+        four(s, d);
+        four(s + 4 * bytes, d + 4 * bytes);
+    }
+    if (n >= 4) {
+        four(s, d);
+        n -= 4;
+        s += 4 * bytes;
+        d += 4 * bytes;
+    }
+}
+
 // s + f·(t − s)/256 on every byte of four 32-bit pixels. (t − s)·128
 // fits a signed 16-bit lane, and its high product with 2f is
 // (t − s)·f·256 / 65536 rounded down: the same floor as the shift of
@@ -249,16 +266,7 @@ void MixVector(const uint8_t* s, uint8_t* d, int n, int f, uint32_t key, uint32_
                 out = Select(_mm_cmpeq_epi32(_mm_and_si128(sv, colorMask), colourKey), dv, out);
             Scatter<F>(d4, out);
         };
-        for (; n >= 8; n -= 8, s += 8 * P::bytes, d += 8 * P::bytes) {
-            four(s, d);
-            four(s + 4 * P::bytes, d + 4 * P::bytes);
-        }
-        if (n >= 4) {
-            four(s, d);
-            n -= 4;
-            s += 4 * P::bytes;
-            d += 4 * P::bytes;
-        }
+        InFours<P::bytes>(s, d, n, four);
         MixScalar<F, keyed, targetIsDestination>(s, d, n, f, key, colour);
     }
 }
@@ -363,16 +371,7 @@ void KeyedCopyVector(const uint8_t* s, uint8_t* d, int n, uint32_t key, uint32_t
                 __m128i isKey = _mm_cmpeq_epi32(compareAll ? sv : _mm_and_si128(sv, cm), k);
                 Scatter<F>(d4, Select(isKey, Gather<F>(d4), writeAll ? sv : _mm_and_si128(sv, wm)));
             };
-            for (; n >= 8; n -= 8, s += 8 * P::bytes, d += 8 * P::bytes) {
-                four(s, d);
-                four(s + 4 * P::bytes, d + 4 * P::bytes);
-            }
-            if (n >= 4) {
-                four(s, d);
-                n -= 4;
-                s += 4 * P::bytes;
-                d += 4 * P::bytes;
-            }
+            InFours<P::bytes>(s, d, n, four);
         };
         using yes = std::true_type;
         using no = std::false_type;

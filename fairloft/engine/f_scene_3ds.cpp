@@ -199,6 +199,14 @@ float f_scene_3ds::ReadFloat()
     return f;
 }
 
+f_scene_vector3 f_scene_3ds::ReadVector()
+{
+    const float x = ReadFloat();
+    const float y = ReadFloat();
+    const float z = ReadFloat();
+    return {x, y, z};
+}
+
 void f_scene_3ds::ReadASCIIZ(char* buffer, uint32_t bufferSize)
 {
     if (position >= limit || bufferSize == 0)
@@ -466,10 +474,8 @@ void f_scene_3ds::ReadMesh(const f_scene_3ds_chunk& chunk)
             const uint32_t n = EntriesLeft(ReadWord(), 12);
             mesh.SetVertexArraySize(n);
             for (uint32_t i = 0; i < n; i++) {
-                const float x = ReadFloat();
-                const float y = ReadFloat();
-                const float z = ReadFloat();
-                mesh.SetVertex({x, y, z, 1}, i);
+                const f_scene_vector3 v = ReadVector();
+                mesh.SetVertex({v.x, v.y, v.z, 1}, i);
             }
             break;
         }
@@ -564,10 +570,7 @@ void f_scene_3ds::ReadLight(const f_scene_3ds_chunk& chunk)
     light.SetName(nameBuffer);
     limit_scope scope(this, chunk.end);
     GotoChunk(chunk);
-    const float x = ReadFloat();
-    const float y = ReadFloat();
-    const float z = ReadFloat();
-    light.SetPosition({x, y, z});
+    light.SetPosition(ReadVector());
     while (Pos() < chunk.end) {
         const f_scene_3ds_chunk sub = ReadChunk();
         if (!Fits(sub, chunk))
@@ -580,15 +583,11 @@ void f_scene_3ds::ReadLight(const f_scene_3ds_chunk& chunk)
         case kLinColorF:
             light.SetColor(ReadColor(sub));
             break;
-        case kSpot: {
-            const float tx = ReadFloat();
-            const float ty = ReadFloat();
-            const float tz = ReadFloat();
-            light.SetTarget({tx, ty, tz});
+        case kSpot:
+            light.SetTarget(ReadVector());
             light.SetHotspot(ReadFloat());
             light.SetFalloff(ReadFloat());
             break;
-        }
         case kAttenuationStart:
             light.SetAttenuationstart(ReadFloat());
             break;

@@ -56,6 +56,8 @@ private:
     int8_t ReadChar();
     uint8_t ReadByte();
     float ReadFloat();
+    // Three floats: x, y, z.
+    f_scene_vector3 ReadVector();
     // Keeps at most size − 1 characters and skips the rest of the name up
     // to its zero; at the end of the data the buffer is left as it was.
     void ReadASCIIZ(char* buffer, uint32_t size);
