@@ -12,6 +12,7 @@
 #include "MivoraNotifications.h"
 #include "Network.h"
 #include "PrefManager.h"
+#include "ProgressPanel.h"
 #include "RSSViewer.h"
 #include "RSSViewerProtocol.h"
 #include "StoreControl.h"
@@ -24,6 +25,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
 
@@ -68,6 +70,8 @@ AppMain::AppMain(QObject *parent)
 {
     mMainMenu = std::make_unique<MainMenu>(*oMenuManager);
     oMenuManager->awakeFromNib();
+    mProgressPanel = std::make_unique<ProgressPanel>(oMenuManager.get());
+    oProgressPanel = mProgressPanel.get();
     oLastUpdateDate = mMainMenu->lastUpdateItem();
 }
 
@@ -125,8 +129,10 @@ void AppMain::applicationDidFinishLaunching()
         return;
     mLaunched = true;
 
-    if (mStore && !mStore->open())
-        Log::write("The store cannot be opened");
+    QString storeError;
+    const bool storeFailed = mStore && !mStore->open(&storeError);
+    if (storeFailed)
+        Log::write("The store cannot be opened: %@", storeError);
 
     SetProgressPanel(oProgressPanel);
     SetMenuManager(oMenuManager.get());
@@ -140,9 +146,16 @@ void AppMain::applicationDidFinishLaunching()
             AppendMVComponent(factory());
     }
     mViewer = GetProtocol<RSSViewerProtocol>();
+    if (RSSViewer *viewer = GetProtocol<RSSViewer>())
+        viewer->setMainMenus(mMainMenu->mainMenus());
     mNetwork = GetProtocol<Network>();
     for (MivoraComponent *component : MVComponents())
         component->setup();
+
+    // Once the window is up: the reader runs on without a store, and every
+    // command that needs it does nothing.
+    if (storeFailed)
+        QTimer::singleShot(0, this, [this, storeError] { showStoreAlert(storeError); });
 
     // A silent version check belongs here when cCheckUpdate is set; there is
     // no version checker yet.
@@ -208,6 +221,22 @@ void AppMain::releaseComponents()
         list.back()->finalize();
         TakeLastMVComponent();
     }
+}
+
+void AppMain::setAlertFunction(std::function<void(const QString &)> alert)
+{
+    mAlert = std::move(alert);
+}
+
+void AppMain::showStoreAlert(const QString &reason)
+{
+    const QString message = tr("The database could not be opened: %1").arg(reason);
+    if (mAlert) {
+        mAlert(message);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QString(), message, QMessageBox::Ok);
+    box.exec();
 }
 
 void AppMain::handleAE(const QString &link)

@@ -50,6 +50,9 @@ public:
     void setStore(std::unique_ptr<StoreControl> store);
     // Where links from other instances arrive (not owned; may be null).
     void setHandoff(InstanceHandoff *handoff);
+    // How the user is told that the store could not be opened; by default a
+    // message box with an empty title and "OK".
+    void setAlertFunction(std::function<void(const QString &message)> alert);
     void setQuitSyncLimit(int milliseconds) { mQuitSyncLimitMs = milliseconds; }
 
     void applicationWillFinishLaunching();
@@ -70,6 +73,7 @@ public:
     QString pendingFeedURI() const { return mFeedURI; }
     MainMenu *mainMenu() const { return mMainMenu.get(); }
     MenuManager *menuManager() const { return oMenuManager.get(); }
+    ProgressPanel *progressPanel() const { return oProgressPanel; }
 
 signals:
     void stateChanged(int state);
@@ -81,10 +85,13 @@ private:
     bool syncAtLaunchAndQuit() const;
     void waitForQuitSync();
     void releaseComponents();
+    void showStoreAlert(const QString &reason);
 
     std::unique_ptr<MenuManager> oMenuManager;
     std::unique_ptr<MainMenu> mMainMenu;
+    std::unique_ptr<ProgressPanel> mProgressPanel;
     ProgressPanel *oProgressPanel = nullptr;
+    std::function<void(const QString &)> mAlert;
     QPointer<QAction> oLastUpdateDate;
     RSSViewerProtocol *mViewer = nullptr;
     Network *mNetwork = nullptr;

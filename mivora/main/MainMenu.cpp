@@ -26,7 +26,8 @@ MainMenu::MainMenu(MenuManager &manager, QObject *parent) : QObject(parent), mMa
 {
     QMenu *app = addTopMenu(tr("Mivora"));
     QAction *preferences = addCommand(app, "Preferences...");
-    preferences->setShortcut(QKeySequence::Preferences);
+    // Set explicitly: the platform's standard key is empty on a bare X server.
+    preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     preferences->setMenuRole(QAction::PreferencesRole);
     addCommand(app, "Check Update", NoVersionChecker);
     app->addSeparator();
@@ -34,13 +35,13 @@ MainMenu::MainMenu(MenuManager &manager, QObject *parent) : QObject(parent), mMa
     mLastUpdateItem->setEnabled(false);
     app->addSeparator();
     mQuitItem = app->addAction(tr("Quit Mivora"));
-    mQuitItem->setShortcut(QKeySequence::Quit);
+    mQuitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     mQuitItem->setMenuRole(QAction::QuitRole);
     connect(mQuitItem, &QAction::triggered, this, [] { QCoreApplication::quit(); });
 
     QMenu *file = addTopMenu(tr("File"));
-    addCommand(file, "Subscribe...");
-    addCommand(file, "Add Folder...");
+    addCommand(file, "Subscribe...")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    addCommand(file, "Add Folder...")->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     addCommand(file, "Delete", SelectOutline);
     file->addSeparator();
     addCommand(file, "Import...", NoProgress);
@@ -49,11 +50,11 @@ MainMenu::MainMenu(MenuManager &manager, QObject *parent) : QObject(parent), mMa
     addCommand(file, "Synchronize", SyncNoProgress);
 
     mViewMenu = addTopMenu(tr("View"));
-    addCommand(mViewMenu, "Change Pane");
+    addCommand(mViewMenu, "Change Pane")->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     addCommand(mViewMenu, "Display XML Source", SelectFeed);
 
     QMenu *feed = addTopMenu(tr("Feed"));
-    addCommand(feed, "Update All", NoProgress);
+    addCommand(feed, "Update All", NoProgress)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     addCommand(feed, "Update Selected Site", SelectOutlineNoProgress);
     addCommand(feed, "Mark All as Read", SelectOutline);
     feed->addSeparator();

@@ -8,7 +8,7 @@ namespace {
 // current columns) at launch, saved and closed at quit.
 class DatabaseStore : public StoreControl {
 public:
-    bool open() override { return DatabaseTool::initializeDatabase() != nullptr; }
+    bool open(QString *error) override { return DatabaseTool::initializeDatabase(error) != nullptr; }
     void close() override { DatabaseTool::finalizeDatabase(); }
 };
 

@@ -12,6 +12,7 @@
 #include "KCurlHead.h"
 #include "KCalendarDate.h"
 #include "KTree.h"
+#include "MVTree.h"
 #include "Log.h"
 #include "MVString.h"
 #include "MivoraKeys.h"
@@ -38,24 +39,13 @@
 
 namespace {
 
-const QString kRdfUri = QStringLiteral("rdf_uri");
 const QString kUri = QStringLiteral("uri");
 const QString kBaseTitle = QStringLiteral("base_title");
 const QString kLoading = QStringLiteral("loading");
 
-QVariantMap NodeDictionary(const KTree *node)
-{
-    return node->object().toMap();
-}
-
 QString FeedURLOf(const KTree *node)
 {
-    return NodeDictionary(node).value(kRdfUri).toString();
-}
-
-bool IsFeed(const KTree *node)
-{
-    return NodeDictionary(node).contains(kRdfUri);
+    return MVTree::treeObjectForKey(node, MVTree::RdfUri).toString();
 }
 
 // A server that will not answer HEAD may still serve the document.
@@ -196,9 +186,7 @@ void MVSyndrill::notify(KTree *node)
 
 void MVSyndrill::setLoading(KTree *node, int state)
 {
-    QVariantMap dictionary = NodeDictionary(node);
-    dictionary.insert(kLoading, state);
-    node->setObject(dictionary);
+    MVTree::setTreeObject(node, state, MVTree::Loading);
 }
 
 void MVSyndrill::loadRSS(const QList<KTree *> &nodes)
@@ -222,7 +210,7 @@ void MVSyndrill::loadRSS(const QList<KTree *> &nodes)
     for (KTree *node : nodes) {
         if (!node)
             continue;
-        if (IsFeed(node)) {
+        if (MVTree::isFeed(node)) {
             doLoadRSS(node);
             notify(node);
             continue;
@@ -240,7 +228,7 @@ void MVSyndrill::loadRSS(const QList<KTree *> &nodes)
 void MVSyndrill::doLoadRSS(KTree *node)
 {
     // Only what will be loaded counts toward the pass, so that it ends.
-    if (!IsFeed(node) || mInPass.contains(node))
+    if (!MVTree::isFeed(node) || mInPass.contains(node))
         return;
     if (mPanel) {
         QPointer<MVSyndrill> self(this);
@@ -476,7 +464,7 @@ bool MVSyndrill::rssAnalyzerDidParsed(FeedAnalyzer *analyzer, const QString &fee
 
 void MVSyndrill::finishStored(KTree *node, const QString &title, const QString &link)
 {
-    QVariantMap dictionary = NodeDictionary(node);
+    QVariantMap dictionary = MVTree::dictionary(node);
     const QVariantMap before = dictionary;
     if (!title.isNull())
         dictionary.insert(kBaseTitle, title);

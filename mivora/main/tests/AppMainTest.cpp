@@ -128,7 +128,7 @@ public:
 class RecordingStore : public StoreControl {
 public:
     RecordingStore(Journal &journal, bool opens) : mJournal(journal), mOpens(opens) {}
-    bool open() override
+    bool open(QString *) override
     {
         mJournal << "open store";
         return mOpens;

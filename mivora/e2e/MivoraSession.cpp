@@ -1,0 +1,145 @@
+#include "MivoraSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+MivoraSession::MivoraSession()
+{
+    for (const char *folder : {"data", "config", "cache", "runtime"})
+        QDir(mHome.path()).mkpath(QString::fromLatin1(folder));
+    QFile::setPermissions(mHome.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+MivoraSession::~MivoraSession()
+{
+    for (QProcess *process : {&mProgram, &mServer}) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+}
+
+QString MivoraSession::screenshotFolder()
+{
+    const QString folder = qEnvironmentVariable("MIVORA_SCREENSHOT_DIR", QStringLiteral(MIVORA_DEFAULT_SCREENSHOT_DIR));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QProcessEnvironment MivoraSession::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", mHome.path());
+    env.insert("XDG_DATA_HOME", mHome.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", mHome.filePath("config"));
+    env.insert("XDG_CACHE_HOME", mHome.filePath("cache"));
+    env.insert("XDG_RUNTIME_DIR", mHome.filePath("runtime"));
+    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", mDisplay);
+    return env;
+}
+
+bool MivoraSession::startServer()
+{
+    // Xvfb picks a free display and writes its number on the descriptor.
+    mServer.setProcessChannelMode(QProcess::SeparateChannels);
+    mServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    if (!mServer.waitForStarted(10000)) {
+        mError = "Xvfb did not start: " + mServer.errorString();
+        return false;
+    }
+    QByteArray number;
+    QElapsedTimer clock;
+    clock.start();
+    while (!number.contains('\n') && clock.elapsed() < 15000 && mServer.state() == QProcess::Running) {
+        mServer.waitForReadyRead(500);
+        number += mServer.readAllStandardOutput();
+    }
+    bool ok = false;
+    const int display = number.trimmed().toInt(&ok);
+    if (!ok) {
+        mError = "Xvfb gave no display number";
+        return false;
+    }
+    mDisplay = QStringLiteral(":%1").arg(display);
+    return true;
+}
+
+bool MivoraSession::startProgram()
+{
+    mProgram.setProcessEnvironment(environment());
+    mProgram.setProcessChannelMode(QProcess::ForwardedChannels);
+    mProgram.start(QStringLiteral(MIVORA_EXECUTABLE), {});
+    if (!mProgram.waitForStarted(10000)) {
+        mError = "mivora did not start: " + mProgram.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool MivoraSession::run(const QString &program, const QStringList &arguments, QString *out, int limitMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(program, arguments);
+    if (!process.waitForFinished(limitMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        mError = program + " did not finish";
+        return false;
+    }
+    if (out)
+        *out = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        mError = program + " failed: " + QString::fromLocal8Bit(process.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+QString MivoraSession::waitForWindow(const QString &namePattern, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < limitMs && mProgram.state() == QProcess::Running) {
+        QString ids;
+        if (run("xdotool", {"search", "--onlyvisible", "--name", namePattern}, &ids) && !ids.isEmpty())
+            return ids.split('\n').first().trimmed();
+        QThread::msleep(200);
+    }
+    return {};
+}
+
+QString MivoraSession::windowName(const QString &windowId)
+{
+    QString name;
+    run("xdotool", {"getwindowname", windowId}, &name);
+    return name;
+}
+
+bool MivoraSession::pressKeys(const QString &windowId, const QString &keys)
+{
+    // Without a window manager the window is focused by hand; the keys then
+    // go through XTEST like a real keyboard's.
+    return run("xdotool", {"windowfocus", "--sync", windowId}) && run("xdotool", {"key", "--delay", "100", keys});
+}
+
+bool MivoraSession::screenshot(const QString &name)
+{
+    return run("import", {"-display", mDisplay, "-window", "root", QDir(screenshotFolder()).filePath(name)});
+}
+
+int MivoraSession::waitForExit(int limitMs)
+{
+    if (!mProgram.waitForFinished(limitMs))
+        return -1;
+    return mProgram.exitStatus() == QProcess::NormalExit ? mProgram.exitCode() : -1;
+}

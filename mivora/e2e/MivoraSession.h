@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// One run of the real reader under its own X server: a temporary home with
+// its own data, configuration, cache and runtime folders, an Xvfb screen of
+// 1280x800x24, the program, and the keyboard and screenshot tools that drive
+// it from outside. Everything started here is ended by the destructor.
+class MivoraSession {
+public:
+    MivoraSession();
+    ~MivoraSession();
+
+    // Starts Xvfb; false (the reason in error()) when it cannot be started.
+    bool startServer();
+    // Starts the reader; false when it does not start.
+    bool startProgram();
+    // The id of the first window whose name matches the regular expression,
+    // polled until the limit; empty when none appears.
+    QString waitForWindow(const QString &namePattern, int limitMs = 30000);
+    QString windowName(const QString &windowId);
+    // Focuses the window and types the keys through XTEST ("ctrl+shift+p").
+    bool pressKeys(const QString &windowId, const QString &keys);
+    // The whole screen into <screenshot folder>/<name>; false when it fails.
+    bool screenshot(const QString &name);
+    // Waits for the reader to end; its exit code, or -1 when it did not.
+    int waitForExit(int limitMs = 30000);
+
+    QString dataHome() const { return mHome.filePath("data"); }
+    QString configHome() const { return mHome.filePath("config"); }
+    static QString screenshotFolder();
+    QString error() const { return mError; }
+
+private:
+    bool run(const QString &program, const QStringList &arguments, QString *out = nullptr, int limitMs = 15000);
+    QProcessEnvironment environment() const;
+
+    QTemporaryDir mHome;
+    QProcess mServer;
+    QProcess mProgram;
+    QString mDisplay;
+    QString mError;
+};

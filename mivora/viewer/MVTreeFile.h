@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class KTree;
+class MVOutlineState;
+
+// Reading and writing the subscription tree file "MivoraTree.plist".
+//
+// A read that finds no tree file migrates the legacy archive
+// "MivoraTree.data" beside it once, moving the old file into the backup
+// folder as "MivoraTree_<yyyyMMddhhmmss>.data". A tree file that exists but
+// cannot be read is copied into the backup folder as
+// "MivoraTree_<yyyyMMddhhmmss>.plist" and the user is told, before anything
+// else: otherwise the next write would replace their whole list.
+//
+// Writes flush the feed-info cache, then go through the property-list codec
+// to a temporary file that replaces the old one only when complete.
+// Main thread only.
+class MVTreeFile {
+public:
+    // The largest tree file read.
+    static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+
+    enum class Status {
+        Loaded,     // tree holds the tree read (perhaps migrated)
+        NoTree,     // no tree file and no usable legacy file
+        Unreadable, // the tree file exists but could not be read; see backupPath
+    };
+    struct ReadResult {
+        Status status = Status::NoTree;
+        std::unique_ptr<KTree> tree;
+        QString reason;     // why the file could not be read
+        QString backupPath; // the copy of an unreadable file (empty if it could not be made)
+    };
+
+    // The alert that tells the user of an unreadable file; by default a
+    // message box with an empty title and "OK". Tests put their own.
+    using AlertFunction = std::function<void(const QString &message)>;
+    static void setAlertFunction(AlertFunction alert);
+
+    // Reads the tree file at the path. backupFolder receives migrated and
+    // unreadable files; empty means the support folder's "backup".
+    static ReadResult read(const QString &path, const QString &backupFolder = {});
+
+    // Writes the tree's dictionary form, with the outline's expansion state
+    // when one is given; false (the reason in *error) keeps the old file.
+    static bool write(const KTree *tree, const QString &path, const MVOutlineState *outline = nullptr,
+                      QString *error = nullptr);
+
+    // Writes only when the dictionary form differs from the file's contents;
+    // false when they are equal (nothing written) or the write failed.
+    static bool writeWhenChanged(const KTree *tree, const QString &path, const MVOutlineState *outline = nullptr,
+                                 QString *error = nullptr);
+
+    // The file name for a backup made now: base + "_" + 14 digits + suffix.
+    static QString backupName(const QString &base, const QString &suffix);
+};

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "ActionTable.h"
+#include "MivoraComponent.h"
+#include "NotificationCenter.h"
+#include "RSSMain.h"
+#include "RSSViewerProtocol.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class KOutlineView;
+class KSplitView;
+class QAction;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QMenu;
+class QStackedWidget;
+class QTableView;
+class QWidget;
+class SheetDelegate;
+
+// The reader's main window and what belongs to it as a whole: the two saved
+// split views, the switch between three panes (outline, entry table, entry
+// web view) and two panes (outline, HTML view of all entries), the unread
+// total in the title and on the application icon, the two sheets, the
+// copy-to-clipboard menus, clearing the history and bringing the window
+// back. The outline, the entry list and the web panes are empty stand-ins
+// until their controllers exist; the tree operations forward to the outline
+// controller then, and do nothing until then. Main thread only.
+class RSSViewer : public QObject, public MivoraComponent, public RSSViewerProtocol, public RSSMain {
+    Q_OBJECT
+    Q_PROPERTY(bool cIs3Pane READ cIs3Pane WRITE setCIs3Pane NOTIFY cIs3PaneChanged)
+    Q_PROPERTY(int cRowFontSize READ cRowFontSize WRITE setCRowFontSize NOTIFY cRowFontSizeChanged)
+    Q_PROPERTY(bool cEditable READ cEditable CONSTANT)
+    Q_PROPERTY(QString cTextModalMsg READ cTextModalMsg WRITE setCTextModalMsg NOTIFY cTextModalMsgChanged)
+    Q_PROPERTY(QString cTextModalInput READ cTextModalInput WRITE setCTextModalInput NOTIFY cTextModalInputChanged)
+    Q_PROPERTY(QString cModalMsg READ cModalMsg WRITE setCModalMsg NOTIFY cModalMsgChanged)
+
+public:
+    // The longest text a copy item's tool tip shows.
+    static constexpr int maxToolTipLength = 500;
+
+    explicit RSSViewer(QObject *parent = nullptr);
+    ~RSSViewer() override;
+
+    // The menus the window carries (not owned).
+    void setMainMenus(const QList<QMenu *> &menus);
+
+    void setup() override;
+    void finalize() override;
+
+    void reloadAll() override;
+    void reloadTreeData() override;
+    void reloadTreeDataFromFile(const QString &path) override;
+    void writeTreeData() override;
+    void updateAllReadStatus();
+
+    // The unread total: the title and the badge; 0 or less shows neither.
+    void displayAllReadStatus(int total);
+    int numberOfUnreadEntries() override { return mNumOfUnread; }
+
+    // The sheets. Each ends through onModalOK or onModalCancel, and then the
+    // delegate (not held; may be null) is told.
+    void showTextModalSheetWithMessage(const QString &message, const QString &text, SheetDelegate *delegate,
+                                       const QVariant &context);
+    void showModalSheetWithMessage(const QString &message, SheetDelegate *delegate, const QVariant &context);
+    // Tag 0 is the text-input sheet's button, any other the message sheet's.
+    void onModalOK(int tag);
+    void onModalCancel(int tag);
+
+    // A menu of disabled copy items with these titles; the caller owns it.
+    QMenu *createCopyPBMenu(const QStringList &titles);
+    // Gives the item the text it copies: kept in its data, shown (escaped,
+    // cut) as its tool tip; the item is enabled exactly when it is not empty.
+    static void setCopyPBItemText(QAction *item, const QString &text);
+    // Every item before the first separator loses its text and is disabled.
+    static void flushCopyPBMenuItems(QMenu *menu);
+    // Puts the item's text on the clipboard as plain text, or beeps.
+    void doCopyPB(QAction *item);
+
+    // Commands 15, 19 and 21.
+    void doChangePane(MenuActionType code = 15);
+    void doClearHistory(MenuActionType code = 19);
+    void doViewer(MenuActionType code = 21);
+
+    bool cIs3Pane() const { return mIs3Pane; }
+    void setCIs3Pane(bool value);
+    int cRowFontSize() const { return mRowFontSize; }
+    void setCRowFontSize(int value);
+    bool cEditable() const { return false; }
+    QString cTextModalMsg() const { return mTextModalMsg; }
+    void setCTextModalMsg(const QString &value);
+    QString cTextModalInput() const { return mTextModalInput; }
+    void setCTextModalInput(const QString &value);
+    QString cModalMsg() const { return mModalMsg; }
+    void setCModalMsg(const QString &value);
+
+    // The application icon with the badge of the total drawn on it.
+    static QImage badgedImage(const QImage &icon, int total);
+    // The badge's number font.
+    static QFont badgeFont();
+    // The application icon as it was at start, without badge.
+    QImage defaultIconImage() const { return mDefaultIconImg; }
+
+    QMainWindow *window() const { return oViewerWindow.get(); }
+    KSplitView *mainSplit() const { return oMainSplit; }
+    KSplitView *subSplit() const { return oSubSplit; }
+    KOutlineView *outlineView() const { return oOutlineView; }
+    QTableView *tableView() const { return oTableView; }
+    QWidget *webView() const { return oWebView; }
+    QWidget *htmlView() const { return oHtmlView; }
+    QDialog *textModalSheet() const { return oTextModalSheet; }
+    QLineEdit *textModalSheetInput() const { return oTextModalSheetInput; }
+    QDialog *modalSheet() const { return oModalSheet; }
+
+signals:
+    void cIs3PaneChanged(bool value);
+    void cRowFontSizeChanged(int value);
+    void cTextModalMsgChanged(const QString &value);
+    void cTextModalInputChanged(const QString &value);
+    void cModalMsgChanged(const QString &value);
+
+private:
+    void buildWindow();
+    void buildSheets();
+    void observeValue(const QString &keyPath, const QVariant &value);
+    void applyLayout();
+    void endSheet(QDialog *sheet, int returnCode);
+    void rssViewerMenuAction(const Notification &notification);
+    void applicationDidBecomeActive();
+    void setApplicationIcon(const QImage &image);
+
+    std::unique_ptr<QMainWindow> oViewerWindow;
+    KSplitView *oMainSplit = nullptr;
+    KSplitView *oSubSplit = nullptr;
+    QStackedWidget *mPanes = nullptr;
+    KOutlineView *oOutlineView = nullptr;
+    QTableView *oTableView = nullptr;
+    QWidget *oWebView = nullptr;
+    QWidget *oHtmlView = nullptr;
+
+    QDialog *oTextModalSheet = nullptr;
+    QLabel *oTextModalSheetMsg = nullptr;
+    QLineEdit *oTextModalSheetInput = nullptr;
+    QDialog *oModalSheet = nullptr;
+    QLabel *oModalSheetMsg = nullptr;
+    SheetDelegate *mSheetDelegate = nullptr;
+    QVariant mSheetContext;
+
+    QImage mDefaultIconImg;
+    int mNumOfUnread = 0;
+    ActionTable<RSSViewer> mDoActionDic;
+    bool mIs3Pane = false;
+    int mRowFontSize = 0;
+    QString mTextModalMsg;
+    QString mTextModalInput;
+    QString mModalMsg;
+    QMetaObject::Connection mActiveConnection;
+};

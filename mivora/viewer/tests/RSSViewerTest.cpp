@@ -1,0 +1,245 @@
+#include "DatabaseTool.h"
+#include "KOutlineView.h"
+#include "KSplitView.h"
+#include "MivoraKeys.h"
+#include "RSSViewer.h"
+#include "SheetDelegate.h"
+#include "SupportFolder.h"
+#include "UserDefaults.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QTableView>
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// The bounding box of the clearly red pixels.
+QRect RedExtent(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+class RSSViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().remove(cIs3Pane);
+        UserDefaults::standard().synchronize();
+    }
+};
+
+TEST_F(RSSViewerTest, BadgeAndTitleFollowTheUnreadTotal)
+{
+    RSSViewer viewer;
+    viewer.setup();
+    const QImage plain = viewer.defaultIconImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const struct {
+        int total;
+        const char *title;
+    } cases[] = {{-3, "Mivora"}, {0, "Mivora"}, {7, "Mivora (7)"}, {42, "Mivora (42)"}, {123, "Mivora (123)"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.total);
+        viewer.displayAllReadStatus(c.total);
+        EXPECT_EQ(viewer.window()->windowTitle(), c.title);
+        EXPECT_EQ(viewer.numberOfUnreadEntries(), c.total);
+        const QImage icon = QApplication::windowIcon().pixmap(plain.size()).toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+        if (c.total <= 0) {
+            EXPECT_EQ(icon, plain);
+            continue;
+        }
+        const QString text = QString::number(c.total);
+        const double tw = QFontMetricsF(RSSViewer::badgeFont()).horizontalAdvance(text);
+        const int d = static_cast<int>(text.size());
+        const double r = tw / d * 1.2;
+        const double w = d > 2 ? (d - 2) * tw / d * 1.2 : 0;
+        const QRect pill = RedExtent(icon);
+        EXPECT_NEAR(pill.left(), 5, 1);
+        EXPECT_NEAR(pill.top(), 5, 1);
+        EXPECT_NEAR(pill.width(), 2 * r + w, 1);
+        EXPECT_NEAR(pill.height(), 2 * r, 1);
+    }
+    viewer.displayAllReadStatus(42);
+    viewer.finalize();
+    EXPECT_EQ(QApplication::windowIcon().pixmap(plain.size()).toImage().convertToFormat(
+                  QImage::Format_ARGB32_Premultiplied),
+              plain);
+}
+
+// The focusable widgets reached with Tab from the outline, until it comes
+// back (or a bound is passed).
+QList<QWidget *> KeyLoop(RSSViewer &viewer)
+{
+    QList<QWidget *> loop;
+    QWidget *w = viewer.outlineView();
+    for (int i = 0; i < 200; ++i) {
+        w = w->nextInFocusChain();
+        if (w == viewer.outlineView())
+            return loop;
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->window() == viewer.window())
+            loop << w;
+    }
+    return loop;
+}
+
+TEST_F(RSSViewerTest, LayoutSwitchesAndIsWrittenBack)
+{
+    RSSViewer viewer;
+    viewer.setup();
+    // Unset: three panes, stored as YES.
+    EXPECT_TRUE(viewer.cIs3Pane());
+    EXPECT_EQ(UserDefaults::standard().value(cIs3Pane), QVariant(true));
+    EXPECT_TRUE(viewer.webView()->isVisible());
+    EXPECT_FALSE(viewer.htmlView()->isVisible());
+    EXPECT_EQ(KeyLoop(viewer), (QList<QWidget *>{viewer.tableView(), viewer.webView()}));
+
+    viewer.doChangePane();
+    EXPECT_FALSE(viewer.cIs3Pane());
+    EXPECT_EQ(UserDefaults::standard().value(cIs3Pane), QVariant(false));
+    EXPECT_TRUE(viewer.htmlView()->isVisible());
+    EXPECT_FALSE(viewer.tableView()->isVisible());
+    EXPECT_EQ(KeyLoop(viewer), (QList<QWidget *>{viewer.htmlView()}));
+
+    viewer.doChangePane();
+    EXPECT_TRUE(viewer.cIs3Pane());
+    EXPECT_EQ(UserDefaults::standard().value(cIs3Pane), QVariant(true));
+    EXPECT_EQ(KeyLoop(viewer), (QList<QWidget *>{viewer.tableView(), viewer.webView()}));
+
+    EXPECT_EQ(viewer.mainSplit()->autosaveName(), "MainSplit");
+    EXPECT_EQ(viewer.subSplit()->autosaveName(), "SubSplit");
+    viewer.finalize();
+
+    // A stored NO is what the next start shows.
+    RSSViewer next;
+    UserDefaults::standard().setValue(cIs3Pane, false);
+    next.setup();
+    EXPECT_FALSE(next.cIs3Pane());
+    EXPECT_TRUE(next.htmlView()->isVisible());
+    next.finalize();
+}
+
+class RecordingDelegate : public SheetDelegate {
+public:
+    void sheetDidEnd(QDialog *sheet, int returnCode, const QVariant &context) override
+    {
+        ends << std::make_tuple(sheet, returnCode, context);
+    }
+    QList<std::tuple<QDialog *, int, QVariant>> ends;
+};
+
+TEST_F(RSSViewerTest, SheetsReturnTheirCodeAndContext)
+{
+    RSSViewer viewer;
+    viewer.setup();
+    RecordingDelegate delegate;
+
+    viewer.showTextModalSheetWithMessage("URL:", "http://", &delegate, 7);
+    EXPECT_EQ(viewer.cTextModalMsg(), "URL:");
+    viewer.textModalSheetInput()->setText("http://example.org/feed");
+    viewer.onModalOK(0);
+    viewer.showTextModalSheetWithMessage("Name:", "", &delegate, "folder");
+    viewer.textModalSheetInput()->setText("ignored");
+    viewer.onModalCancel(0);
+    viewer.showModalSheetWithMessage("Delete?", &delegate, 3);
+    viewer.onModalOK(1);
+    viewer.showModalSheetWithMessage("Delete?", &delegate, 4);
+    viewer.modalSheet()->reject(); // Escape
+
+    ASSERT_EQ(delegate.ends.size(), 4);
+    EXPECT_EQ(delegate.ends[0], std::make_tuple(viewer.textModalSheet(), 1, QVariant(7)));
+    EXPECT_EQ(delegate.ends[1], std::make_tuple(viewer.textModalSheet(), 0, QVariant("folder")));
+    EXPECT_EQ(delegate.ends[2], std::make_tuple(viewer.modalSheet(), 1, QVariant(3)));
+    EXPECT_EQ(delegate.ends[3], std::make_tuple(viewer.modalSheet(), 0, QVariant(4)));
+    // OK copied the field; Cancel did not.
+    EXPECT_EQ(viewer.cTextModalInput(), "");
+    EXPECT_FALSE(viewer.textModalSheet()->isVisible());
+    viewer.finalize();
+}
+
+TEST_F(RSSViewerTest, CopyItemsCopyExactlyTheirText)
+{
+    RSSViewer viewer;
+    const std::unique_ptr<QMenu> menu(viewer.createCopyPBMenu({"Title", "Link", "Text"}));
+    menu->addSeparator();
+    menu->addAction("Other");
+    const QList<QAction *> items = menu->actions();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(items[i]->isEnabled());
+
+    const QString html = "<b>bold</b> & " + QString(600, 'x');
+    RSSViewer::setCopyPBItemText(items[0], "");
+    RSSViewer::setCopyPBItemText(items[1], "http://example.org/");
+    RSSViewer::setCopyPBItemText(items[2], html);
+    EXPECT_FALSE(items[0]->isEnabled());
+    EXPECT_TRUE(items[1]->isEnabled());
+    EXPECT_TRUE(items[2]->toolTip().contains("&lt;b&gt;bold"));
+    EXPECT_LT(items[2]->toolTip().size(), 600);
+
+    QApplication::clipboard()->setText("before");
+    items[0]->trigger(); // disabled: nothing
+    viewer.doCopyPB(items[0]);
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    items[2]->trigger();
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    EXPECT_EQ(data->text(), html);
+    EXPECT_EQ(data->formats(), QStringList{"text/plain"});
+
+    RSSViewer::flushCopyPBMenuItems(menu.get());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(items[i]->isEnabled());
+        EXPECT_TRUE(items[i]->data().toString().isEmpty());
+    }
+}
+
+TEST_F(RSSViewerTest, ClearHistoryEmptiesTheEntriesAndTheFeedCache)
+{
+    const QString feedCache = SupportFolder::filePath("cache/feed");
+    ASSERT_TRUE(QDir().mkpath(feedCache + "/sub"));
+    QFile cached(feedCache + "/a.xml");
+    ASSERT_TRUE(cached.open(QIODevice::WriteOnly));
+    cached.write("x");
+    cached.close();
+
+    // Without a store, nothing is touched.
+    DatabaseTool::finalizeDatabase();
+    RSSViewer viewer;
+    viewer.doClearHistory();
+    EXPECT_TRUE(QFile::exists(feedCache + "/a.xml"));
+
+    ASSERT_TRUE(DatabaseTool::initializeDatabase());
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    ASSERT_TRUE(store->setRowValues({{"entry.link", "http://e/1"}, {"entry.rdf_uri", "http://f/"},
+                                     {"entry.title", "E"}, {"entry.read_status", 1}},
+                                    true));
+    ASSERT_FALSE(store->select("entry", {}, {}).isEmpty());
+    viewer.doClearHistory();
+    EXPECT_TRUE(store->select("entry", {}, {}).isEmpty());
+    EXPECT_TRUE(QFileInfo(feedCache).isDir());
+    EXPECT_TRUE(QDir(feedCache).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    DatabaseTool::finalizeDatabase();
+}
+
+} // namespace
