@@ -235,8 +235,11 @@ void AppMain::showStoreAlert(const QString &reason)
         mAlert(message);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QString(), message, QMessageBox::Ok);
-    box.exec();
+    // Not a nested event loop: the alert waits for the user without holding
+    // up what runs meanwhile.
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void AppMain::handleAE(const QString &link)

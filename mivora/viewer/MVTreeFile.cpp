@@ -31,8 +31,11 @@ void ShowAlert(const QString &message)
         Alert()(message);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QString(), message, QMessageBox::Ok);
-    box.exec();
+    // Not a nested event loop: the alert waits for the user without holding
+    // up what runs meanwhile.
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 enum class FileRead { Missing, Unreadable, Read };

@@ -271,9 +271,15 @@ TEST_F(AppMainTest, AStoreThatFailsOrMissingComponentsLeaveLaunchAndQuitWhole)
     configureSync();
     {
         AppMain app;
+        QStringList alerts;
+        app.setAlertFunction([&](const QString &message) { alerts << message; });
         useFakes(app, SyncResult::Done, false);
         app.applicationWillFinishLaunching();
         app.applicationDidFinishLaunching();
+        // The alert comes once the window is up.
+        EXPECT_TRUE(alerts.isEmpty());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(alerts.size(), 1);
         app.applicationWillTerminate();
         EXPECT_TRUE(mJournal.contains("setup network"));
         EXPECT_EQ(mJournal.last(), "close store");
