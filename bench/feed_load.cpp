@@ -21,7 +21,7 @@
 #include "MVSyndrill.h"
 #include "NotificationCenter.h"
 #include "OutlineViewNotifications.h"
-#include "SqlDateText.h"
+#include "PlainInserts.h"
 #include "SupportFolder.h"
 #include "TestHttpServer.h"
 #include "UserDefaults.h"
@@ -41,8 +41,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-
-#include <sqlite3.h>
 
 #include <atomic>
 #include <cstdio>
@@ -234,57 +232,6 @@ double BareTransfers(const FeedServer &server, int concurrency, std::vector<QByt
     return timer.nsecsElapsed() / 1e9;
 }
 
-bool BindText(sqlite3_stmt *stmt, int index, const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT)
-        == SQLITE_OK;
-}
-
-// Seconds for plain prepared inserts of the entries in one transaction;
-// negative on failure.
-double PlainInserts(const QString &path, const std::vector<std::unique_ptr<FeedAnalyzer>> &analyzers,
-                    const FeedServer &server)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
-        sqlite3_close(db);
-        return -1;
-    }
-    sqlite3_exec(db,
-                 "CREATE TABLE entry (ROWID INTEGER PRIMARY KEY, rdf_uri TEXT, link TEXT, title TEXT, description "
-                 "TEXT, date DATETIME, creator TEXT, content TEXT, category TEXT, read_status NUMERIC, flag NUMERIC);",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO entry (rdf_uri, link, title, description, date, creator, content, category, "
-                       "read_status, flag) VALUES (?,?,?,?,?,?,?,?,?,?);",
-                       -1, &stmt, nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    bool ok = stmt && sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
-    for (int f = 0; f < kFeeds && ok; ++f) {
-        if (!analyzers[f])
-            continue;
-        const QString address = server.url(f);
-        for (const std::unique_ptr<EntryInfo> &entry : analyzers[f]->entryInfos()) {
-            ok = BindText(stmt, 1, address) && BindText(stmt, 2, entry->link()) && BindText(stmt, 3, entry->title())
-                && BindText(stmt, 4, entry->description()) && BindText(stmt, 5, SqlDateText::toText(entry->date()))
-                && BindText(stmt, 6, entry->creator()) && BindText(stmt, 7, entry->content())
-                && BindText(stmt, 8, entry->category()) && sqlite3_bind_int(stmt, 9, 1) == SQLITE_OK
-                && sqlite3_bind_int(stmt, 10, 0) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_DONE;
-            sqlite3_reset(stmt);
-            if (!ok)
-                break;
-        }
-    }
-    ok = ok && sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return ok ? seconds : -1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -355,7 +302,15 @@ int main(int argc, char **argv)
         analyzers[f] = factory->CreateFeedAnalyzerForURL(
             QUrl::fromLocalFile(home.filePath(QStringLiteral("bare/%1.xml").arg(f))));
     const double parse = parseTimer.nsecsElapsed() / 1e9;
-    const double inserts = PlainInserts(home.filePath("plain.db"), analyzers, server);
+    const double inserts = bench::plainInserts(home.filePath("plain.db"), [&](const auto &insert) {
+        for (int f = 0; f < kFeeds; ++f) {
+            if (!analyzers[f])
+                continue;
+            const QString address = server.url(f);
+            for (const std::unique_ptr<EntryInfo> &entry : analyzers[f]->entryInfos())
+                insert(address, *entry);
+        }
+    });
     const double bare = transfers + parse + inserts;
     std::printf("bare work: transfers %.2f s (8 in flight), parse %.2f s, plain inserts %.2f s, total %.2f s\n",
                 transfers, parse, inserts, bare);

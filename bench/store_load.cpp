@@ -8,13 +8,11 @@
 #include "ChannelInfo.h"
 #include "DatabaseTool.h"
 #include "EntryInfo.h"
-#include "SqlDateText.h"
+#include "PlainInserts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <vector>
@@ -89,53 +87,6 @@ double load(DatabaseTool &store, const std::vector<Feed> &feeds)
         transaction.commit();
     }
     return timer.nsecsElapsed() / 1e9;
-}
-
-bool bindText(sqlite3_stmt *stmt, int index, const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT)
-        == SQLITE_OK;
-}
-
-// Seconds for plain prepared inserts of the same entries in one transaction;
-// negative on failure.
-double plainInserts(const QString &path, const std::vector<Feed> &feeds)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
-        sqlite3_close(db);
-        return -1;
-    }
-    sqlite3_exec(db,
-                 "CREATE TABLE entry (ROWID INTEGER PRIMARY KEY, rdf_uri TEXT, link TEXT, title TEXT, description "
-                 "TEXT, date DATETIME, creator TEXT, content TEXT, category TEXT, read_status NUMERIC, flag NUMERIC);",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO entry (rdf_uri, link, title, description, date, creator, content, category, "
-                       "read_status, flag) VALUES (?,?,?,?,?,?,?,?,?,?);",
-                       -1, &stmt, nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    bool ok = stmt && sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
-    for (const Feed &feed : feeds) {
-        for (const Entry &entry : feed.entries) {
-            if (!ok)
-                break;
-            ok = bindText(stmt, 1, feed.address) && bindText(stmt, 2, entry.link()) && bindText(stmt, 3, entry.title())
-                && bindText(stmt, 4, entry.description()) && bindText(stmt, 5, SqlDateText::toText(entry.date()))
-                && bindText(stmt, 6, entry.creator()) && bindText(stmt, 7, entry.content())
-                && bindText(stmt, 8, entry.category()) && sqlite3_bind_int(stmt, 9, 1) == SQLITE_OK
-                && sqlite3_bind_int(stmt, 10, 0) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_DONE;
-            sqlite3_reset(stmt);
-        }
-    }
-    ok = ok && sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return ok ? seconds : -1;
 }
 
 void report(const char *what, double seconds)
@@ -222,7 +173,11 @@ int main(int argc, char **argv)
     const int unread = store->countUnreadRows(feeds.front().address);
     store.reset();
 
-    const double plain = plainInserts(dir.filePath("plain.db"), feeds);
+    const double plain = bench::plainInserts(dir.filePath("plain.db"), [&](const auto &insert) {
+        for (const Feed &feed : feeds)
+            for (const Entry &entry : feed.entries)
+                insert(feed.address, entry);
+    });
     report("plain sqlite3 prepared inserts, one transaction", plain);
     std::printf("check: %d unread entries in the first feed after the reload\n", unread);
 
