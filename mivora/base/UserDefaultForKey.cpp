@@ -73,6 +73,12 @@ qint64 UserDefaultIntegerForKey(const QString &key)
     return std::clamp(integer, range.min, range.max);
 }
 
+UserDefaultIntegerRange UserDefaultIntegerRangeForKey(const QString &key)
+{
+    const IntegerRange range = RangeOfKey(key);
+    return {range.min, range.max};
+}
+
 QString UserDefaultStringForKey(const QString &key)
 {
     const QVariant value = UserDefaultForKey(key);

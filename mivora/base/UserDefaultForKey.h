@@ -18,5 +18,14 @@ bool UserDefaultBoolForKey(const QString &key);
 //   (30); any other key is not clamped and falls back to 0.
 qint64 UserDefaultIntegerForKey(const QString &key);
 
+// The range UserDefaultIntegerForKey brings the key's value into; the
+// preference panes write only values inside it. A key without a range gives
+// the whole qint64 range.
+struct UserDefaultIntegerRange {
+    qint64 min;
+    qint64 max;
+};
+UserDefaultIntegerRange UserDefaultIntegerRangeForKey(const QString &key);
+
 // The value as text: a stored string, else a null string.
 QString UserDefaultStringForKey(const QString &key);

@@ -1,0 +1,77 @@
+#include "SynchronizePref.h"
+
+#include "KKeychain.h"
+#include "MivoraKeys.h"
+#include "MivoraNotifications.h"
+#include "PaneSettings.h"
+#include "UserDefaultForKey.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace {
+
+// The keychain service of the reader's online-disk password.
+const QString kKeychainService = QStringLiteral("mivora");
+
+} // namespace
+
+void SynchronizePref::buildView(QWidget *view, const PreferencePaneBundle &)
+{
+    auto *form = new QFormLayout(view);
+    addCheckBox(form, tr("Synchronise with the online disk"), cUseSync);
+    addCheckBox(form, tr("Synchronise at launch and at quit"), cSyncLaunch);
+
+    mURL = new QLineEdit;
+    mURL->setObjectName(cOnlineDiskURL);
+    mURL->setPlaceholderText(QStringLiteral("https://"));
+    mURL->setText(UserDefaultStringForKey(cOnlineDiskURL));
+    connect(mURL, &QLineEdit::editingFinished, this, &SynchronizePref::storeURL);
+    form->addRow(tr("Online disk:"), mURL);
+
+    addLineEdit(form, tr("User name:"), cUserName);
+    mPassword = new QLineEdit;
+    mPassword->setObjectName(QStringLiteral("password"));
+    mPassword->setEchoMode(QLineEdit::Password);
+    connect(mPassword, &QLineEdit::editingFinished, this, &SynchronizePref::storePassword);
+    form->addRow(tr("Password:"), mPassword);
+
+    addLineEdit(form, tr("Folder:"), cPath);
+    QSpinBox *timeout = addSpinBox(form, tr("Transfer time-out:"), cTransferTimeout, 1, 3600);
+    timeout->setSuffix(tr(" seconds"));
+
+    mMessage = new QLabel;
+    mMessage->setObjectName(QStringLiteral("message"));
+    mMessage->setWordWrap(true);
+    form->addRow(mMessage);
+}
+
+void SynchronizePref::storeURL()
+{
+    if (!mURL->isModified())
+        return;
+    mURL->setModified(false);
+    if (PaneSettings::writeOnlineDiskURL(mURL->text()))
+        mMessage->clear();
+    else
+        mMessage->setText(tr("The online disk needs an https address (http only on this computer)."));
+}
+
+// The password belongs to the user name already written; it is never kept
+// anywhere but in the keychain.
+void SynchronizePref::storePassword()
+{
+    if (!mPassword->isModified())
+        return;
+    mPassword->setModified(false);
+    const QString account = UserDefaultStringForKey(cUserName);
+    if (account.isEmpty()) {
+        mMessage->setText(tr("Enter the user name before the password."));
+        return;
+    }
+    KKeychain::changePassword(mPassword->text(), account, kKeychainService);
+    mMessage->clear();
+    PostMVNotification(MVPasswordDidChangeNotification, this);
+}
