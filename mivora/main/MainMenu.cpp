@@ -36,6 +36,8 @@ MainMenu::MainMenu(MenuManager &manager, QObject *parent) : QObject(parent), mMa
     app->addSeparator();
     mQuitItem = app->addAction(tr("Quit Mivora"));
     mQuitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Quitting works from every window of the reader, the preference window too.
+    mQuitItem->setShortcutContext(Qt::ApplicationShortcut);
     mQuitItem->setMenuRole(QAction::QuitRole);
     connect(mQuitItem, &QAction::triggered, this, [] { QCoreApplication::quit(); });
 

@@ -81,7 +81,10 @@ void PrefManager::loadPanel(const QString &plugInsPath, const QString &panesPath
         Log::write("Preference bundle %@ is not a preference window", library);
         return;
     }
-    const QStringList order{tr("General"), tr("Viewer"), tr("Synchronize"), tr("Web"), tr("Snipvane")};
+    // Pane identifiers are the bundles' own names, never translated: a
+    // translated order would match no pane in any other language.
+    const QStringList order{QStringLiteral("General"), QStringLiteral("Viewer"), QStringLiteral("Synchronize"),
+                            QStringLiteral("Web"), QStringLiteral("Snipvane")};
     bool initialized = false;
     const bool called = QMetaObject::invokeMethod(instance, "initWithPanePath", Qt::DirectConnection,
                                                   Q_RETURN_ARG(bool, initialized), Q_ARG(QString, panesPath),

@@ -128,6 +128,18 @@ TEST(Optiloom, TheReadersOrderWithOnlyTheTemplatePaneShowsThatPane)
     EXPECT_TRUE(window.item("Snipvane")->isChecked());
 }
 
+TEST(Optiloom, TheReadersPanesAsBuiltGiveFiveItemsInItsOrder)
+{
+    Window window(READER_PANES, kReaderOrder);
+    ASSERT_TRUE(window.started());
+    EXPECT_EQ(window.itemIdentifiers(), kReaderOrder);
+    EXPECT_EQ(window.tabs()->count(), 5);
+    for (QAction *item : window.toolbar()->actions())
+        EXPECT_FALSE(item->icon().isNull()) << item->objectName().toStdString();
+    window.showPanel();
+    EXPECT_EQ(window.panel()->windowTitle(), "General");
+}
+
 TEST(Optiloom, SwitchingPanesResizesTheWindowBelowItsTopEdge)
 {
     PaneFolder folder;

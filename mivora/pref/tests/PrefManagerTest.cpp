@@ -4,9 +4,11 @@
 #include "PrefManager.h"
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include "QtPrinters.h"
 
@@ -35,6 +37,27 @@ TEST(PrefManager, LoadsTheInstalledBundleAndOpensItsPanes)
     manager.finalize();
     PostMenuAction(MenuAction::ShowPreferences);
     EXPECT_EQ(panel->property("shown").toStringList().size(), 2);
+}
+
+// A translator into another language: every text it is asked for changes.
+class OtherLanguage : public QTranslator {
+public:
+    QString translate(const char *, const char *source, const char *, int) const override
+    {
+        return QStringLiteral("[%1]").arg(QString::fromUtf8(source));
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST(PrefManager, PaneIdentifiersAreNeverTranslated)
+{
+    OtherLanguage translator;
+    QCoreApplication::installTranslator(&translator);
+    PrefManager manager(MIVORA_TEST_PLUGINS, "/opt/reader/PreferencePanes");
+    QCoreApplication::removeTranslator(&translator);
+    ASSERT_NE(manager.panel(), nullptr);
+    EXPECT_EQ(manager.panel()->property("order").toStringList(),
+              (QStringList{"General", "Viewer", "Synchronize", "Web", "Snipvane"}));
 }
 
 TEST(PrefManager, WithoutAUsableBundleThereIsNoWindowAndNothingBreaks)
