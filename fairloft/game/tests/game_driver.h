@@ -64,6 +64,13 @@ public:
     static f_window* FindButton(f_window* parent, const char* label);
     // A title plane's button, found when the step runs.
     static finder PlaneButton(int plane, const char* label);
+    // A button of a window held by a pointer of the game, found when the
+    // step runs.
+    template <typename T>
+    static finder ButtonIn(T* const& parent, const char* label)
+    {
+        return [&parent, label]() { return FindButton(parent, label); };
+    }
     // A window held by a pointer of the game, read when the step runs.
     template <typename T>
     static finder Static(T* const& pointer)
