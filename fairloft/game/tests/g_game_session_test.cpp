@@ -22,7 +22,6 @@
 namespace {
 
 using Settings = GameSession;
-using Controller = GameSession;
 
 } // namespace
 
@@ -85,8 +84,13 @@ TEST_F(Settings, ASessionsChoicesAreSavedAndShownByTheNextGame)
 
 // Both ways to a hole fade the title out (phase 4) and, since no map is
 // read yet, come back to the title.
-TEST_F(Controller, StartingAHoleFadesTheTitleOutAndReturnsToTheTitle)
+TEST(Controller, StartingAHoleFadesTheTitleOutAndReturnsToTheTitle)
 {
+    // The suite also runs the program itself, so no session fixture here.
+    if (!game_driver::HasData())
+        GTEST_SKIP() << "no generated game data in " << game_driver::DataFolder();
+    game_driver d;
+    d.Start();
     const struct
     {
         const char* start;
