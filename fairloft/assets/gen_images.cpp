@@ -238,7 +238,7 @@ gen_canvas EditBackground()
     panel(564, 84, 150, 400);  // outfit and body
     // A stage under the model.
     c.RoundRect(292, 240, 232, 180, 20, 0x2A3D5E);
-    c.RoundRect(302, 250, 212, 159, 12, 0x34507A);
+    c.Rect(302, 250, 212, 159, 0x34507A);
     c.Rect(0, 0, 1, 1, kKey);
     return c;
 }

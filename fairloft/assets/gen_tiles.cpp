@@ -182,6 +182,20 @@ public:
             }
     }
 
+    // The diamonds' outermost pixels lie a fraction outside the analytic
+    // shapes: they take the colour and code of their inner neighbour.
+    void CloseEdges(int col, int row, int lift)
+    {
+        for (int y = 0; y < kCell; y++) {
+            for (int x = 106; x < kCell; x++)
+                if (InDiamond(x, y, lift) && c.GetA(col * kCell + x, row * kCell + y) == 0)
+                    Put(col, row, x, y, c.Get(col * kCell + x - 1, row * kCell + y), c.GetA(col * kCell + x - 1, row * kCell + y));
+            for (int x = 105; x >= 0; x--)
+                if (InDiamond(x, y, lift) && c.GetA(col * kCell + x, row * kCell + y) == 0)
+                    Put(col, row, x, y, c.Get(col * kCell + x + 1, row * kCell + y), c.GetA(col * kCell + x + 1, row * kCell + y));
+        }
+    }
+
     void Generate()
     {
         // Row type 0.
@@ -273,6 +287,11 @@ public:
         for (int i = 0; i < 11; i++) {
             Raised(5 + i, 3, 0, 0, kRise, kFloor, false);
             Walls(5 + i, 3, kRise, kRaisedWallSets[i]);
+        }
+        for (int col = 0; col < kColumns; col++) {
+            CloseEdges(col, 3, 0);
+            if (col == 0 || col >= 5)
+                CloseEdges(col, 3, kRise);
         }
     }
 
