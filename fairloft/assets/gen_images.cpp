@@ -361,7 +361,7 @@ gen_canvas Texture(uint32_t colour, int kind, int seed)
         c.Line(fx + 5, fy - 9, fx + 15, fy - 8, 2, gen::Shade(colour, 0.45));
         c.Disc(fx, fy + 9, 2.5, gen::Shade(colour, 0.8));
         for (int i = -7; i <= 7; i++)
-            c.Disc(fx + i, fy + 18 - (49 - i * i) / 14.0, 1.3, 0xA83232);
+            c.Disc(fx + i, fy + 14 + (49 - i * i) / 14.0, 1.3, 0xA83232);
     }
     if (kind == 2) { // outfit: a stripe and a collar band
         c.Rect(0, 40, 128, 10, gen::Shade(colour, 1.4));
