@@ -157,7 +157,10 @@ public:
                 const double u = (X * m12 + 106 * (Y + k)) / det;
                 const double v = (106 * (Y + k) - X * m11) / det;
                 if (u >= 0 && v >= 0 && u <= 1 && v <= 1) {
-                    uint32_t rgb = Grass(u, v, second);
+                    // Raised ground is lit a little brighter than the floor below.
+                    uint32_t rgb = gen::Shade(Grass(u, v, second), topCode == kFloor ? 1.1 : 1.0);
+                    if (u < 0.015 || v < 0.015)
+                        rgb = gen::Shade(rgb, 1.25);
                     if (topCode != kFloor)
                         rgb = gen::Shade(rgb, 0.85 + 0.3 * ((a * u + b * v + k) / kRise));
                     Put(col, row, x, y, rgb, topCode);

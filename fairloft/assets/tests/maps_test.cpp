@@ -139,8 +139,8 @@ std::string Check(const map& m, const std::string& sheet)
     if (mouths > 1)
         return "more than one tunnel mouth";
     const std::string& start = m.At(m.sx, m.sy);
-    if (start[0] != '0' || !FlatFloor(start))
-        return "the start is not level-0 floor";
+    if (start != "00b" && start != "00p")
+        return "the start is not plain level-0 floor";
     if (mouths == 1) {
         const std::string& exit = m.At(m.ex, m.ey);
         if (exit[0] != '0' || !FlatFloor(exit))
@@ -169,7 +169,7 @@ const course kCourses[3] = {{"hole", "tilesa.png"}, {"holeb", "tilesb.png"}, {"h
 
 TEST(Maps, ReaderRejectsBrokenMaps)
 {
-    const std::string good = "3\ntilesa.png\n7\n1,1,0\n1,1,0,0\n"
+    const std::string good = "3\ntilesa.png\n7\n2,2,0\n2,2,0,0\n"
                              "00a 00a 00a 00a 00a 00a 00a\n00a 01m 01i 01i 01i 01j 00a\n"
                              "00a 01e 00b 00b 00b 01b 00a\n00a 01e 00b 00d 00b 01b 00a\n"
                              "00a 01e 00b 00b 00b 01b 00a\n00a 01g 01c 01c 01c 01d 00a\n"
@@ -188,7 +188,8 @@ TEST(Maps, ReaderRejectsBrokenMaps)
         {"01e 00b 00b 00b 01b", "00b 00b 00b 00b 01b"}, // open toward outside
         {"3\n", "6\n"},                        // par too high
         {"00b 00d", "10b 00d"},                // floor on the wrong level
-        {"1,1,0\n1,1", "1,1,0\n1,9"},          // exit outside
+        {"2,2,0\n2,2", "2,2,0\n2,9"},          // exit outside
+        {"2,2,0\n", "1,1,0\n"},              // start on walled floor
     };
     for (const auto& b : broken) {
         std::string text = good;
