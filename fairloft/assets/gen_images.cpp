@@ -351,8 +351,8 @@ gen_canvas Texture(uint32_t colour, int kind, int seed)
             c.Set(x, y, gen::Shade(colour, 0.85 + 0.25 * n));
         }
     if (kind == 1) {
-        // The face, around u = 0.75 (the head's front) in the upper half.
-        const double fx = 96, fy = 44;
+        // The face, around u = 0.75 (the head's front), just above the middle.
+        const double fx = 96, fy = 58;
         c.Disc(fx - 10, fy, 5, 0xFFFFFF);
         c.Disc(fx + 10, fy, 5, 0xFFFFFF);
         c.Disc(fx - 10, fy + 1, 2.6, 0x2A2A5A);

@@ -125,7 +125,7 @@ w::model Character(bool girl, int build)
     add(Ellipsoid("head", {0, 0, headZ}, {46, 44, 54}, 18, 14, -90, 90, {0, 0, 1, 1}, kCharacterFacing), "skin");
     // Hair: a cap over the back and top of the head; the girl's falls to
     // the shoulders behind.
-    add(Ellipsoid("hair", {-fx * 4, -fy * 4, headZ + 6}, {50, 48, 56}, 18, 8, 5, 90, {0, 0, 1, 1}, kCharacterFacing),
+    add(Ellipsoid("hair", {-fx * 4, -fy * 4, headZ + 6}, {50, 48, 56}, 18, 8, 28, 90, {0, 0, 1, 1}, kCharacterFacing),
         "hair");
     if (girl)
         add(Ellipsoid("hair_back", {-fx * 30, -fy * 30, headZ - 40}, {26, 46, 70}, 14, 8, -90, 90, {0, 0, 1, 1},
