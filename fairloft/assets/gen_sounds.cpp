@@ -101,9 +101,8 @@ xm_writer::sample Cycle(int length, const std::function<double(double)>& wave, i
     xm_writer::sample s;
     for (int i = 0; i < length; i++)
         s.data.push_back(static_cast<int8_t>(std::lround(std::clamp(wave(static_cast<double>(i) / length), -1.0, 1.0) * 100)));
+    // One 32-sample cycle at C-4's 8363 Hz rate sounds as C-4 itself.
     s.volume = volume;
-    // A 32-sample cycle played at C-4 (8363 Hz) sounds near C-2; raise it.
-    s.relativeNote = length == 32 ? 24 : 0;
     return s;
 }
 

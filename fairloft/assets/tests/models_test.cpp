@@ -180,5 +180,7 @@ TEST(Models, ContactSheet)
         EXPECT_GT(drawn, p.model.find('-') != std::string::npos ? 1000u : 30u) << p.model << " drew almost nothing";
         sprite.RemScene(scene.get());
     }
+    // The texture cache lives for the run in the game; here it ends with the test.
+    g_3dsprite::Cleanup();
     WriteScreenshot("models.png", size * columns, size * rows, sheet);
 }
