@@ -234,8 +234,10 @@ gen_canvas EditBackground()
         c.RoundRect(x, y, w, h, 14, 0x0E1426);
         c.RoundRect(x + 2, y + 2, w - 4, h - 4, 12, 0x26345C);
     };
-    panel(92, 210, 150, 250);  // hair and skin
-    panel(564, 84, 150, 400);  // outfit and body
+    // Hair (from y 228) and skin buttons end near y 480 at x 108..234;
+    // outfit (from y 102) and body buttons near y 480 at x 580..702.
+    panel(94, 214, 156, 282);
+    panel(566, 88, 150, 406);
     // A stage under the model.
     c.RoundRect(292, 240, 232, 180, 20, 0x2A3D5E);
     c.Rect(302, 250, 212, 159, 0x34507A);
