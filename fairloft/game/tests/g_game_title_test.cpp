@@ -31,6 +31,12 @@ struct plane_case
     std::function<void()> check;     // the state the command set
 };
 
+// Test names carry the row's name, not its bytes.
+[[maybe_unused]] void PrintTo(const plane_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const std::vector<title_click> kPractice = {{0, "Practice hole", 4}};
 const std::vector<title_click> kCourse = {{0, "Play course", 5}};
 
