@@ -2,7 +2,7 @@
 
 #include "KOutlineDataSource.h"
 
-#include <QMutex>
+#include <QRecursiveMutex>
 
 #include <memory>
 
@@ -30,10 +30,10 @@ public:
     // The node's row is drawn again.
     void reloadItem(KTree *node);
 
-    QMutex &recountLock() { return mRecountLock; }
+    QRecursiveMutex &recountLock() { return mRecountLock; }
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
-    QMutex mRecountLock;
+    QRecursiveMutex mRecountLock;
 };

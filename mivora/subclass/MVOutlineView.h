@@ -2,6 +2,7 @@
 
 #include "KOutlineView.h"
 
+#include <QMenu>
 #include <QPointer>
 
 class MVOutlineViewDelegate;

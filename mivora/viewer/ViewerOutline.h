@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionTable.h"
+#include "KTree.h"
 #include "KOutlineDataSourceDelegate.h"
 #include "MVFeedInfoLookup.h"
 #include "MVOutlineState.h"
@@ -8,6 +9,7 @@
 #include "NotificationCenter.h"
 
 #include <QList>
+#include <QMenu>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
@@ -17,6 +19,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class KTree;
 class MVEntryPanes;
@@ -160,7 +164,6 @@ public:
 
 private:
     void setSearchNode();
-    void forgetNodes(KTree *node);
     void alert(const QString &message);
     void redraw(KTree *node);
 
@@ -182,4 +185,6 @@ private:
     QString mTreeFilePath;
     AlertFunction mAlert;
     bool mTreeFileUnreadable = false;
+    bool mSelecting = false;
+    bool mAwoken = false;
 };
