@@ -67,8 +67,8 @@ TEST(e2e, SubscribeAndLoad)
     const QByteArray modified = TestHttpServer::httpDate(QDateTime::currentSecsSinceEpoch() - 3600);
     TestHttpServer server([modified](const TestHttpServer::Request &request) {
         TestHttpServer::Response response;
-        response.headers.append({"Last-Modified", modified});
-        response.headers.append({"Content-Type", "application/xml"});
+        response.headers.append(qMakePair(QByteArray("Last-Modified"), modified));
+        response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/xml")));
         if (request.path == "/a.xml") {
             response.body = Rss2(5);
         } else if (request.path == "/b.xml") {
