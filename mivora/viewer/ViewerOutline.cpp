@@ -324,7 +324,7 @@ void ViewerOutline::incrementUnreadCount(int amount, KTree *node)
         const int count = static_cast<int>(std::clamp<qint64>(sum, 0, std::numeric_limits<int>::max()));
         SetUnreadCount(n, count);
         redraw(n);
-        if (n == mTree.get() && oRSSMain)
+        if (n == mTree.get() && oRSSMain && !mInRecount)
             oRSSMain->displayAllReadStatus(count);
     }
 }
@@ -334,6 +334,9 @@ int ViewerOutline::updateReadStatus(KTree *node)
     if (!node)
         return 0;
     QMutexLocker lock(&mDataSource->recountLock());
+    // The window shows the total once, at the end, not at every feed.
+    const bool outer = !mInRecount;
+    mInRecount = true;
     DatabaseTool *store = DatabaseTool::defaultDatabase();
     for (KTree *feed : FeedsOf(node)) {
         const QVariant loading = MVTree::treeObjectForKey(feed, MVTree::Loading);
@@ -346,6 +349,11 @@ int ViewerOutline::updateReadStatus(KTree *node)
         redraw(feed);
     }
     redraw(node);
+    if (outer) {
+        mInRecount = false;
+        if (oRSSMain && oRSSMain->numberOfUnreadEntries() != UnreadCountOf(mTree.get()))
+            oRSSMain->displayAllReadStatus(UnreadCountOf(mTree.get()));
+    }
     return 0;
 }
 

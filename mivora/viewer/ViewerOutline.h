@@ -186,5 +186,6 @@ private:
     AlertFunction mAlert;
     bool mTreeFileUnreadable = false;
     bool mSelecting = false;
+    bool mInRecount = false;
     bool mAwoken = false;
 };
