@@ -1,3 +1,5 @@
+#include "AutoUpdate.h"
+#include "GetProtocol.h"
 #include "MivoraKeys.h"
 #include "MivoraNotifications.h"
 #include "PaneSettings.h"
@@ -16,6 +18,7 @@
 #include <QPluginLoader>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include "QtPrinters.h"
 
@@ -161,6 +164,30 @@ TEST_F(ReaderPanes, EachControlWritesItsKeyAndTheManagerPostsTheChange)
     UserDefaults reread(UserDefaults::standardPath());
     EXPECT_EQ(reread.value(cTransferTimeout), QVariant(3600));
     manager.finalize();
+}
+
+TEST_F(ReaderPanes, TheReloadPeriodSetInThePaneStartsTheReloadTimer)
+{
+    // The shell's components, as it creates and sets them up.
+    auto update = std::make_unique<AutoUpdate>();
+    AutoUpdate *autoUpdate = update.get();
+    AppendMVComponent(std::move(update));
+    AppendMVComponent(std::make_unique<PrefManager>(QDir::tempPath() + "/no-plugins-here", QString()));
+    for (MivoraComponent *component : MVComponents())
+        component->setup();
+    ASSERT_EQ(autoUpdate->timer(), nullptr);
+
+    {
+        LoadedPane general("General");
+        ASSERT_NE(general.view(), nullptr);
+        general.find<QSpinBox>(cAutoReload)->setValue(2);
+    }
+    ASSERT_NE(autoUpdate->timer(), nullptr);
+    EXPECT_EQ(autoUpdate->timer()->interval(), 2 * AutoUpdate::defaultSecondsPerUnit * 1000);
+    EXPECT_EQ(autoUpdate->timerStarts(), 1);
+
+    while (std::unique_ptr<MivoraComponent> component = TakeLastMVComponent())
+        component->finalize();
 }
 
 TEST_F(ReaderPanes, ValuesTheReaderWouldNotAcceptAreNotWritten)
