@@ -43,6 +43,9 @@ public:
 
     void mvSyncDidFinish(MVSynchronize *step, SyncResult code) override;
 
+    // The credentials; setting one updates the menu's "Synchronize".
+    void setUserName(const QString &name);
+    void setPassword(const QString &password);
     QString userName() const { return mUserName; }
     bool hasPassword() const { return !mPassword.isEmpty(); }
     // The keychain service of the password: the executable's file name.
@@ -52,8 +55,6 @@ private:
     void networkMenuAction(const Notification &notification);
     void userDefaultsDidChange(const Notification &notification);
     void passwordDidChange();
-    void setUserName(const QString &name);
-    void setPassword(const QString &password);
     void updateEnableSync();
     void startDatabaseStep();
     void endRun(SyncResult code);
