@@ -2,6 +2,7 @@
 
 #include "KCurlDownload.h"
 #include "KCurlHead.h"
+#include "KCurlMakeCollection.h"
 #include "KCurlService.h"
 #include "KCurlUpload.h"
 
@@ -17,5 +18,6 @@ void KCurlTarget::kCurlDidFinishDownloadWithData(std::unique_ptr<KCurlDownload>,
 {
 }
 void KCurlTarget::kCurlDidFinishUpload(std::unique_ptr<KCurlUpload>, const KCurlResult &) {}
+void KCurlTarget::kCurlDidMakeCollection(std::unique_ptr<KCurlMakeCollection>, const KCurlResult &) {}
 void KCurlTarget::kCurlNotifyDownloadProgress(KCurl *, const KCurlProgress &) {}
 void KCurlTarget::kCurlNotifyUploadProgress(KCurl *, const KCurlProgress &) {}

@@ -11,10 +11,11 @@
 class KCurl;
 class KCurlDownload;
 class KCurlHead;
+class KCurlMakeCollection;
 class KCurlUpload;
 
 // The receiver of a transfer's reports. Every started transfer calls exactly
-// one of the four final callbacks, once, also when it fails or is cancelled,
+// one of the final callbacks, once, also when it fails or is cancelled,
 // and hands itself over with it: the target owns the finished transfer.
 // Progress may come before. Every call arrives on the main thread, never
 // from inside the call that started the transfer.
@@ -39,6 +40,9 @@ public:
                                                 const QByteArray &data);
     // An upload ended.
     virtual void kCurlDidFinishUpload(std::unique_ptr<KCurlUpload> curl, const KCurlResult &result);
+
+    // A folder request (MKCOL) ended.
+    virtual void kCurlDidMakeCollection(std::unique_ptr<KCurlMakeCollection> curl, const KCurlResult &result);
 
     // The transfer stays the service's during these two.
     virtual void kCurlNotifyDownloadProgress(KCurl *curl, const KCurlProgress &progress);

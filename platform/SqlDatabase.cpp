@@ -144,6 +144,7 @@ void SqlDatabase::closeLocked()
     mDb = nullptr;
     mTransactionOpen = false;
     mTransactionFailed = false;
+    mStepOpen = false;
     mCompactPending = false;
 }
 
@@ -480,6 +481,7 @@ void SqlDatabase::endLocked()
         sqlite3_exec(mDb, "ROLLBACK;", nullptr, nullptr, nullptr);
     mTransactionOpen = false;
     mTransactionFailed = false;
+    mStepOpen = false;
     if (mCompactPending) {
         mCompactPending = false;
         compactLocked();
@@ -508,6 +510,7 @@ bool SqlDatabase::save()
         ok = exec("COMMIT;");
     if (!sqlite3_get_autocommit(mDb))
         sqlite3_exec(mDb, "ROLLBACK;", nullptr, nullptr, nullptr);
+    mStepOpen = false;
     if (!ok)
         mTransactionFailed = true; // the end of the transaction reports it
     if (sqlite3_exec(mDb, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -523,11 +526,68 @@ bool SqlDatabase::revert()
         return true;
     if (!sqlite3_get_autocommit(mDb))
         sqlite3_exec(mDb, "ROLLBACK;", nullptr, nullptr, nullptr);
+    mStepOpen = false;
     mTransactionFailed = false;
     mTransactionError.clear();
     const bool ok = exec("BEGIN;");
     mChangesMark = sqlite3_total_changes64(mDb);
     return ok;
+}
+
+bool SqlDatabase::beginStep()
+{
+    QMutexLocker lock(&mMutex);
+    if (!mDb || !mTransactionOpen || mTransactionFailed || mStepOpen || sqlite3_get_autocommit(mDb))
+        return false;
+    if (!exec("SAVEPOINT step;"))
+        return false;
+    mStepOpen = true;
+    return true;
+}
+
+bool SqlDatabase::endStep()
+{
+    QMutexLocker lock(&mMutex);
+    if (!mStepOpen)
+        return true;
+    mStepOpen = false;
+    // An error that ended the whole transaction (a full disk, an I/O error)
+    // cannot be undone to the savepoint: the transaction stays failed.
+    if (sqlite3_get_autocommit(mDb))
+        return false;
+    if (!mTransactionFailed)
+        return exec("RELEASE step;");
+    const bool undone = sqlite3_exec(mDb, "ROLLBACK TO step; RELEASE step;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (undone) {
+        mTransactionFailed = false;
+        mTransactionError.clear();
+    }
+    return false;
+}
+
+bool SqlDatabase::quickCheck()
+{
+    QMutexLocker lock(&mMutex);
+    if (!mDb)
+        return failed(QStringLiteral("the database is not open"));
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(mDb, "PRAGMA quick_check(1);", -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        return failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+    }
+    const int rc = sqlite3_step(stmt);
+    QString verdict;
+    if (rc == SQLITE_ROW) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        verdict = QString::fromUtf8(text ? text : "");
+    } else {
+        verdict = QString::fromUtf8(sqlite3_errmsg(mDb));
+    }
+    sqlite3_finalize(stmt);
+    if (verdict == QLatin1String("ok"))
+        return true;
+    mLastError = verdict.isEmpty() ? QStringLiteral("the database check failed") : verdict;
+    return false;
 }
 
 bool SqlDatabase::compact()

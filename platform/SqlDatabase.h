@@ -92,6 +92,16 @@ public:
     bool save();
     // Discards every change since the transaction began or was last saved.
     bool revert();
+    // A step inside the open transaction that may fail alone: a failure
+    // between beginStep() and endStep() is undone back to beginStep() and
+    // no longer fails the transaction. endStep() gives whether the step's
+    // changes were kept. Steps do not nest. Without an open transaction
+    // both do nothing and endStep() gives true.
+    bool beginStep();
+    bool endStep();
+    // The database's own check of its pages and indexes ("PRAGMA
+    // quick_check"); false with lastError() naming the first fault.
+    bool quickCheck();
     // Rebuilds the file without free space; inside a transaction this waits
     // until the transaction has ended.
     bool compact();
@@ -138,5 +148,6 @@ private:
     bool mTransactionOpen = false;
     bool mTransactionFailed = false;
     bool mCompactPending = false;
+    bool mStepOpen = false;
     qint64 mChangesMark = 0;
 };

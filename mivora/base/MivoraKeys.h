@@ -16,8 +16,8 @@ inline const QString cBounceDock = QStringLiteral("cBounceDock");           // b
 inline const QString cRepeatBounce = QStringLiteral("cRepeatBounce");       // bool: keep asking for attention
 inline const QString cUserName = QStringLiteral("cUserName");               // string: online-disk user name
 inline const QString cTransferTimeout = QStringLiteral("cTransferTimeout"); // integer: seconds; 30 when unset
-inline const QString cOnlineDiskURL = QStringLiteral("cOnlineDiskURL");     // string: http(s) URL of the online disk
 inline const QString cPath = QStringLiteral("cPath");                       // string: folder on the online disk
+inline const QString cOnlineDiskURL = QStringLiteral("cOnlineDiskURL");     // string: http(s) base URL of the online disk
 inline const QString cMaxConnection = QStringLiteral("cMaxConnection");     // integer: parallel loads = value + 1
 inline const QString cHistoryDays = QStringLiteral("cHistoryDays");         // integer: days of history kept
 inline const QString cShowWebPage = QStringLiteral("cShowWebPage");         // bool: show the page of an entry without text

@@ -6,6 +6,7 @@
 #include "KCurl.h"
 #include "Log.h"
 #include "MVNetwork.h"
+#include "MVNetworkShellHost.h"
 #include "MainMenu.h"
 #include "MenuManager.h"
 #include "MivoraKeys.h"
@@ -44,7 +45,10 @@ QList<AppMain::ComponentFactory> DefaultComponents()
         [] { return std::make_unique<AutoUpdate>(); },
         [] { return std::make_unique<PrefManager>(); },
         [] { return std::make_unique<RSSViewer>(); },
-        [] { return std::make_unique<MVNetwork>(); },
+        [] {
+            static MVNetworkShellHost host;
+            return std::make_unique<MVNetwork>(&host);
+        },
     };
 }
 

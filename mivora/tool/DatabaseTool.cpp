@@ -1,12 +1,15 @@
 #include "DatabaseTool.h"
 
 #include "ChannelInfo.h"
+#include "DatabaseMergeDelegate.h"
 #include "DatabaseSchema.h"
 #include "EntryInfo.h"
 #include "ExceptionAlert.h"
 #include "Log.h"
 #include "MVString.h"
+#include "MergeFlag.h"
 #include "MergeReadStatus.h"
+#include "SearchReplaceDelegate.h"
 #include "SqlDatabase.h"
 #include "SqlDateText.h"
 #include "SqlException.h"
@@ -15,6 +18,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -91,7 +95,10 @@ bool sameValue(const QVariant &a, const QVariant &b)
 const MVMerge *mergeRule(const QString &key)
 {
     static const MergeReadStatus readStatus;
-    return key == QLatin1String("entry.read_status") ? &readStatus : nullptr;
+    static const MergeFlag flag;
+    if (key == QLatin1String("entry.read_status"))
+        return &readStatus;
+    return key == QLatin1String("entry.flag") ? &flag : nullptr;
 }
 
 // A list of values bound as one JSON array, read back by json_each(): one
@@ -100,6 +107,48 @@ const MVMerge *mergeRule(const QString &key)
 QString jsonArray(const QStringList &values)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
+}
+
+// A keyword as a LIKE pattern that finds it anywhere, its own "%", "_" and
+// escape characters taken literally.
+QString containsPattern(const QString &keyword)
+{
+    QString escaped = keyword;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'%', QStringLiteral("\\%"));
+    escaped.replace(u'_', QStringLiteral("\\_"));
+    return u'%' + escaped + u'%';
+}
+
+// Replaces every match of the pattern in the text through the delegate;
+// the result is the text itself when nothing was replaced.
+QString markMatches(const QString &text, const QRegularExpression &pattern, SearchReplaceDelegate *delegate,
+                    const QString &columnKey)
+{
+    QString out;
+    qsizetype copied = 0;
+    bool changed = false;
+    const QStringView whole(text);
+    QRegularExpressionMatchIterator it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const qsizetype start = match.capturedStart();
+        const qsizetype length = match.capturedLength();
+        if (length <= 0)
+            continue;
+        const QString replacement = delegate->replaceSearchKeyword(
+            {whole.mid(start, length), whole.left(start), whole.mid(start + length)}, columnKey);
+        if (replacement.isNull())
+            continue;
+        out += whole.mid(copied, start - copied);
+        out += replacement;
+        copied = start + length;
+        changed = true;
+    }
+    if (!changed)
+        return text;
+    out += whole.mid(copied);
+    return out;
 }
 
 } // namespace
@@ -482,6 +531,145 @@ bool DatabaseTool::setRowValues(const QVariantMap &row, bool overWrite)
     return m_db->updateRow(table, found.rows()[0].value(rowIdKey).toLongLong(), columns, values);
 }
 
+DatabaseTool::MergeResult DatabaseTool::mergeDatabaseWithPath(const QString &path, QString *error)
+{
+    mIsCanceled.store(false);
+    const auto refuse = [&](const QString &reason) {
+        Log::write("mergeDatabaseWithPath : %@ : Error : %@", path, reason);
+        if (error)
+            *error = reason;
+        return MergeResult::Refused;
+    };
+    // The file comes from elsewhere: it is checked whole before opening it as
+    // a store writes to it or anything is read from it.
+    {
+        SqlDatabase check;
+        if (!check.open(path) || !check.quickCheck())
+            return refuse(check.lastError());
+    }
+    QString reason;
+    std::unique_ptr<DatabaseTool> other = initWithPath(path, &reason);
+    if (!other)
+        return refuse(reason);
+    SqlResult entries;
+    SqlResult feeds;
+    {
+        Transaction read(other.get());
+        if (!read.ok())
+            return refuse(other->m_db->lastError());
+        entries = other->m_db->tryQuery({QStringLiteral("SELECT * FROM %1;").arg(DatabaseSchema::entryTable()), {}});
+        feeds = other->m_db->tryQuery({QStringLiteral("SELECT * FROM %1;").arg(DatabaseSchema::feedTable()), {}});
+        if (!entries.ok() || !feeds.ok())
+            return refuse(other->m_db->lastError());
+        read.commit();
+    }
+    other.reset();
+
+    const qint64 total = entries.rowCount() + feeds.rowCount();
+    if (total == 0)
+        return MergeResult::Done;
+    Log::write("merge all entry : %d", entries.rowCount());
+    qint64 done = 0;
+    int hundredths = 1;
+    if (!mergeRows(entries.rows(), total, &done, &hundredths))
+        return MergeResult::Cancelled;
+    const SqlResult count = m_db->tryQuery({QStringLiteral("SELECT count(*) FROM entry;"), {}});
+    Log::write(" -> after merge entry : %d",
+               count.rowCount() == 1 ? count.rows()[0].value(QStringLiteral("count(*)")).toLongLong() : 0);
+    Log::write("merge all feed : %d", feeds.rowCount());
+    if (!mergeRows(feeds.rows(), total, &done, &hundredths))
+        return MergeResult::Cancelled;
+    if (mDelegate)
+        mDelegate->dbToolMergeProgress(1.0);
+    return MergeResult::Done;
+}
+
+// Writes each row in merge mode, each inside a step of the transaction, so
+// that a row that fails to write is undone alone. Reports progress in whole
+// hundredths, at most once a row. False, with every change of the
+// transaction reverted, when the merge was cancelled.
+bool DatabaseTool::mergeRows(const QList<QVariantMap> &rows, qint64 total, qint64 *done, int *hundredths)
+{
+    for (const QVariantMap &row : rows) {
+        const bool stepped = m_db->beginStep();
+        if (!setRowValues(row, false))
+            Log::write("mergeDatabaseWithPath : row not merged : %@", m_db->lastError());
+        if (stepped)
+            m_db->endStep();
+        ++*done;
+        if (mDelegate && *done * 100 > qint64(*hundredths) * total) {
+            mDelegate->dbToolMergeProgress(*hundredths / 100.0);
+            ++*hundredths;
+        }
+        if (mIsCanceled.load()) {
+            revert();
+            return false;
+        }
+    }
+    return true;
+}
+
+QList<QVariantMap> DatabaseTool::search(const QStringList &keywords, const QStringList &rdfUris,
+                                        SearchReplaceDelegate *delegate, bool isAND)
+{
+    QStringList words;
+    for (const QString &keyword : keywords) {
+        if (!keyword.isEmpty())
+            words << keyword;
+    }
+    if (words.isEmpty())
+        return {};
+    QStringList groups;
+    QVariantList values;
+    for (const QString &word : std::as_const(words)) {
+        groups << QStringLiteral("(entry.title LIKE ?1 ESCAPE '\\' OR entry.description LIKE ?1 ESCAPE '\\' OR "
+                                 "entry.content LIKE ?1 ESCAPE '\\')")
+                      .replace(QStringLiteral("?1"), QStringLiteral("?%1").arg(values.size() + 1));
+        values << containsPattern(word);
+    }
+    QString statement = QStringLiteral("SELECT * FROM entry WHERE (")
+        + groups.join(isAND ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + u')';
+    if (!rdfUris.isEmpty()) {
+        statement += QStringLiteral(" AND entry.rdf_uri IN (SELECT value FROM json_each(?%1))").arg(values.size() + 1);
+        values << jsonArray(rdfUris);
+    }
+    statement += QStringLiteral(" ORDER BY entry.date DESC;");
+    SqlResult result = m_db->tryQuery({statement, values});
+    if (!result.ok()) {
+        Log::write("search : Error : %@", m_db->lastError());
+        return {};
+    }
+    QList<QVariantMap> rows = std::move(result).rows();
+    if (!delegate)
+        return rows;
+
+    QStringList escaped;
+    for (const QString &word : std::as_const(words))
+        escaped << QRegularExpression::escape(word);
+    const QRegularExpression pattern(escaped.join(u'|'), QRegularExpression::CaseInsensitiveOption);
+    if (!pattern.isValid()) {
+        Log::write("search : Error : %@", pattern.errorString());
+        return rows;
+    }
+    static const QStringList kMarked{QStringLiteral("entry.title"), QStringLiteral("entry.description"),
+                                     QStringLiteral("entry.content")};
+    QList<QVariantMap> kept;
+    for (QVariantMap &row : rows) {
+        bool changed = false;
+        for (const QString &key : kMarked) {
+            const QString text = row.value(key).toString();
+            const QString marked = markMatches(text, pattern, delegate, key);
+            if (marked != text) {
+                row.insert(key, marked);
+                changed = true;
+            }
+        }
+        if (changed)
+            kept << std::move(row);
+    }
+    return kept;
+}
+
 int DatabaseTool::countUnreadRows(const QString &rdfUri)
 {
     const SqlResult result =
@@ -642,5 +830,14 @@ SqlQuery DatabaseTool::entriesWithLinksQuery(const QStringList &links)
     if (links.isEmpty())
         return {};
     return {QStringLiteral("SELECT * FROM entry WHERE entry.link IN (SELECT value FROM json_each(?));"),
+            {jsonArray(links)}};
+}
+
+SqlQuery DatabaseTool::searchRefreshQuery(const QStringList &links)
+{
+    if (links.isEmpty())
+        return {};
+    return {QStringLiteral("SELECT entry.link,entry.read_status,entry.flag FROM entry WHERE entry.link IN "
+                           "(SELECT value FROM json_each(?));"),
             {jsonArray(links)}};
 }

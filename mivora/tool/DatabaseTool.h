@@ -18,7 +18,9 @@
 #include <thread>
 
 class ChannelInfo;
+class DatabaseMergeDelegate;
 class EntryInfo;
+class SearchReplaceDelegate;
 class SqlDatabase;
 
 // The reader's store of feeds and entries: the tables feed and entry of an
@@ -96,6 +98,36 @@ public:
     // feed's kept history are not brought back).
     bool setRowValues(const QVariantMap &row, bool overWrite);
 
+    // How a merge of another database ended.
+    enum class MergeResult {
+        Done = 0,      // also when there was nothing to merge
+        Refused = 1,   // the file is no database of ours, or is damaged: nothing was merged
+        Cancelled = 2, // cancelMerge: every change of the merge was undone
+    };
+    // Folds the rows of another database file into this store, entries
+    // first, then feeds, each written in merge mode. The file is checked
+    // before anything is read from it, then brought to this version's
+    // columns like any store. Run it inside a transaction of the calling
+    // thread: a cancel reverts that transaction. A row that fails to write
+    // is skipped and the others go on. error, when given, tells why a file
+    // was refused.
+    MergeResult mergeDatabaseWithPath(const QString &path, QString *error = nullptr);
+    // Stops the running merge after its current row; from any thread.
+    void cancelMerge() { mIsCanceled.store(true); }
+    // The merge delegate (not owned; null for none). Set it before the merge.
+    void setDelegate(DatabaseMergeDelegate *delegate) { mDelegate = delegate; }
+    DatabaseMergeDelegate *delegate() const { return mDelegate; }
+
+    // The entries whose title, description or content holds the keywords
+    // (every one when isAND, any one otherwise; empty keywords are passed
+    // over), of the given feeds (all when the list is empty), newest first.
+    // Keywords are taken literally, ASCII letters without regard to case.
+    // With a delegate, each row's keywords are marked through it and only
+    // rows with at least one mark are kept. A failing statement gives no
+    // rows and no alert.
+    QList<QVariantMap> search(const QStringList &keywords, const QStringList &rdfUris,
+                              SearchReplaceDelegate *delegate, bool isAND);
+
     // The number of the feed's entries with read status 1; 0 on failure.
     int countUnreadRows(const QString &rdfUri);
 
@@ -155,6 +187,9 @@ public:
     static SqlQuery markAllAsReadQuery(const QStringList &rdfUris);
     // Entries with any of the links:
     static SqlQuery entriesWithLinksQuery(const QStringList &links);
+    // The link, read status and flag of the entries with any of the links,
+    // to refresh search results:
+    static SqlQuery searchRefreshQuery(const QStringList &links);
 
 private:
     DatabaseTool();
@@ -165,6 +200,7 @@ private:
     void setupOldestEntryDic();
     bool prepareStatements();
     bool finishTransaction(bool keep);
+    bool mergeRows(const QList<QVariantMap> &rows, qint64 total, qint64 *done, int *hundredths);
 
     // The row statements, compiled once at open and bound per row.
     struct Statements {
@@ -190,4 +226,6 @@ private:
     // Links stored by setEntry in the current transaction, by feed address:
     // the history cut keeps them.
     QHash<QString, QSet<QString>> mDownloadedLinks;
+    DatabaseMergeDelegate *mDelegate = nullptr;
+    std::atomic<bool> mIsCanceled{false};
 };

@@ -2,6 +2,7 @@
 
 #include "KCurlDownload.h"
 #include "KCurlHead.h"
+#include "KCurlMakeCollection.h"
 #include "KCurlTarget.h"
 #include "KCurlUpload.h"
 
@@ -14,7 +15,7 @@
 class KCurlRecorder : public KCurlTarget {
 public:
     struct Final {
-        QString kind; // "head", "file", "data" or "upload"
+        QString kind; // "head", "file", "data", "upload" or "mkcol"
         KCurlResult result;
         QString header;
         QByteArray data;
@@ -49,6 +50,10 @@ public:
     void kCurlDidFinishUpload(std::unique_ptr<KCurlUpload> curl, const KCurlResult &result) override
     {
         finals.append({"upload", result, {}, {}, curl->remotePath(), curl->localPath(), onMain()});
+    }
+    void kCurlDidMakeCollection(std::unique_ptr<KCurlMakeCollection> curl, const KCurlResult &result) override
+    {
+        finals.append({"mkcol", result, {}, {}, curl->remotePath(), curl->localPath(), onMain()});
     }
     void kCurlNotifyDownloadProgress(KCurl *, const KCurlProgress &progress) override
     {

@@ -230,6 +230,24 @@ TEST(KCurl, UploadSendsTheFile)
     EXPECT_EQ(target.uploadProgress.last().currentSize, contents.size());
 }
 
+// A folder request tells a made folder (201) from one already there (405).
+TEST(KCurl, MakeCollectionByStatus)
+{
+    TestHttpServer server(Routes({{"/new/", {201, {}, {}}}, {"/old/", {405, {}, "exists"}}}));
+    EXPECT_EQ(KCurlMakeCollection::create("ftp://127.0.0.1/x/"), nullptr);
+    KCurlRecorder target;
+    KCurlMakeCollection::makeCollection(KCurlMakeCollection::create(server.url("/new/")), &target, 1);
+    ASSERT_TRUE(target.waitFor(1));
+    KCurlMakeCollection::makeCollection(KCurlMakeCollection::create(server.url("/old/")), &target, 2);
+    ASSERT_TRUE(target.waitFor(2));
+    EXPECT_EQ(target.finals[0].kind, "mkcol");
+    EXPECT_EQ(target.finals[0].result.resultCode, KCurlOK);
+    EXPECT_EQ(target.finals[0].result.httpCode, 201);
+    EXPECT_EQ(target.finals[1].result.resultCode, KCurlHTTPError);
+    EXPECT_EQ(target.finals[1].result.httpCode, 405);
+    EXPECT_EQ(server.count("MKCOL"), 2);
+}
+
 // Credentials answer the server's challenge, over https or to a loopback
 // host only; elsewhere the transfer is refused before anything is sent.
 TEST(KCurl, Credentials)
