@@ -6,6 +6,8 @@
 #include "PaneSettings.h"
 #include "UserDefaultForKey.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,8 +15,12 @@
 
 namespace {
 
-// The keychain service of the reader's online-disk password.
-const QString kKeychainService = QStringLiteral("mivora");
+// The keychain service of the reader's online-disk password: the program's
+// file name ("mivora"), the name under which the reader looks it up.
+QString KeychainService()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
 
 } // namespace
 
@@ -71,7 +77,7 @@ void SynchronizePref::storePassword()
         mMessage->setText(tr("Enter the user name before the password."));
         return;
     }
-    KKeychain::changePassword(mPassword->text(), account, kKeychainService);
+    KKeychain::changePassword(mPassword->text(), account, KeychainService());
     mMessage->clear();
     PostMVNotification(MVPasswordDidChangeNotification, this);
 }

@@ -1,4 +1,5 @@
 #include "KKeychain.h"
+#include "MVNetwork.h"
 #include "MivoraKeys.h"
 #include "MivoraNotifications.h"
 #include "PreferencePane.h"
@@ -13,11 +14,14 @@
 
 namespace {
 
-TEST(SynchronizePref, ThePasswordGoesToTheKeychainUnderTheUserName)
+TEST(SynchronizePref, ThePasswordGoesToTheKeychainAndTheReaderTakesIt)
 {
     UserDefaults &defaults = UserDefaults::standard();
     defaults.setValue(cUserName, "reader");
     defaults.synchronize();
+    MVNetwork network;
+    network.setup();
+    ASSERT_FALSE(network.hasPassword());
 
     const auto bundle = PreferencePaneBundle::open(QString(MIVORA_PANES) + "/Synchronize.prefPane");
     ASSERT_TRUE(bundle.has_value());
@@ -41,7 +45,8 @@ TEST(SynchronizePref, ThePasswordGoesToTheKeychainUnderTheUserName)
         QTest::keyClicks(password, typed);
         QTest::keyClick(password, Qt::Key_Return);
         EXPECT_EQ(posted, ++expected) << typed;
-        EXPECT_EQ(KKeychain::getPassword("reader", "mivora"), typed);
+        EXPECT_EQ(KKeychain::getPassword("reader", MVNetwork::keychainService()), typed);
+        EXPECT_TRUE(network.hasPassword()) << typed;
     }
 
     // Nowhere in the settings file.
@@ -52,6 +57,7 @@ TEST(SynchronizePref, ThePasswordGoesToTheKeychainUnderTheUserName)
     EXPECT_TRUE(settings.contains("reader"));
     EXPECT_FALSE(settings.contains("secret"));
     loader.unload();
+    network.finalize();
 }
 
 } // namespace
