@@ -4,12 +4,19 @@
 #include "KObject.h"
 #include "KOutlineView.h"
 #include "KSplitView.h"
+#include "KeyViewLoop.h"
+#include "MVHtmlView.h"
+#include "MVTableView.h"
+#include "MVWebView.h"
 #include "MivoraKeys.h"
 #include "MivoraNotifications.h"
 #include "OutlineViewNotifications.h"
 #include "SheetDelegate.h"
 #include "SupportFolder.h"
 #include "UserDefaults.h"
+#include "ViewerTable.h"
+#include "ViewerWeb4Pane2.h"
+#include "ViewerWeb4Pane3.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +38,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableView>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -46,19 +52,6 @@ namespace {
 
 const QString kTreeFile = QStringLiteral("MivoraTree.plist");
 
-// A pane the web view takes over later: a blank area that can hold the focus.
-QWidget *BlankPane(const QString &name)
-{
-    auto *pane = new QWidget;
-    pane->setObjectName(name);
-    pane->setFocusPolicy(Qt::StrongFocus);
-    pane->setAutoFillBackground(true);
-    QPalette palette = pane->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    pane->setPalette(palette);
-    return pane;
-}
-
 } // namespace
 
 RSSViewer::RSSViewer(QObject *parent)
@@ -69,6 +62,9 @@ RSSViewer::RSSViewer(QObject *parent)
     InitViewerResources();
     buildWindow();
     buildSheets();
+    oViewerWeb4Pane3 = new ViewerWeb4Pane3(oWebView, this);
+    oViewerWeb4Pane2 = new ViewerWeb4Pane2(oHtmlView, this);
+    oViewerTable = new ViewerTable(oTableView, oViewerWeb4Pane3, this);
 
     // The saving is switched on before the name, so that naming loads the
     // saved frames once.
@@ -88,6 +84,10 @@ RSSViewer::RSSViewer(QObject *parent)
 RSSViewer::~RSSViewer()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The controllers before the window that holds their views.
+    delete oViewerTable;
+    delete oViewerWeb4Pane2;
+    delete oViewerWeb4Pane3;
 }
 
 void RSSViewer::buildWindow()
@@ -105,14 +105,16 @@ void RSSViewer::buildWindow()
 
     oSubSplit = new KSplitView(Qt::Vertical);
     oSubSplit->setObjectName(QStringLiteral("SubSplit"));
-    oTableView = new QTableView;
+    oTableView = new MVTableView;
     oTableView->setObjectName(QStringLiteral("TableView"));
-    oWebView = BlankPane(QStringLiteral("WebView"));
+    oWebView = new MVWebView;
+    oWebView->setObjectName(QStringLiteral("WebView"));
     oSubSplit->addWidget(oTableView);
     oSubSplit->addWidget(oWebView);
     oSubSplit->setSizes({220, 380});
 
-    oHtmlView = BlankPane(QStringLiteral("HtmlView"));
+    oHtmlView = new MVHtmlView;
+    oHtmlView->setObjectName(QStringLiteral("HtmlView"));
     mPanes = new QStackedWidget;
     mPanes->addWidget(oSubSplit);
     mPanes->addWidget(oHtmlView);
@@ -176,8 +178,10 @@ void RSSViewer::setup()
     NotificationCenter::defaultCenter().addObserver(
         this, [this](const Notification &n) { rssViewerMenuAction(n); }, MVMenuActionNotification);
     KObject::loadAndSetUserDefaults(this, QVariantMap{{::cIs3Pane, true}});
-    applyLayout();
     oViewerWindow->show();
+    // After showing: the web views make their input widgets then, which
+    // moves them in the focus chain.
+    applyLayout();
     oViewerWindow->raise();
     oViewerWindow->activateWindow();
 }
@@ -420,9 +424,11 @@ void RSSViewer::applyLayout()
         QWidget::setTabOrder(oOutlineView, oTableView);
         QWidget::setTabOrder(oTableView, oWebView);
         QWidget::setTabOrder(oWebView, oOutlineView);
+        KeyViewLoop::setLoop(oViewerWindow.get(), {oOutlineView, oTableView, oWebView});
     } else {
         QWidget::setTabOrder(oOutlineView, oHtmlView);
         QWidget::setTabOrder(oHtmlView, oOutlineView);
+        KeyViewLoop::setLoop(oViewerWindow.get(), {oOutlineView, oHtmlView});
     }
 }
 

@@ -16,6 +16,9 @@
 
 class KOutlineView;
 class KSplitView;
+class MVHtmlView;
+class MVTableView;
+class MVWebView;
 class QAction;
 class QDialog;
 class QLabel;
@@ -26,15 +29,19 @@ class QStackedWidget;
 class QTableView;
 class QWidget;
 class SheetDelegate;
+class ViewerTable;
+class ViewerWeb4Pane2;
+class ViewerWeb4Pane3;
 
 // The reader's main window and what belongs to it as a whole: the two saved
 // split views, the switch between three panes (outline, entry table, entry
 // web view) and two panes (outline, HTML view of all entries), the unread
 // total in the title and on the application icon, the two sheets, the
 // copy-to-clipboard menus, clearing the history and bringing the window
-// back. The outline, the entry list and the web panes are empty stand-ins
-// until their controllers exist; the tree operations forward to the outline
-// controller then, and do nothing until then. Main thread only.
+// back. It makes the entry table, the two web panes and their controllers.
+// The outline is an empty stand-in until its controller exists; the tree
+// operations forward to the outline controller then, and do nothing until
+// then. Main thread only.
 class RSSViewer : public QObject, public MivoraComponent, public RSSViewerProtocol, public RSSMain {
     Q_OBJECT
     Q_PROPERTY(bool cIs3Pane READ cIs3Pane WRITE setCIs3Pane NOTIFY cIs3PaneChanged)
@@ -114,9 +121,12 @@ public:
     KSplitView *mainSplit() const { return oMainSplit; }
     KSplitView *subSplit() const { return oSubSplit; }
     KOutlineView *outlineView() const { return oOutlineView; }
-    QTableView *tableView() const { return oTableView; }
-    QWidget *webView() const { return oWebView; }
-    QWidget *htmlView() const { return oHtmlView; }
+    MVTableView *tableView() const { return oTableView; }
+    MVWebView *webView() const { return oWebView; }
+    MVHtmlView *htmlView() const { return oHtmlView; }
+    ViewerTable *viewerTable() const { return oViewerTable; }
+    ViewerWeb4Pane3 *viewerWeb4Pane3() const { return oViewerWeb4Pane3; }
+    ViewerWeb4Pane2 *viewerWeb4Pane2() const { return oViewerWeb4Pane2; }
     QDialog *textModalSheet() const { return oTextModalSheet; }
     QLineEdit *textModalSheetInput() const { return oTextModalSheetInput; }
     QDialog *modalSheet() const { return oModalSheet; }
@@ -143,9 +153,12 @@ private:
     KSplitView *oSubSplit = nullptr;
     QStackedWidget *mPanes = nullptr;
     KOutlineView *oOutlineView = nullptr;
-    QTableView *oTableView = nullptr;
-    QWidget *oWebView = nullptr;
-    QWidget *oHtmlView = nullptr;
+    MVTableView *oTableView = nullptr;
+    MVWebView *oWebView = nullptr;
+    MVHtmlView *oHtmlView = nullptr;
+    ViewerTable *oViewerTable = nullptr;
+    ViewerWeb4Pane3 *oViewerWeb4Pane3 = nullptr;
+    ViewerWeb4Pane2 *oViewerWeb4Pane2 = nullptr;
 
     QDialog *oTextModalSheet = nullptr;
     QLabel *oTextModalSheetMsg = nullptr;
