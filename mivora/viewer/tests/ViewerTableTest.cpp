@@ -391,7 +391,9 @@ TEST_F(ViewerTableTest, KeysClicksAndOpeningTheLink)
         {Qt::Key_Right, {}, {QUrl("http://e.example/a1")}, table()},
         {Qt::Key_Return, Qt::ControlModifier, {QUrl("http://e.example/a1")}, table()},
         {Qt::Key_Left, {}, {}, mViewer->outlineView()},
-        {Qt::Key_Space, {}, {}, mViewer->webView()},
+        // Space hands the key to the web view; its short page is at its end,
+        // so the key goes on to the next unread entry, back in the table.
+        {Qt::Key_Space, {}, {}, table()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QTest::toString(c.key));
@@ -405,6 +407,8 @@ TEST_F(ViewerTableTest, KeysClicksAndOpeningTheLink)
             EXPECT_EQ(mOpened, (QList<QPair<QUrl, bool>>{{c.opened.first(), ctrl}}));
         } else {
             EXPECT_TRUE(mOpened.isEmpty());
+            EXPECT_EQ(codes, c.key == Qt::Key_Space ? QList<MenuActionType>{MenuAction::SelectNextUnread}
+                                                    : QList<MenuActionType>{});
         }
         QWidget *focus = mViewer->window()->focusWidget();
         EXPECT_TRUE(focus == c.focusAfter || c.focusAfter->isAncestorOf(focus));
