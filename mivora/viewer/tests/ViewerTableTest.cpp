@@ -7,16 +7,20 @@
 #include "MVEntryOutline.h"
 #include "MVEntrySortProxy.h"
 #include "MVFeedInfo.h"
+#include "MVHtmlView.h"
 #include "MVTableView.h"
 #include "MVWebView.h"
 #include "MainMenu.h"
 #include "MenuManager.h"
 #include "MivoraKeys.h"
+#include "MivoraComponent.h"
 #include "MivoraNotifications.h"
+#include "PreferenceManager.h"
 #include "RSSViewer.h"
 #include "UserDefaults.h"
 #include "ValueTransformers.h"
 #include "ViewerTable.h"
+#include "ViewerWeb4Pane2.h"
 #include "ViewerWeb4Pane3.h"
 
 #include <QAbstractItemModelTester>
@@ -85,6 +89,16 @@ struct FakeOutline : MVEntryOutline {
     }
 };
 
+// The preference manager: what it was asked to watch and to show.
+struct FakePreferences : MivoraComponent, PreferenceManager {
+    QStringList watched;
+    QStringList shown;
+    void setup() override {}
+    void finalize() override {}
+    void showPrefPanelWithIdentifier(const QString &identifier) override { shown << identifier; }
+    void addObserveKey(const QString &key) override { watched << key; }
+};
+
 class ViewerTableTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -100,6 +114,9 @@ protected:
         UserDefaults::standard().remove(cShowWebPage);
         mMainMenu = std::make_unique<MainMenu>(mManager);
         SetMenuManager(&mManager);
+        auto preferences = std::make_unique<FakePreferences>();
+        mPreferences = preferences.get();
+        AppendMVComponent(std::move(preferences));
         mViewer = std::make_unique<RSSViewer>();
         mViewer->setup();
         mTable = mViewer->viewerTable();
@@ -121,6 +138,8 @@ protected:
         if (mViewer)
             mViewer->finalize();
         mViewer.reset();
+        while (TakeLastMVComponent()) {
+        }
         SetMenuManager(nullptr);
         DatabaseTool::finalizeDatabase();
     }
@@ -190,6 +209,7 @@ protected:
     QString shownHtml() const { return mViewer->webView()->currentHtml(); }
 
     MenuManager mManager;
+    FakePreferences *mPreferences = nullptr;
     std::unique_ptr<MainMenu> mMainMenu;
     std::unique_ptr<RSSViewer> mViewer;
     ViewerTable *mTable = nullptr;
@@ -294,6 +314,52 @@ TEST_F(ViewerTableTest, CopyItemsAndTemplates)
     PostMVNotification(MVUserDefaultsDidChangeNotification, nullptr, cSnipvaneArray);
     ASSERT_EQ(mTable->customMenu()->actions().size(), 1);
     EXPECT_EQ(mTable->customMenu()->actions().first()->text(), "Plain");
+}
+
+TEST_F(ViewerTableTest, SetUpWatchesTheTemplatesAndSizesTheRows)
+{
+    EXPECT_EQ(mPreferences->watched, QStringList{cSnipvaneArray});
+    EXPECT_EQ(mViewer->cRowFontSize(), static_cast<int>(table()->verticalHeader()->defaultSectionSize() - 5.0));
+    QAction *setting = mTable->copyMenu()->actions().last();
+    ASSERT_EQ(setting->text(), "Custom Pasteboard Setting...");
+    EXPECT_TRUE(setting->isEnabled());
+    setting->trigger();
+    EXPECT_EQ(mPreferences->shown, QStringList{"Snipvane"});
+    // The table's context menu holds the copy submenu.
+    QStringList titles;
+    for (QAction *item : table()->menu()->actions())
+        titles << item->text();
+    EXPECT_TRUE(titles.contains("Copy to Pasteboard"));
+}
+
+TEST_F(ViewerTableTest, TwoPaneMarkAllAsReadWritesOnce)
+{
+    Store({Entry(A, "a1", 1), Entry(A, "a2", 0), Entry(B, "b1", 1)});
+    QList<QVariantMap> rows = DatabaseTool::defaultDatabase()->entriesWithURI(A);
+    rows += DatabaseTool::defaultDatabase()->entriesWithURI(B);
+    ViewerWeb4Pane2 *pane = mViewer->viewerWeb4Pane2();
+
+    // Three panes: no page, nothing written.
+    mViewer->setCIs3Pane(true);
+    pane->setEntries(rows);
+    PostMenuAction(MenuAction::MarkAllAsRead);
+    EXPECT_EQ(Stored("a1").value("entry.read_status").toInt(), 1);
+    EXPECT_TRUE(mViewer->htmlView()->currentHtml().isEmpty());
+
+    mViewer->setCIs3Pane(false);
+    pane->setEntries(rows);
+    EXPECT_TRUE(mViewer->htmlView()->currentHtml().contains("Title b1"));
+    EXPECT_EQ(pane->unreadEntries().size(), 2);
+    // Showing the page marks nothing.
+    EXPECT_EQ(Stored("a1").value("entry.read_status").toInt(), 1);
+    QTest::keyClick(mViewer->htmlView()->inputWidget(), Qt::Key_Right);
+    EXPECT_EQ(Stored("a1").value("entry.read_status").toInt(), 0);
+    EXPECT_EQ(Stored("b1").value("entry.read_status").toInt(), 0);
+    EXPECT_TRUE(pane->unreadEntries().isEmpty());
+    // A second time finds nothing to write.
+    Store({Entry(A, "a1", 1)});
+    PostMenuAction(MenuAction::MarkAllAsRead);
+    EXPECT_EQ(Stored("a1").value("entry.read_status").toInt(), 1);
 }
 
 TEST_F(ViewerTableTest, FlagToggles)
