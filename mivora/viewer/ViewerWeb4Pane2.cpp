@@ -59,6 +59,12 @@ void ViewerWeb4Pane2::setEntries(const QList<QVariantMap> &entries)
     }));
 }
 
+void ViewerWeb4Pane2::clearPage()
+{
+    mUnreadEntries.clear();
+    clear();
+}
+
 void ViewerWeb4Pane2::doMarkAllAsRead(MenuActionType)
 {
     if (is3Pane() || mUnreadEntries.isEmpty())

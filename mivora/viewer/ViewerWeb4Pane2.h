@@ -19,6 +19,8 @@ public:
 
     // Shows the rows as one page (only while the two-pane layout is shown).
     void setEntries(const QList<QVariantMap> &entries);
+    // A blank page with nothing left to mark.
+    void clearPage();
     // Command 10.
     void doMarkAllAsRead(MenuActionType code = MenuAction::MarkAllAsRead);
 
