@@ -312,8 +312,11 @@ bool WebPane::pageKeyPress(QKeyEvent *event)
 
 void WebPane::keyPressEvent(QKeyEvent *event)
 {
-    if (!pageKeyPress(event))
-        QWebEngineView::keyPressEvent(event);
+    // With an input widget, keys were offered on their way to it; what
+    // reaches the pane then is a key the page did not use, handed back.
+    if (!focusProxy() && pageKeyPress(event))
+        return;
+    QWebEngineView::keyPressEvent(event);
 }
 
 void WebPane::watchInput(QObject *child)
