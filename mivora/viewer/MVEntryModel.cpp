@@ -47,6 +47,8 @@ void MVEntryModel::setRows(const QList<QVariantMap> &rows)
 {
     beginResetModel();
     mRows = rows;
+    for (QList<QVariant> &values : mSortValues)
+        values.clear();
     endResetModel();
 }
 
@@ -55,6 +57,10 @@ void MVEntryModel::replaceRow(int row, const QVariantMap &values)
     if (row < 0 || row >= mRows.size())
         return;
     mRows[row] = values;
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (!mSortValues[column].isEmpty())
+            mSortValues[column][row] = columnValue(values, column, SortRole);
+    }
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
@@ -75,9 +81,26 @@ QVariant MVEntryModel::data(const QModelIndex &index, int role) const
     const QVariantMap &row = mRows.at(index.row());
     if (role == RowRole)
         return row;
-    const QString key = columnSortKey(index.column());
-    const QVariant value = row.value(key);
-    switch (index.column()) {
+    if (role == SortRole)
+        return sortValue(index.row(), index.column());
+    return columnValue(row, index.column(), role);
+}
+
+const QVariant &MVEntryModel::sortValue(int row, int column) const
+{
+    QList<QVariant> &values = mSortValues[column];
+    if (values.isEmpty()) {
+        values.reserve(mRows.size());
+        for (const QVariantMap &each : mRows)
+            values << columnValue(each, column, SortRole);
+    }
+    return values.at(row);
+}
+
+QVariant MVEntryModel::columnValue(const QVariantMap &row, int column, int role) const
+{
+    const QVariant value = row.value(columnSortKey(column));
+    switch (column) {
     case Title:
         if (role == Qt::DisplayRole || role == SortRole || role == Qt::ToolTipRole)
             return value.toString();

@@ -28,11 +28,18 @@ public:
     // Puts the row in place of the one at that position.
     void replaceRow(int row, const QVariantMap &values);
 
+    // What the row sorts by in the column (SortRole), kept until the rows
+    // change so that sorting a long list reads each row once.
+    const QVariant &sortValue(int row, int column) const;
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    QVariant columnValue(const QVariantMap &row, int column, int role) const;
+
     QList<QVariantMap> mRows;
+    mutable QList<QVariant> mSortValues[ColumnCount];
 };

@@ -35,8 +35,11 @@ int MVEntrySortProxy::indexOfRow(const QVariantMap &row) const
 
 bool MVEntrySortProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    const QVariant a = left.data(MVEntryModel::SortRole);
-    const QVariant b = right.data(MVEntryModel::SortRole);
+    const auto *model = qobject_cast<const MVEntryModel *>(sourceModel());
+    if (!model)
+        return QSortFilterProxyModel::lessThan(left, right);
+    const QVariant &a = model->sortValue(left.row(), left.column());
+    const QVariant &b = model->sortValue(right.row(), right.column());
     int order = 0;
     if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString) {
         order = QString::localeAwareCompare(a.toString(), b.toString());
