@@ -498,3 +498,51 @@ TEST_F(ViewerTableTest, KeysClicksAndOpeningTheLink)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EntrySortTest, ColumnsSortStablyWithFlagsAsNumbers)
+{
+    MVEntryModel model;
+    MVEntrySortProxy proxy;
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::Warning);
+    const QDateTime day(QDate(2024, 5, 1), QTime(8, 0), QTimeZone::utc());
+    QList<QVariantMap> rows;
+    const QVariant flags[] = {1, "yes", QVariant(), 0, true, 2};
+    const QVariant dates[] = {day, day.addDays(1), QVariant(), day, day.addDays(-1), day};
+    for (int i = 0; i < 6; ++i)
+        rows << QVariantMap{{"entry.title", QString("t%1").arg(i)}, {"entry.flag", flags[i]}, {"entry.date", dates[i]}};
+    model.setRows(rows);
+    const auto order = [&] {
+        QStringList titles;
+        for (const QVariantMap &row : proxy.arrangedRows())
+            titles << row.value("entry.title").toString();
+        return titles;
+    };
+    const struct {
+        int column;
+        Qt::SortOrder sortOrder;
+        QStringList expected;
+    } cases[] = {
+        {MVEntryModel::Flag, Qt::AscendingOrder, {"t1", "t2", "t3", "t0", "t4", "t5"}},
+        {MVEntryModel::Flag, Qt::DescendingOrder, {"t5", "t0", "t4", "t1", "t2", "t3"}},
+        {MVEntryModel::Date, Qt::AscendingOrder, {"t2", "t4", "t0", "t3", "t5", "t1"}},
+        {MVEntryModel::Date, Qt::DescendingOrder, {"t1", "t0", "t3", "t5", "t4", "t2"}},
+        {MVEntryModel::Title, Qt::DescendingOrder, {"t5", "t4", "t3", "t2", "t1", "t0"}},
+        {-1, Qt::AscendingOrder, {"t0", "t1", "t2", "t3", "t4", "t5"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        proxy.sort(c.column, c.sortOrder);
+        EXPECT_EQ(order(), c.expected);
+    }
+    // A changed row takes its new place.
+    proxy.sort(MVEntryModel::Flag, Qt::AscendingOrder);
+    QVariantMap changed = rows[5];
+    changed.insert("entry.flag", 0);
+    model.replaceRow(5, changed);
+    EXPECT_EQ(order(), (QStringList{"t1", "t2", "t3", "t5", "t0", "t4"}));
+}
+
+} // namespace
