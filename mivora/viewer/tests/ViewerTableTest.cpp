@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTest>
 #include <QTimeZone>
@@ -462,19 +463,21 @@ TEST_F(ViewerTableTest, KeysClicksAndOpeningTheLink)
         {Qt::Key_Space, {}, {}, table()},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(QTest::toString(c.key));
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
         selectRows({0});
         codes.clear();
         mOpened.clear();
         QTest::keyClick(table(), c.key, c.modifiers);
         const bool ctrl = c.modifiers & Qt::ControlModifier;
         if (!c.opened.isEmpty()) {
-            EXPECT_EQ(codes, QList<MenuActionType>{ctrl ? MenuAction::OpenWebPageInBackground : MenuAction::OpenWebPage});
+            EXPECT_EQ(std::vector<MenuActionType>(codes.cbegin(), codes.cend()),
+                      std::vector<MenuActionType>{ctrl ? MenuAction::OpenWebPageInBackground : MenuAction::OpenWebPage});
             EXPECT_EQ(mOpened, (QList<QPair<QUrl, bool>>{{c.opened.first(), ctrl}}));
         } else {
             EXPECT_TRUE(mOpened.isEmpty());
-            EXPECT_EQ(codes, c.key == Qt::Key_Space ? QList<MenuActionType>{MenuAction::SelectNextUnread}
-                                                    : QList<MenuActionType>{});
+            EXPECT_EQ(std::vector<MenuActionType>(codes.cbegin(), codes.cend()),
+                      c.key == Qt::Key_Space ? std::vector<MenuActionType>{MenuAction::SelectNextUnread}
+                                             : std::vector<MenuActionType>{});
         }
         QWidget *focus = mViewer->window()->focusWidget();
         EXPECT_TRUE(focus == c.focusAfter || c.focusAfter->isAncestorOf(focus));

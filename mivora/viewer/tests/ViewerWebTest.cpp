@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QImage>
+#include <QKeySequence>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -47,6 +48,13 @@ struct BrowserSeam {
     }
     ~BrowserSeam() { Browser::setOpener({}); }
 };
+
+// A list of codes as gtest compares it (Qt's own comparison of two empty
+// lists hands memcmp null pointers).
+std::vector<MenuActionType> Codes(const QList<MenuActionType> &codes)
+{
+    return {codes.cbegin(), codes.cend()};
+}
 
 // The command codes posted while it lives.
 struct CommandLog : QObject {
@@ -289,10 +297,10 @@ TEST_F(ViewerWebTest, PageEndsAndKeysBecomeCommands)
         {html, Qt::Key_Left, {}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(QTest::toString(c.key));
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
         log.codes.clear();
         QTest::keyClick(c.view->inputWidget(), c.key);
-        EXPECT_EQ(log.codes, c.codes);
+        EXPECT_EQ(Codes(log.codes), Codes(c.codes));
     }
 
     // Not at the end: Space scrolls and posts nothing.
