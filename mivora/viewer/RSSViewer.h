@@ -14,11 +14,17 @@
 
 #include <memory>
 
-class KOutlineView;
 class KSplitView;
+class EntryPanes;
+class MVEntryPanes;
+class MVEntryPanesPlaceholder;
 class MVHtmlView;
+class MVOutlineView;
+class MVSyndrill;
 class MVTableView;
 class MVWebView;
+class ProgressPanelProtocol;
+class ViewerOutline;
 class QAction;
 class QDialog;
 class QLabel;
@@ -38,10 +44,9 @@ class ViewerWeb4Pane3;
 // web view) and two panes (outline, HTML view of all entries), the unread
 // total in the title and on the application icon, the two sheets, the
 // copy-to-clipboard menus, clearing the history and bringing the window
-// back. It makes the entry table, the two web panes and their controllers.
-// The outline is an empty stand-in until its controller exists; the tree
-// operations forward to the outline controller then, and do nothing until
-// then. Main thread only.
+// back. It owns the outline controller, which the tree operations go to,
+// the feed loader, and the entry table and the two web panes with their
+// controllers. Main thread only.
 class RSSViewer : public QObject, public MivoraComponent, public RSSViewerProtocol, public RSSMain {
     Q_OBJECT
     Q_PROPERTY(bool cIs3Pane READ cIs3Pane WRITE setCIs3Pane NOTIFY cIs3PaneChanged)
@@ -60,6 +65,18 @@ public:
 
     // The menus the window carries (not owned).
     void setMainMenus(const QList<QMenu *> &menus);
+    // The menu manager (not owned): the selection sets its cSelectFeed and
+    // cSelectFolder; the outline gets its context menu.
+    void setMenuManager(QObject *flags, QMenu *outlineMenu);
+    // The shared progress panel the loads show (not owned).
+    void setProgressPanel(ProgressPanelProtocol *panel);
+    // Where a selection's rows go (not owned); null puts back the entry
+    // table and the web panes.
+    void setEntryPanes(MVEntryPanes *panes);
+    MVEntryPanes *entryPanes() const { return oEntryPanes; }
+    MVEntryPanesPlaceholder *entryPanesPlaceholder() const { return mEntryPanesPlaceholder.get(); }
+    ViewerOutline *viewerOutline() const { return mViewerOutline.get(); }
+    MVSyndrill *syndrill() const { return mSyndrill.get(); }
 
     void setup() override;
     void finalize() override;
@@ -120,7 +137,7 @@ public:
     QMainWindow *window() const { return oViewerWindow.get(); }
     KSplitView *mainSplit() const { return oMainSplit; }
     KSplitView *subSplit() const { return oSubSplit; }
-    KOutlineView *outlineView() const { return oOutlineView; }
+    MVOutlineView *outlineView() const { return oOutlineView; }
     MVTableView *tableView() const { return oTableView; }
     MVWebView *webView() const { return oWebView; }
     MVHtmlView *htmlView() const { return oHtmlView; }
@@ -152,7 +169,7 @@ private:
     KSplitView *oMainSplit = nullptr;
     KSplitView *oSubSplit = nullptr;
     QStackedWidget *mPanes = nullptr;
-    KOutlineView *oOutlineView = nullptr;
+    MVOutlineView *oOutlineView = nullptr;
     MVTableView *oTableView = nullptr;
     MVWebView *oWebView = nullptr;
     MVHtmlView *oHtmlView = nullptr;
@@ -177,4 +194,12 @@ private:
     QString mTextModalInput;
     QString mModalMsg;
     QMetaObject::Connection mActiveConnection;
+
+    // The loader goes after the outline controller, which lets go of its
+    // nodes first.
+    std::unique_ptr<MVSyndrill> mSyndrill;
+    std::unique_ptr<MVEntryPanesPlaceholder> mEntryPanesPlaceholder;
+    std::unique_ptr<EntryPanes> mEntryPanes;
+    MVEntryPanes *oEntryPanes = nullptr;
+    std::unique_ptr<ViewerOutline> mViewerOutline;
 };

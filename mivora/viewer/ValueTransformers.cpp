@@ -23,7 +23,7 @@ bool IsTrue(const QVariant &value)
 QIcon FlagIcon()
 {
     static const QIcon icon = [] {
-        const QString resource = QStringLiteral(":/mivora/flag.png");
+        const QString resource = QStringLiteral(":/cells/flag.png");
         if (QFile::exists(resource))
             return QIcon(resource);
         // Drawn when the image is not compiled in: an orange pennant.

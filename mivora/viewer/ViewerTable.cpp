@@ -8,6 +8,7 @@
 #include "MVEntryOutline.h"
 #include "MVEntrySortProxy.h"
 #include "MVFeedInfo.h"
+#include "MVTableIconCell.h"
 #include "MVTableView.h"
 #include "MenuManager.h"
 #include "MivoraKeys.h"
@@ -121,6 +122,11 @@ ViewerTable::ViewerTable(MVTableView *table, ViewerWeb4Pane3 *web, RSSViewer *rs
             header->resizeSection(column, oTable->verticalHeader()->defaultSectionSize() + 4);
         header->resizeSection(MVEntryModel::Date, 150);
         header->resizeSection(MVEntryModel::FeedTitle, 150);
+        // Titles draw in their read status's colour, markup laid out.
+        auto *cell = new MVTableIconCell(oTable);
+        const double height = oTable->verticalHeader()->defaultSectionSize();
+        cell->setIconSize(QSizeF(height, height));
+        oTable->setItemDelegateForColumn(MVEntryModel::Title, cell);
     }
 
     NotificationCenter &center = NotificationCenter::defaultCenter();

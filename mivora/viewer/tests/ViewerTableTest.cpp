@@ -8,6 +8,8 @@
 #include "MVEntrySortProxy.h"
 #include "MVFeedInfo.h"
 #include "MVHtmlView.h"
+#include "MVEntryPanesPlaceholder.h"
+#include "MVOutlineView.h"
 #include "MVTableView.h"
 #include "MVWebView.h"
 #include "MainMenu.h"
@@ -121,6 +123,9 @@ protected:
         mViewer = std::make_unique<RSSViewer>();
         mViewer->setup();
         mTable = mViewer->viewerTable();
+        // The outline stand-in below feeds the table; the window's own
+        // outline hands its selections elsewhere.
+        mViewer->setEntryPanes(mViewer->entryPanesPlaceholder());
         mOutline.table = mTable;
         mTable->setOutline(&mOutline);
         mTester = std::make_unique<QAbstractItemModelTester>(mTable->arrangedObjects(),
