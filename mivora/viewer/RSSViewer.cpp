@@ -212,6 +212,10 @@ void RSSViewer::setup()
     NotificationCenter::defaultCenter().addObserver(
         this, [this](const Notification &n) { rssViewerMenuAction(n); }, MVMenuActionNotification);
     KObject::loadAndSetUserDefaults(this, QVariantMap{{::cIs3Pane, true}});
+    // The web views start with blank pages, so that their engine is up
+    // before the first entry.
+    oViewerWeb4Pane3->clear();
+    oViewerWeb4Pane2->clear();
     oViewerWindow->show();
     // After showing: the web views make their input widgets then, which
     // moves them in the focus chain.
