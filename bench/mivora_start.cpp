@@ -13,6 +13,8 @@
 #include "GetProtocol.h"
 #include "ViewerOutline.h"
 
+#include "WebPane.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +23,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -29,6 +32,11 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+    // The window's web panes: their page scheme before the application,
+    // and no sandbox for the engine as root.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    WebPane::registerScheme();
     QApplication app(argc, argv);
 
     const ReaderData data;

@@ -10,12 +10,15 @@
 #include "ReaderData.h"
 #include "ViewerOutline.h"
 
+#include "WebPane.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -24,6 +27,11 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+    // The window's web panes: their page scheme before the application,
+    // and no sandbox for the engine as root.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    WebPane::registerScheme();
     QApplication app(argc, argv);
 
     const ReaderData data;

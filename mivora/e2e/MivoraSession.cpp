@@ -111,8 +111,17 @@ QString MivoraSession::waitForWindow(const QString &namePattern, int limitMs)
     clock.start();
     while (clock.elapsed() < limitMs && mProgram.state() == QProcess::Running) {
         QString ids;
-        if (run("xdotool", {"search", "--onlyvisible", "--name", namePattern}, &ids) && !ids.isEmpty())
-            return ids.split('\n').first().trimmed();
+        if (run("xdotool", {"search", "--onlyvisible", "--name", namePattern}, &ids) && !ids.isEmpty()) {
+            // The window is made again once when its web views start (their
+            // GL surfaces): only a window that stays is the one.
+            const QString id = ids.split('\n').first().trimmed();
+            QThread::msleep(2500);
+            QString again;
+            if (run("xdotool", {"search", "--onlyvisible", "--name", namePattern}, &again)
+                && again.split('\n').first().trimmed() == id)
+                return id;
+            continue;
+        }
         QThread::msleep(200);
     }
     return {};

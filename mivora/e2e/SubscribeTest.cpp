@@ -124,6 +124,9 @@ TEST(e2e, SubscribeAndLoad)
     QStringList titles;
     for (const QVariantMap &feed : feeds)
         titles << feed.value("base_title").toString();
+    // Where each feed goes follows the outline's selection (its first row
+    // once it has the focus), so only the set is fixed.
+    titles.sort();
     EXPECT_EQ(titles, (QStringList{"Channel A", "Channel B", "Slow Channel"}));
 
     SqlDatabase database;

@@ -1,6 +1,7 @@
 #include "AppMain.h"
 #include "InstanceHandoff.h"
 #include "Log.h"
+#include "WebPane.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -9,6 +10,8 @@
 // without, it hands the link to the running reader and ends.
 int main(int argc, char **argv)
 {
+    // The web panes' page scheme must be known before the application exists.
+    WebPane::registerScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mivora"));
     QApplication::setDesktopFileName(QStringLiteral("mivora"));

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPointer>
 
+class KTree;
 class MVOutlineViewDelegate;
 class QContextMenuEvent;
 class QMenu;
@@ -34,8 +35,19 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Return or Enter on a feed opens its web page (code 7 with Ctrl, else
+    // 6), Backspace and Delete delete (2), Space goes to the next unread
+    // entry (12), Right on a feed or an open folder moves on to the next
+    // pane (an entry table there shows its first entry); a double click on
+    // a feed opens its page. The outline takes the focus with a row
+    // selected.
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
+    KTree *selectedItem() const;
+
     QPointer<QMenu> mMenu;
     MVOutlineViewDelegate *mDelegate = nullptr;
 };

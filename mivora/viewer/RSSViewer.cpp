@@ -3,9 +3,14 @@
 #include "DatabaseTool.h"
 #include "KObject.h"
 #include "KSplitView.h"
+#include "EntryPanes.h"
+#include "KeyViewLoop.h"
 #include "MVEntryPanesPlaceholder.h"
+#include "MVHtmlView.h"
 #include "MVOutlineView.h"
 #include "MVSyndrill.h"
+#include "MVTableView.h"
+#include "MVWebView.h"
 #include "MivoraKeys.h"
 #include "MivoraNotifications.h"
 #include "OutlineViewNotifications.h"
@@ -13,6 +18,9 @@
 #include "SupportFolder.h"
 #include "UserDefaults.h"
 #include "ViewerOutline.h"
+#include "ViewerTable.h"
+#include "ViewerWeb4Pane2.h"
+#include "ViewerWeb4Pane3.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,7 +42,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableView>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -49,19 +56,6 @@ namespace {
 
 const QString kTreeFile = QStringLiteral("MivoraTree.plist");
 
-// A pane the web view takes over later: a blank area that can hold the focus.
-QWidget *BlankPane(const QString &name)
-{
-    auto *pane = new QWidget;
-    pane->setObjectName(name);
-    pane->setFocusPolicy(Qt::StrongFocus);
-    pane->setAutoFillBackground(true);
-    QPalette palette = pane->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    pane->setPalette(palette);
-    return pane;
-}
-
 } // namespace
 
 RSSViewer::RSSViewer(QObject *parent)
@@ -72,6 +66,9 @@ RSSViewer::RSSViewer(QObject *parent)
     InitViewerResources();
     buildWindow();
     buildSheets();
+    oViewerWeb4Pane3 = new ViewerWeb4Pane3(oWebView, this);
+    oViewerWeb4Pane2 = new ViewerWeb4Pane2(oHtmlView, this);
+    oViewerTable = new ViewerTable(oTableView, oViewerWeb4Pane3, this);
 
     // The saving is switched on before the name, so that naming loads the
     // saved frames once.
@@ -82,9 +79,11 @@ RSSViewer::RSSViewer(QObject *parent)
 
     mSyndrill = std::make_unique<MVSyndrill>();
     mEntryPanesPlaceholder = std::make_unique<MVEntryPanesPlaceholder>();
-    oEntryPanes = mEntryPanesPlaceholder.get();
     mViewerOutline = std::make_unique<ViewerOutline>(this, oOutlineView);
     mViewerOutline->setSyndrill(mSyndrill.get());
+    mEntryPanes = std::make_unique<EntryPanes>(mViewerOutline.get(), oViewerTable, oViewerWeb4Pane3, oViewerWeb4Pane2);
+    oViewerTable->setOutline(mEntryPanes.get());
+    oEntryPanes = mEntryPanes.get();
     mViewerOutline->setEntryPanes(oEntryPanes);
 
     mDefaultIconImg = QImage(QStringLiteral(":/mivora/mivora.png"));
@@ -98,6 +97,11 @@ RSSViewer::RSSViewer(QObject *parent)
 RSSViewer::~RSSViewer()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The controllers before the window that holds their views; the entry
+    // list lets go of the outline first.
+    delete oViewerTable;
+    delete oViewerWeb4Pane2;
+    delete oViewerWeb4Pane3;
     mViewerOutline.reset();
 }
 
@@ -116,14 +120,16 @@ void RSSViewer::buildWindow()
 
     oSubSplit = new KSplitView(Qt::Vertical);
     oSubSplit->setObjectName(QStringLiteral("SubSplit"));
-    oTableView = new QTableView;
+    oTableView = new MVTableView;
     oTableView->setObjectName(QStringLiteral("TableView"));
-    oWebView = BlankPane(QStringLiteral("WebView"));
+    oWebView = new MVWebView;
+    oWebView->setObjectName(QStringLiteral("WebView"));
     oSubSplit->addWidget(oTableView);
     oSubSplit->addWidget(oWebView);
     oSubSplit->setSizes({220, 380});
 
-    oHtmlView = BlankPane(QStringLiteral("HtmlView"));
+    oHtmlView = new MVHtmlView;
+    oHtmlView->setObjectName(QStringLiteral("HtmlView"));
     mPanes = new QStackedWidget;
     mPanes->addWidget(oSubSplit);
     mPanes->addWidget(oHtmlView);
@@ -190,7 +196,7 @@ void RSSViewer::setProgressPanel(ProgressPanelProtocol *panel)
 
 void RSSViewer::setEntryPanes(MVEntryPanes *panes)
 {
-    oEntryPanes = panes ? panes : mEntryPanesPlaceholder.get();
+    oEntryPanes = panes ? panes : mEntryPanes.get();
     mViewerOutline->setEntryPanes(oEntryPanes);
 }
 
@@ -206,8 +212,14 @@ void RSSViewer::setup()
     NotificationCenter::defaultCenter().addObserver(
         this, [this](const Notification &n) { rssViewerMenuAction(n); }, MVMenuActionNotification);
     KObject::loadAndSetUserDefaults(this, QVariantMap{{::cIs3Pane, true}});
-    applyLayout();
+    // The web views start with blank pages, so that their engine is up
+    // before the first entry.
+    oViewerWeb4Pane3->clear();
+    oViewerWeb4Pane2->clear();
     oViewerWindow->show();
+    // After showing: the web views make their input widgets then, which
+    // moves them in the focus chain.
+    applyLayout();
     oViewerWindow->raise();
     oViewerWindow->activateWindow();
 }
@@ -463,9 +475,11 @@ void RSSViewer::applyLayout()
         QWidget::setTabOrder(oOutlineView, oTableView);
         QWidget::setTabOrder(oTableView, oWebView);
         QWidget::setTabOrder(oWebView, oOutlineView);
+        KeyViewLoop::setLoop(oViewerWindow.get(), {oOutlineView, oTableView, oWebView});
     } else {
         QWidget::setTabOrder(oOutlineView, oHtmlView);
         QWidget::setTabOrder(oHtmlView, oOutlineView);
+        KeyViewLoop::setLoop(oViewerWindow.get(), {oOutlineView, oHtmlView});
     }
 }
 

@@ -15,10 +15,14 @@
 #include <memory>
 
 class KSplitView;
+class EntryPanes;
 class MVEntryPanes;
 class MVEntryPanesPlaceholder;
+class MVHtmlView;
 class MVOutlineView;
 class MVSyndrill;
+class MVTableView;
+class MVWebView;
 class ProgressPanelProtocol;
 class ViewerOutline;
 class QAction;
@@ -31,15 +35,18 @@ class QStackedWidget;
 class QTableView;
 class QWidget;
 class SheetDelegate;
+class ViewerTable;
+class ViewerWeb4Pane2;
+class ViewerWeb4Pane3;
 
 // The reader's main window and what belongs to it as a whole: the two saved
 // split views, the switch between three panes (outline, entry table, entry
 // web view) and two panes (outline, HTML view of all entries), the unread
 // total in the title and on the application icon, the two sheets, the
 // copy-to-clipboard menus, clearing the history and bringing the window
-// back. It owns the outline controller, which the tree operations go to, and
-// the feed loader. The entry list and the web panes are empty stand-ins
-// until their controllers exist. Main thread only.
+// back. It owns the outline controller, which the tree operations go to,
+// the feed loader, and the entry table and the two web panes with their
+// controllers. Main thread only.
 class RSSViewer : public QObject, public MivoraComponent, public RSSViewerProtocol, public RSSMain {
     Q_OBJECT
     Q_PROPERTY(bool cIs3Pane READ cIs3Pane WRITE setCIs3Pane NOTIFY cIs3PaneChanged)
@@ -63,8 +70,8 @@ public:
     void setMenuManager(QObject *flags, QMenu *outlineMenu);
     // The shared progress panel the loads show (not owned).
     void setProgressPanel(ProgressPanelProtocol *panel);
-    // Where a selection's rows go (not owned); null puts back the stand-in,
-    // which shows nothing.
+    // Where a selection's rows go (not owned); null puts back the entry
+    // table and the web panes.
     void setEntryPanes(MVEntryPanes *panes);
     MVEntryPanes *entryPanes() const { return oEntryPanes; }
     MVEntryPanesPlaceholder *entryPanesPlaceholder() const { return mEntryPanesPlaceholder.get(); }
@@ -131,9 +138,12 @@ public:
     KSplitView *mainSplit() const { return oMainSplit; }
     KSplitView *subSplit() const { return oSubSplit; }
     MVOutlineView *outlineView() const { return oOutlineView; }
-    QTableView *tableView() const { return oTableView; }
-    QWidget *webView() const { return oWebView; }
-    QWidget *htmlView() const { return oHtmlView; }
+    MVTableView *tableView() const { return oTableView; }
+    MVWebView *webView() const { return oWebView; }
+    MVHtmlView *htmlView() const { return oHtmlView; }
+    ViewerTable *viewerTable() const { return oViewerTable; }
+    ViewerWeb4Pane3 *viewerWeb4Pane3() const { return oViewerWeb4Pane3; }
+    ViewerWeb4Pane2 *viewerWeb4Pane2() const { return oViewerWeb4Pane2; }
     QDialog *textModalSheet() const { return oTextModalSheet; }
     QLineEdit *textModalSheetInput() const { return oTextModalSheetInput; }
     QDialog *modalSheet() const { return oModalSheet; }
@@ -160,9 +170,12 @@ private:
     KSplitView *oSubSplit = nullptr;
     QStackedWidget *mPanes = nullptr;
     MVOutlineView *oOutlineView = nullptr;
-    QTableView *oTableView = nullptr;
-    QWidget *oWebView = nullptr;
-    QWidget *oHtmlView = nullptr;
+    MVTableView *oTableView = nullptr;
+    MVWebView *oWebView = nullptr;
+    MVHtmlView *oHtmlView = nullptr;
+    ViewerTable *oViewerTable = nullptr;
+    ViewerWeb4Pane3 *oViewerWeb4Pane3 = nullptr;
+    ViewerWeb4Pane2 *oViewerWeb4Pane2 = nullptr;
 
     QDialog *oTextModalSheet = nullptr;
     QLabel *oTextModalSheetMsg = nullptr;
@@ -186,6 +199,7 @@ private:
     // nodes first.
     std::unique_ptr<MVSyndrill> mSyndrill;
     std::unique_ptr<MVEntryPanesPlaceholder> mEntryPanesPlaceholder;
+    std::unique_ptr<EntryPanes> mEntryPanes;
     MVEntryPanes *oEntryPanes = nullptr;
     std::unique_ptr<ViewerOutline> mViewerOutline;
 };

@@ -1,3 +1,5 @@
+#include "WebPane.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,7 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath("runtime")));
 
     ::testing::InitGoogleTest(&argc, argv);
+    WebPane::registerScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mivora"));
     return RUN_ALL_TESTS();

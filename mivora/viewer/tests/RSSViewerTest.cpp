@@ -2,6 +2,9 @@
 #include "KOutlineView.h"
 #include "MVOutlineView.h"
 #include "KSplitView.h"
+#include "MVHtmlView.h"
+#include "MVTableView.h"
+#include "MVWebView.h"
 #include "MivoraKeys.h"
 #include "RSSViewer.h"
 #include "SheetDelegate.h"
@@ -100,7 +103,10 @@ QList<QWidget *> KeyLoop(RSSViewer &viewer)
         w = w->nextInFocusChain();
         if (w == viewer.outlineView())
             return loop;
-        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->window() == viewer.window())
+        // A web view's input widget stands for the view, which is listed.
+        const bool inputOfView = w->parentWidget() && w->parentWidget()->focusProxy() == w;
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->window() == viewer.window()
+            && !inputOfView)
             loop << w;
     }
     return loop;

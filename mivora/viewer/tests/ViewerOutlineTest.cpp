@@ -227,6 +227,7 @@ TEST_F(ViewerOutlineTest, SelectionShowsTheRowsOfItsFeedsAndLists)
     MVTree::setTreeObject(lone, static_cast<int>(FeedLoadError), MVTree::Loading);
     mViewer->setCIs3Pane(true);
     MVEntryPanesPlaceholder *panes = mViewer->entryPanesPlaceholder();
+    mViewer->setEntryPanes(panes);
     DatabaseTool *store = DatabaseTool::defaultDatabase();
 
     const int queries = store->queriesPerformed();

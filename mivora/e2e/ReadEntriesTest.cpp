@@ -1,0 +1,140 @@
+#include "MivoraSession.h"
+
+#include "SqlDatabase.h"
+#include "SqlResult.h"
+#include "TestHttpServer.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QImage>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An entry's HTML as a feed carries it, escaped inside the XML.
+QByteArray Escaped(const QByteArray &html)
+{
+    return QString::fromUtf8(html).toHtmlEscaped().toUtf8();
+}
+
+QByteArray Png()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The newest entry of a feed: a script that would call the server, and an
+// image from it.
+QByteArray Hostile(const QString &server, const QByteArray &name)
+{
+    return Escaped("<p>The newest of " + name + ".</p><img src='" + server.toUtf8() + "/img-" + name
+                   + ".png'><script>new Image().src='" + server.toUtf8() + "/beacon';</script>");
+}
+
+QByteArray Rss2(const QString &server, int entries)
+{
+    QByteArray items;
+    const QDateTime newest = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray date = newest.addSecs(-3600 * i).toString(Qt::RFC2822Date).toUtf8();
+        items += "<item><title>A" + QByteArray::number(i) + "</title><link>http://a.test/" + QByteArray::number(i)
+            + "</link><pubDate>" + date + "</pubDate><description>"
+            + (i == 0 ? Hostile(server, "a") : QByteArray("Entry A") + QByteArray::number(i)) + "</description></item>";
+    }
+    return "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Channel A</title>"
+           "<link>http://a.test/</link><description>a</description>"
+        + items + "</channel></rss>";
+}
+
+QByteArray Atom03(const QString &server, int entries)
+{
+    QByteArray items;
+    const QDateTime newest = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray date = newest.addSecs(-3600 * i).toString(Qt::ISODate).toUtf8();
+        items += "<entry><title>B" + QByteArray::number(i) + "</title><link rel=\"alternate\" href=\"http://b.test/"
+            + QByteArray::number(i) + "\"/><id>http://b.test/" + QByteArray::number(i) + "</id><issued>" + date
+            + "</issued><modified>" + date + "</modified><summary type=\"text/html\" mode=\"escaped\">"
+            + (i == 0 ? Hostile(server, "b") : QByteArray("Entry B") + QByteArray::number(i)) + "</summary></entry>";
+    }
+    return "<?xml version=\"1.0\"?><feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><title>Channel B</title>"
+           "<link rel=\"alternate\" href=\"http://b.test/\"/><modified>2026-01-01T00:00:00Z</modified>"
+        + items + "</feed>";
+}
+
+TEST(e2e, ReadEntries)
+{
+    const QByteArray png = Png();
+    QString base;
+    TestHttpServer server([&base, png](const TestHttpServer::Request &request) {
+        TestHttpServer::Response response;
+        if (request.path == "/a.xml" || request.path == "/b.xml") {
+            response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/xml")));
+            response.body = request.path == "/a.xml" ? Rss2(base, 5) : Atom03(base, 3);
+        } else if (request.path.startsWith("/img-")) {
+            response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/png")));
+            response.body = png;
+        } else {
+            response.status = 404;
+        }
+        return response;
+    });
+    base = server.url("");
+    const QString feedLink = QStringLiteral("feed://127.0.0.1:%1").arg(server.port());
+
+    MivoraSession session;
+    ASSERT_TRUE(session.startServer()) << session.error().toStdString();
+    ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
+    const QString window = session.waitForWindow("^Mivora");
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    ASSERT_TRUE(session.handOff(feedLink + "/a.xml")) << session.error().toStdString();
+    ASSERT_TRUE(session.waitForWindowName(window, "Mivora (5)")) << session.windowName(window).toStdString();
+    ASSERT_TRUE(session.handOff(feedLink + "/b.xml")) << session.error().toStdString();
+    ASSERT_TRUE(session.waitForWindowName(window, "Mivora (8)")) << session.windowName(window).toStdString();
+
+    // "Search Result" is the first row; Down selects the feed below it,
+    // Right shows its newest entry, Down twice the next two.
+    ASSERT_TRUE(session.pressKeys(window, "Down")) << session.error().toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(session.pressKeys(window, "Right")) << session.error().toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(session.pressKeys(window, "Down")) << session.error().toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(session.pressKeys(window, "Down")) << session.error().toStdString();
+    EXPECT_TRUE(session.waitForWindowName(window, "Mivora (5)")) << session.windowName(window).toStdString();
+    for (int i = 0; i < 100 && server.count("GET", "/img-a.png") + server.count("GET", "/img-b.png") == 0; ++i)
+        QThread::msleep(100);
+    QThread::msleep(1000);
+    EXPECT_TRUE(session.screenshot("main-window.png")) << session.error().toStdString();
+    EXPECT_GE(server.count("GET", "/img-a.png") + server.count("GET", "/img-b.png"), 1);
+    EXPECT_EQ(server.count("GET", "/beacon"), 0);
+
+    ASSERT_TRUE(session.pressKeys(window, "ctrl+shift+p")) << session.error().toStdString();
+    QThread::msleep(2000);
+    EXPECT_TRUE(session.screenshot("two-pane.png")) << session.error().toStdString();
+    EXPECT_EQ(server.count("GET", "/beacon"), 0);
+
+    ASSERT_TRUE(session.pressKeys(window, "ctrl+q")) << session.error().toStdString();
+    EXPECT_EQ(session.waitForExit(), 0);
+
+    SqlDatabase database;
+    ASSERT_TRUE(database.open(session.dataHome() + "/Mivora/Mivora.db"));
+    const SqlResult read =
+        database.tryQuery({"SELECT link FROM entry WHERE read_status=? ORDER BY link;", {0}});
+    ASSERT_TRUE(read.ok());
+    QStringList links;
+    for (const QVariantMap &row : read.rows())
+        links << row.first().toString();
+    const bool feedA = links.value(0).startsWith("http://a.test/");
+    const QString site = feedA ? "http://a.test/" : "http://b.test/";
+    EXPECT_EQ(links, (QStringList{site + "0", site + "1", site + "2"}));
+}
+
+} // namespace

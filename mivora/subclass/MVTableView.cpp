@@ -1,0 +1,98 @@
+#include "MVTableView.h"
+
+#include "KeyViewLoop.h"
+#include "MVTableViewDelegate.h"
+#include "MenuActionType.h"
+#include "NotificationCenter.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+
+MVTableView::MVTableView(QWidget *parent) : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(true);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+void MVTableView::setModel(QAbstractItemModel *model)
+{
+    QTableView::setModel(model);
+    if (QItemSelectionModel *selection = selectionModel()) {
+        connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { postSelectionDidChange(this); });
+    }
+    // A new list empties the selection without a selection signal.
+    if (model)
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { postSelectionDidChange(this); });
+}
+
+void MVTableView::postSelectionDidChange(QObject *sender)
+{
+    NotificationCenter::defaultCenter().post(NSTableViewSelectionDidChangeNotification, sender);
+}
+
+void MVTableView::keyPressEvent(QKeyEvent *event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Space: {
+        // The next key view takes the focus and the same key (it scrolls).
+        KeyViewLoop::selectNextKeyView(this);
+        QWidget *next = window()->focusWidget();
+        if (next && next != this) {
+            QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                           static_cast<ushort>(event->count()));
+            QApplication::sendEvent(next, &copy);
+        }
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Right:
+        PostMenuAction(ctrl ? MenuAction::OpenWebPageInBackground : MenuAction::OpenWebPage, this);
+        return;
+    case Qt::Key_Left:
+        KeyViewLoop::selectPreviousKeyView(this);
+        return;
+    default:
+        QTableView::keyPressEvent(event);
+    }
+}
+
+void MVTableView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    PostMenuAction(ctrl ? MenuAction::OpenWebPageInBackground : MenuAction::OpenWebPage, this);
+}
+
+void MVTableView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rowAt(event->position().toPoint().y()) == 0)
+        postSelectionDidChange();
+    QTableView::mousePressEvent(event);
+}
+
+void MVTableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
+    QItemSelectionModel *selection = selectionModel();
+    if (index.isValid() && selection && !selection->isRowSelected(index.row(), index.parent())) {
+        selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    }
+    if (!mMenu)
+        return;
+    if (mMenuDelegate)
+        mMenuDelegate->mvTableViewWillDisplayMenu(this, mMenu);
+    mMenu->popup(event->globalPos());
+}

@@ -1,0 +1,61 @@
+#include "EntryPanes.h"
+
+#include "ViewerOutline.h"
+#include "ViewerTable.h"
+#include "ViewerWeb4Pane2.h"
+#include "ViewerWeb4Pane3.h"
+
+EntryPanes::EntryPanes(ViewerOutline *outline, ViewerTable *table, ViewerWeb4Pane3 *web, ViewerWeb4Pane2 *html)
+    : oViewerOutline(outline), oViewerTable(table), oViewerWeb4Pane3(web), oViewerWeb4Pane2(html)
+{
+}
+
+void EntryPanes::setCEntryArray(const QList<QVariantMap> &rows)
+{
+    oViewerTable->setCEntryArray(rows);
+}
+
+void EntryPanes::setEntries(const QList<QVariantMap> &rows)
+{
+    oViewerWeb4Pane2->setEntries(rows);
+}
+
+void EntryPanes::clearEntryList()
+{
+    oViewerTable->clear();
+}
+
+void EntryPanes::clearWebPane()
+{
+    oViewerWeb4Pane3->clear();
+}
+
+void EntryPanes::clearTwoPane()
+{
+    oViewerWeb4Pane2->clearPage();
+}
+
+KTree *EntryPanes::treeWithURI(const QString &uri)
+{
+    return oViewerOutline->treeWithURI(uri);
+}
+
+void EntryPanes::incrementUnreadCount(int amount, KTree *tree)
+{
+    oViewerOutline->incrementUnreadCount(amount, tree);
+}
+
+QStringList EntryPanes::selectedURIs()
+{
+    return oViewerOutline->selectedURIs();
+}
+
+int EntryPanes::treeItemIndexWithURI(const QString &uri)
+{
+    return oViewerOutline->treeItemIndexWithURI(uri);
+}
+
+bool EntryPanes::selectItemWithURI(const QString &uri)
+{
+    return oViewerOutline->selectItemWithURI(uri);
+}
