@@ -1,5 +1,8 @@
 #include "WebPane.h"
 
+#include "UserDefaults.h"
+#include "WebPreferences.h"
+
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -153,6 +156,11 @@ WebPane::WebPane(QWidget *parent) : QWebEngineView(parent), mPageId(Pages().next
     applySettings();
     if (QWidget *proxy = focusProxy())
         watchInput(proxy);
+    // The preference pane writes the fonts while the panes are open.
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString &key) {
+        if (!mIdentifier.isEmpty() && key.startsWith(mIdentifier))
+            applyFonts();
+    });
 }
 
 WebPane::~WebPane()
@@ -175,6 +183,31 @@ void WebPane::applySettings()
           S::AutoLoadIconsForPage, S::DnsPrefetchEnabled, S::PlaybackRequiresUserGesture})
         settings->setAttribute(attribute, attribute == S::PlaybackRequiresUserGesture);
     settings->setAttribute(S::AutoLoadImages, true);
+    applyFonts();
+}
+
+void WebPane::applyFonts()
+{
+    QWebEngineSettings *settings = page()->settings();
+    using S = QWebEngineSettings;
+    if (mIdentifier.isEmpty()) {
+        settings->resetFontFamily(S::StandardFont);
+        settings->resetFontSize(S::DefaultFontSize);
+        return;
+    }
+    const UserDefaults &defaults = UserDefaults::standard();
+    const QVariant family = defaults.value(WebPreferences::standardFontKey(mIdentifier));
+    if (family.typeId() == QMetaType::QString && !family.toString().isEmpty())
+        settings->setFontFamily(S::StandardFont, family.toString());
+    else
+        settings->resetFontFamily(S::StandardFont);
+    const QVariant size = defaults.value(WebPreferences::defaultFontSizeKey(mIdentifier));
+    const bool integral = size.typeId() == QMetaType::Int || size.typeId() == QMetaType::LongLong;
+    const qlonglong pixels = size.toLongLong();
+    if (integral && pixels >= WebPreferences::kMinFontSize && pixels <= WebPreferences::kMaxFontSize)
+        settings->setFontSize(S::DefaultFontSize, static_cast<int>(pixels));
+    else
+        settings->resetFontSize(S::DefaultFontSize);
 }
 
 void WebPane::setPreferencesIdentifier(const QString &identifier)

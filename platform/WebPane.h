@@ -120,6 +120,9 @@ private:
     bool decide(const QUrl &url, NavigationType type, bool mainFrame);
     void watchInput(QObject *child);
     void applySettings();
+    // The font family and size the user chose for this pane's identifier;
+    // the engine's defaults where they are unset or out of range.
+    void applyFonts();
 
     quint64 mPageId;
     QString mIdentifier;

@@ -518,5 +518,5 @@ void ViewerTable::userDefaultsChanged(const Notification &notification)
 void ViewerTable::showSnipvaneWindow()
 {
     if (PreferenceManager *preferences = GetProtocol<PreferenceManager>())
-        preferences->showPrefPanelWithIdentifier(tr("Snipvane"));
+        preferences->showPrefPanelWithIdentifier(QStringLiteral("Snipvane"));
 }

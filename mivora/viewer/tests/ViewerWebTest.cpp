@@ -5,8 +5,11 @@
 #include "MenuActionType.h"
 #include "MivoraNotifications.h"
 #include "TestHttpServer.h"
+#include "UserDefaults.h"
 #include "ViewerWeb4Pane2.h"
 #include "ViewerWeb4Pane3.h"
+#include "WebPane.h"
+#include "WebPreferences.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -16,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 
 #include "QtPrinters.h"
 
@@ -267,6 +271,35 @@ TEST_F(ViewerWebTest, LargeTwoPanePageLoads)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 30000));
     EXPECT_TRUE(shown.contains("Entry 1999"));
     EXPECT_GT(view->page()->contentsSize().height(), 10000);
+}
+
+TEST_F(ViewerWebTest, PanesTakeTheFontsChosenForTheirIdentifier)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    const QString family = WebPreferences::standardFontKey("Mivora_Pane3");
+    const QString size = WebPreferences::defaultFontSizeKey("Mivora_Pane3");
+    defaults.setValue(family, QStringLiteral("DejaVu Sans Mono"));
+    defaults.setValue(size, 23);
+    auto *three = makeView<WebPane>();
+    auto *two = makeView<WebPane>();
+    three->setPreferencesIdentifier("Mivora_Pane3");
+    two->setPreferencesIdentifier("Mivora_Pane2");
+    QWebEngineSettings *settings = three->page()->settings();
+    const int engineSize = two->page()->settings()->fontSize(QWebEngineSettings::DefaultFontSize);
+    EXPECT_EQ(settings->fontFamily(QWebEngineSettings::StandardFont), "DejaVu Sans Mono");
+    EXPECT_EQ(settings->fontSize(QWebEngineSettings::DefaultFontSize), 23);
+    EXPECT_NE(two->page()->settings()->fontFamily(QWebEngineSettings::StandardFont), "DejaVu Sans Mono");
+
+    // A change made while the pane is open applies at once; a size out of
+    // range or of another type falls back to the engine's own.
+    defaults.setValue(size, 31);
+    EXPECT_EQ(settings->fontSize(QWebEngineSettings::DefaultFontSize), 31);
+    defaults.setValue(size, 500);
+    EXPECT_EQ(settings->fontSize(QWebEngineSettings::DefaultFontSize), engineSize);
+    defaults.setValue(size, QStringLiteral("12"));
+    EXPECT_EQ(settings->fontSize(QWebEngineSettings::DefaultFontSize), engineSize);
+    defaults.remove(family);
+    defaults.remove(size);
 }
 
 TEST_F(ViewerWebTest, PageEndsAndKeysBecomeCommands)
