@@ -6,6 +6,7 @@
 #include "KCurl.h"
 #include "Log.h"
 #include "MVNetwork.h"
+#include "MVVersionChecker.h"
 #include "MainMenu.h"
 #include "MenuManager.h"
 #include "MivoraKeys.h"
@@ -146,8 +147,10 @@ void AppMain::applicationDidFinishLaunching()
             AppendMVComponent(factory());
     }
     mViewer = GetProtocol<RSSViewerProtocol>();
-    if (RSSViewer *viewer = GetProtocol<RSSViewer>())
+    if (RSSViewer *viewer = GetProtocol<RSSViewer>()) {
         viewer->setMainMenus(mMainMenu->mainMenus());
+        viewer->setMenuManager(oMenuManager.get(), oMenuManager->menuWithType(MenuManager::ViewMenu));
+    }
     mNetwork = GetProtocol<Network>();
     for (MivoraComponent *component : MVComponents())
         component->setup();
@@ -157,8 +160,8 @@ void AppMain::applicationDidFinishLaunching()
     if (storeFailed)
         QTimer::singleShot(0, this, [this, storeError] { showStoreAlert(storeError); });
 
-    // A silent version check belongs here when cCheckUpdate is set; there is
-    // no version checker yet.
+    if (UserDefaultBoolForKey(cCheckUpdate))
+        MVVersionChecker::checkVersion(false);
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.addObserver(this, [this](const Notification &) { changeLastUpdateDate(); }, MVRSSWillReloadNotification);
@@ -285,7 +288,7 @@ void AppMain::mvNetworkDidSynchronizeAll(SyncResult result)
 
 void AppMain::doCheckUpdate(MenuActionType)
 {
-    // The version check is not part of the reader yet.
+    MVVersionChecker::checkVersion(true);
 }
 
 void AppMain::changeLastUpdateDate()

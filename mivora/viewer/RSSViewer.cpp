@@ -1,14 +1,17 @@
 #include "RSSViewer.h"
 
+#include "ColumnManager.h"
 #include "DatabaseTool.h"
 #include "KObject.h"
 #include "KOutlineView.h"
 #include "KSplitView.h"
+#include "MVToolBar.h"
 #include "MivoraKeys.h"
 #include "MivoraNotifications.h"
 #include "OutlineViewNotifications.h"
 #include "SheetDelegate.h"
 #include "SupportFolder.h"
+#include "TreeInfo.h"
 #include "UserDefaults.h"
 
 #include <QAction>
@@ -69,6 +72,9 @@ RSSViewer::RSSViewer(QObject *parent)
     InitViewerResources();
     buildWindow();
     buildSheets();
+    oToolbar = new MVToolBar(oViewerWindow.get(), this);
+    oToolbar->setOutline(oOutlineView);
+    oTreeInfo = new TreeInfo(oViewerWindow.get(), this);
 
     // The saving is switched on before the name, so that naming loads the
     // saved frames once.
@@ -163,6 +169,14 @@ void RSSViewer::setMainMenus(const QList<QMenu *> &menus)
     oViewerWindow->menuBar()->clear();
     for (QMenu *menu : menus)
         oViewerWindow->menuBar()->addMenu(menu);
+}
+
+void RSSViewer::setMenuManager(QObject *flags, QMenu *columnsMenu)
+{
+    oToolbar->setMenuFlags(flags);
+    delete oColumnManager;
+    oColumnManager = new ColumnManager(oTableView, columnsMenu, this);
+    oColumnManager->awakeFromNib();
 }
 
 void RSSViewer::setup()

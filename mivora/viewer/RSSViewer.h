@@ -14,7 +14,9 @@
 
 #include <memory>
 
+class ColumnManager;
 class KOutlineView;
+class MVToolBar;
 class KSplitView;
 class QAction;
 class QDialog;
@@ -26,6 +28,7 @@ class QStackedWidget;
 class QTableView;
 class QWidget;
 class SheetDelegate;
+class TreeInfo;
 
 // The reader's main window and what belongs to it as a whole: the two saved
 // split views, the switch between three panes (outline, entry table, entry
@@ -53,6 +56,10 @@ public:
 
     // The menus the window carries (not owned).
     void setMainMenus(const QList<QMenu *> &menus);
+    // The menu manager, whose flags enable the toolbar's items, and the
+    // menu whose items show and hide the entry table's columns (neither
+    // owned).
+    void setMenuManager(QObject *flags, QMenu *columnsMenu);
 
     void setup() override;
     void finalize() override;
@@ -120,6 +127,9 @@ public:
     QDialog *textModalSheet() const { return oTextModalSheet; }
     QLineEdit *textModalSheetInput() const { return oTextModalSheetInput; }
     QDialog *modalSheet() const { return oModalSheet; }
+    MVToolBar *toolbar() const { return oToolbar; }
+    ColumnManager *columnManager() const { return oColumnManager; }
+    TreeInfo *treeInfo() const { return oTreeInfo; }
 
 signals:
     void cIs3PaneChanged(bool value);
@@ -146,6 +156,9 @@ private:
     QTableView *oTableView = nullptr;
     QWidget *oWebView = nullptr;
     QWidget *oHtmlView = nullptr;
+    MVToolBar *oToolbar = nullptr;
+    ColumnManager *oColumnManager = nullptr;
+    TreeInfo *oTreeInfo = nullptr;
 
     QDialog *oTextModalSheet = nullptr;
     QLabel *oTextModalSheetMsg = nullptr;
