@@ -47,7 +47,7 @@ QImage ReadImage(QIODevice *device)
 MVFavicon &MVFavicon::shared()
 {
     // Never destroyed: transfers may still report while the program ends.
-    static MVFavicon *s_self = new MVFavicon(SupportFolder::filePath(QStringLiteral("cache/favicon")));
+    static MVFavicon *s_self = new MVFavicon(QString());
     return *s_self;
 }
 
@@ -64,10 +64,15 @@ void MVFavicon::setHomePageLookup(HomePageLookup lookup)
     mHomePage = lookup ? std::move(lookup) : HomePageLookup(StoredHomePage);
 }
 
+QString MVFavicon::folder() const
+{
+    return mFolder.isEmpty() ? SupportFolder::filePath(QStringLiteral("cache/favicon")) : mFolder;
+}
+
 void MVFavicon::scanFolder()
 {
     const QFileInfoList files =
-        QDir(mFolder).entryInfoList({QStringLiteral("*.") + kIconSuffix}, QDir::Files | QDir::NoDotAndDotDot);
+        QDir(folder()).entryInfoList({QStringLiteral("*.") + kIconSuffix}, QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo &file : files) {
         if (file.size() == 0) {
             QFile::remove(file.filePath());
@@ -81,7 +86,7 @@ void MVFavicon::scanFolder()
 
 QString MVFavicon::iconPath(const QString &feedURL) const
 {
-    return QDir(mFolder).filePath(MVString::uriToFilename(feedURL) + QLatin1Char('.') + kIconSuffix);
+    return QDir(folder()).filePath(MVString::uriToFilename(feedURL) + QLatin1Char('.') + kIconSuffix);
 }
 
 QString MVFavicon::localPath(const QString &feedURL)
@@ -95,6 +100,15 @@ QImage MVFavicon::favicon(const QString &feedURL) const
     QMutexLocker locker(&mLock);
     const auto found = mFavicons.constFind(key);
     return found != mFavicons.cend() ? found.value() : mDefaultFavicon;
+}
+
+void MVFavicon::removeFavicon(const QString &feedURL)
+{
+    if (MVString::uriToFilename(feedURL).isEmpty())
+        return;
+    QFile::remove(iconPath(feedURL));
+    QMutexLocker locker(&mLock);
+    mFavicons.remove(MVString::uriToFilename(feedURL));
 }
 
 QImage MVFavicon::faviconWithPath(const QString &feedURL)
@@ -148,12 +162,14 @@ void MVFavicon::downloadFavicon(const QString &feedURL)
     std::unique_ptr<KCurlHead> head = KCurlHead::create(icon.toString(QUrl::FullyEncoded), iconPath(feedURL));
     if (!head)
         return;
+    ++mPending;
     KCurlHead::getHeaderInBackground(std::move(head), this, feedURL);
 }
 
 void MVFavicon::kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QString &header,
                                   const KCurlResult &result)
 {
+    --mPending;
     if (!curl || result.resultCode != KCurlOK || header.isEmpty())
         return;
     qint32 interval = 0;
@@ -170,11 +186,13 @@ void MVFavicon::kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QString
     if (!download)
         return;
     download->setMaxBodySize(maxIconBytes);
+    ++mPending;
     KCurlDownload::download(std::move(download), this, result.object);
 }
 
 void MVFavicon::kCurlDidFinishDownload(std::unique_ptr<KCurlDownload> curl, const KCurlResult &result)
 {
+    --mPending;
     if (!curl)
         return;
     const QString temporary = curl->localPath();

@@ -25,11 +25,12 @@ public:
     // Largest icon file taken.
     static constexpr qint64 maxIconBytes = 1024 * 1024;
 
-    // The shared cache over the support folder, made on first use.
+    // The shared cache over support/cache/favicon, made on first use.
     static MVFavicon &shared();
 
-    // A cache over the folder: scans it (zero-size files are deleted,
-    // images kept by their file names) and loads the default image.
+    // A cache over the folder (empty: support/cache/favicon, looked up at
+    // each use): scans it (zero-size files are deleted, images kept by
+    // their file names) and loads the default image.
     explicit MVFavicon(const QString &folder);
     ~MVFavicon() override;
 
@@ -47,6 +48,12 @@ public:
     // The feed's icon, or the default image.
     QImage favicon(const QString &feedURL) const;
     QImage defaultFavicon() const { return mDefaultFavicon; }
+    // Fetches started and not yet ended (a HEAD and the download it leads
+    // to count as one).
+    int pendingFetches() const { return mPending; }
+
+    // Removes the feed's icon file and forgets its image (a deleted feed).
+    void removeFavicon(const QString &feedURL);
 
     // The same, on the shared cache.
     static QString localPath(const QString &feedURL);
@@ -65,9 +72,11 @@ public:
 
 private:
     void scanFolder();
+    QString folder() const;
     static QImage imageFromFile(const QString &path);
 
     QString mFolder;
+    int mPending = 0;
     HomePageLookup mHomePage;
     mutable QMutex mLock;
     QHash<QString, QImage> mFavicons;

@@ -71,7 +71,24 @@ void ShowAlert(const MVVersionChecker::Alert &alert)
 
 const char *const kContext = "MVVersionChecker";
 
+int s_running = 0;
+
 } // namespace
+
+MVVersionChecker::MVVersionChecker(bool report) : mReport(report)
+{
+    ++s_running;
+}
+
+MVVersionChecker::~MVVersionChecker()
+{
+    --s_running;
+}
+
+int MVVersionChecker::runningChecks()
+{
+    return s_running;
+}
 
 void MVVersionChecker::setAlertFunction(AlertFunction alert)
 {

@@ -64,11 +64,16 @@ public:
     // date.
     static void setProgramDate(const QDateTime &date);
 
+    ~MVVersionChecker() override;
+
+    // Checks started and not yet answered.
+    static int runningChecks();
+
     void kCurlDidFinishDownloadWithData(std::unique_ptr<KCurlDownload> curl, const KCurlResult &result,
                                         const QByteArray &data) override;
 
 private:
-    explicit MVVersionChecker(bool report) : mReport(report) {}
+    explicit MVVersionChecker(bool report);
     void answer(const VersionList &list);
     static void open(const QString &link);
 

@@ -85,6 +85,7 @@ void ColumnManager::awakeFromNib()
         item->setChecked(!id.isEmpty() && mColumnDic.contains(id));
         // The check mark is this manager's: the toggle the click made is
         // undone before the switch reads it.
+        disconnect(item, &QAction::triggered, this, nullptr);
         connect(item, &QAction::triggered, this, [this, item] {
             item->setChecked(!item->isChecked());
             viewMenuAction(item);

@@ -89,6 +89,8 @@ MVToolBar::MVToolBar(QMainWindow *window, QObject *parent) : QObject(parent), oV
             oSearchView->setToolTip(toolTip(id));
             oSearchView->setClearButtonEnabled(true);
             oSearchView->setFixedWidth(180);
+            // Clicked into, not tabbed into: Tab cycles through the panes.
+            oSearchView->setFocusPolicy(Qt::ClickFocus);
             auto *widgetAction = new QWidgetAction(this);
             widgetAction->setDefaultWidget(oSearchView);
             action = widgetAction;
@@ -244,6 +246,8 @@ QAction *MVToolBar::makeSpacer(const QString &id)
 
 void MVToolBar::rebuild()
 {
+    if (!mToolbar)
+        return;
     mToolbar->clear();
     qDeleteAll(mSpacers);
     mSpacers.clear();

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QToolBar>
 #include <QString>
 #include <QStringList>
 
@@ -83,7 +84,7 @@ private:
     static QStringList validated(const QStringList &identifiers);
 
     QPointer<QMainWindow> oViewerWindow;
-    QToolBar *mToolbar = nullptr;
+    QPointer<QToolBar> mToolbar;
     QLineEdit *oSearchView = nullptr;
     QPointer<QWidget> oOutline;
     QPointer<QObject> mFlags;
