@@ -1,12 +1,14 @@
 #include "MVFavicon.h"
 
 #include "DatabaseTool.h"
+#include "FeedCacheFile.h"
 #include "KCurlDownload.h"
 #include "KCurlHead.h"
 #include "MVString.h"
 #include "SupportFolder.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +31,15 @@ QString StoredHomePage(const QString &feedURL)
     const QList<QVariantMap> rows =
         store->select(QStringLiteral("feed"), {{QStringLiteral("feed.rdf_uri"), feedURL}}, {});
     return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("feed.link")).toString();
+}
+
+// The icon's key: its file name without ".ico" (cut with a hash when the
+// URL is long, as every cache file name is).
+QString IconKey(const QString &feedURL)
+{
+    QString name = FeedCacheFile::fileName(feedURL, kIconSuffix);
+    name.chop(kIconSuffix.size() + 1);
+    return name;
 }
 
 QImage ReadImage(QIODevice *device)
@@ -86,7 +97,7 @@ void MVFavicon::scanFolder()
 
 QString MVFavicon::iconPath(const QString &feedURL) const
 {
-    return QDir(folder()).filePath(MVString::uriToFilename(feedURL) + QLatin1Char('.') + kIconSuffix);
+    return QDir(folder()).filePath(FeedCacheFile::fileName(feedURL, kIconSuffix));
 }
 
 QString MVFavicon::localPath(const QString &feedURL)
@@ -96,7 +107,7 @@ QString MVFavicon::localPath(const QString &feedURL)
 
 QImage MVFavicon::favicon(const QString &feedURL) const
 {
-    const QString key = MVString::uriToFilename(feedURL);
+    const QString key = IconKey(feedURL);
     QMutexLocker locker(&mLock);
     const auto found = mFavicons.constFind(key);
     return found != mFavicons.cend() ? found.value() : mDefaultFavicon;
@@ -108,7 +119,7 @@ void MVFavicon::removeFavicon(const QString &feedURL)
         return;
     QFile::remove(iconPath(feedURL));
     QMutexLocker locker(&mLock);
-    mFavicons.remove(MVString::uriToFilename(feedURL));
+    mFavicons.remove(IconKey(feedURL));
 }
 
 QImage MVFavicon::faviconWithPath(const QString &feedURL)
@@ -179,10 +190,14 @@ void MVFavicon::kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QString
                        compared == LastModifiedCompare::NoFileDate || compared == LastModifiedCompare::NoField;
     if (!fetch)
         return;
-    // The body goes beside the icon first: the icon is replaced only by
-    // something that turns out to be one.
-    std::unique_ptr<KCurlDownload> download =
-        KCurlDownload::create(curl->remotePath(), curl->localPath() + QStringLiteral(".download"));
+    // The body goes beside the icon first, under a short name of its own:
+    // the icon is replaced only by something that turns out to be one.
+    const QString feedURL = result.object.toString();
+    const QString temporary = QDir(folder()).filePath(
+        QStringLiteral(".download-") +
+        QString::fromLatin1(
+            QCryptographicHash::hash(IconKey(feedURL).toUtf8(), QCryptographicHash::Sha1).toHex().left(16)));
+    std::unique_ptr<KCurlDownload> download = KCurlDownload::create(curl->remotePath(), temporary);
     if (!download)
         return;
     download->setMaxBodySize(maxIconBytes);
@@ -210,5 +225,5 @@ void MVFavicon::kCurlDidFinishDownload(std::unique_ptr<KCurlDownload> curl, cons
         return;
     }
     QMutexLocker locker(&mLock);
-    mFavicons.insert(MVString::uriToFilename(feedURL), image);
+    mFavicons.insert(IconKey(feedURL), image);
 }
