@@ -149,7 +149,9 @@ void AppMain::applicationDidFinishLaunching()
     mViewer = GetProtocol<RSSViewerProtocol>();
     if (RSSViewer *viewer = GetProtocol<RSSViewer>()) {
         viewer->setMainMenus(mMainMenu->mainMenus());
-        viewer->setMenuManager(oMenuManager.get(), oMenuManager->menuWithType(MenuManager::ViewMenu));
+        viewer->setMenuManager(oMenuManager.get(), oMenuManager->menuWithType(MenuManager::OutlineMenu),
+                               oMenuManager->menuWithType(MenuManager::ViewMenu));
+        viewer->setProgressPanel(oProgressPanel);
     }
     mNetwork = GetProtocol<Network>();
     for (MivoraComponent *component : MVComponents())

@@ -3,8 +3,11 @@
 #include "ColumnManager.h"
 #include "DatabaseTool.h"
 #include "KObject.h"
-#include "KOutlineView.h"
 #include "KSplitView.h"
+#include "MVEntryPanesPlaceholder.h"
+#include "MVFavicon.h"
+#include "MVOutlineView.h"
+#include "MVSyndrill.h"
 #include "MVToolBar.h"
 #include "MivoraKeys.h"
 #include "MivoraNotifications.h"
@@ -13,6 +16,7 @@
 #include "SupportFolder.h"
 #include "TreeInfo.h"
 #include "UserDefaults.h"
+#include "ViewerOutline.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,6 +87,17 @@ RSSViewer::RSSViewer(QObject *parent)
     oSubSplit->setAutosaveSplitSubviews(true);
     oSubSplit->setAutosaveName(QStringLiteral("SubSplit"));
 
+    mSyndrill = std::make_unique<MVSyndrill>();
+    mEntryPanesPlaceholder = std::make_unique<MVEntryPanesPlaceholder>();
+    oEntryPanes = mEntryPanesPlaceholder.get();
+    mViewerOutline = std::make_unique<ViewerOutline>(this, oOutlineView);
+    mViewerOutline->setSyndrill(mSyndrill.get());
+    mViewerOutline->setEntryPanes(oEntryPanes);
+    mSyndrill->setFaviconDownloader(&MVFavicon::shared());
+    // A title changed in an info panel: its row is redrawn and the tree
+    // file written when the tree changed.
+    oTreeInfo->setChangeFunction([this](KTree *node) { mViewerOutline->nodeDidChange(node); });
+
     mDefaultIconImg = QImage(QStringLiteral(":/mivora/mivora.png"));
     mNumOfUnread = 0;
     KObject::addObserver(this, this, QStringList{::cIs3Pane}, KObject::ObservingNew, nullptr,
@@ -94,6 +109,7 @@ RSSViewer::RSSViewer(QObject *parent)
 RSSViewer::~RSSViewer()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    mViewerOutline.reset();
 }
 
 void RSSViewer::buildWindow()
@@ -105,7 +121,7 @@ void RSSViewer::buildWindow()
 
     oMainSplit = new KSplitView(Qt::Horizontal);
     oMainSplit->setObjectName(QStringLiteral("MainSplit"));
-    oOutlineView = new KOutlineView;
+    oOutlineView = new MVOutlineView;
     oOutlineView->setObjectName(QStringLiteral("OutlineView"));
     oOutlineView->setHeaderHidden(true);
 
@@ -171,16 +187,31 @@ void RSSViewer::setMainMenus(const QList<QMenu *> &menus)
         oViewerWindow->menuBar()->addMenu(menu);
 }
 
-void RSSViewer::setMenuManager(QObject *flags, QMenu *columnsMenu)
+void RSSViewer::setMenuManager(QObject *flags, QMenu *outlineMenu, QMenu *columnsMenu)
 {
+    mViewerOutline->setMenuFlags(flags);
+    mViewerOutline->setOutlineMenu(outlineMenu);
     oToolbar->setMenuFlags(flags);
     delete oColumnManager;
     oColumnManager = new ColumnManager(oTableView, columnsMenu, this);
     oColumnManager->awakeFromNib();
 }
 
+void RSSViewer::setProgressPanel(ProgressPanelProtocol *panel)
+{
+    mViewerOutline->setProgressPanel(panel);
+    mSyndrill->setProgressPanel(panel);
+}
+
+void RSSViewer::setEntryPanes(MVEntryPanes *panes)
+{
+    oEntryPanes = panes ? panes : mEntryPanesPlaceholder.get();
+    mViewerOutline->setEntryPanes(oEntryPanes);
+}
+
 void RSSViewer::setup()
 {
+    mViewerOutline->awakeFromNib();
     setApplicationIcon(mDefaultIconImg);
     reloadTreeData();
     mActiveConnection = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
@@ -200,24 +231,35 @@ void RSSViewer::finalize()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     disconnect(mActiveConnection);
-    // The outline controller writes the tree file here when the tree changed.
+    mViewerOutline->compareAndSaveTreeData();
     setApplicationIcon(mDefaultIconImg);
     oViewerWindow->hide();
 }
 
-// The outline controller takes these over; until it exists there is no tree.
-void RSSViewer::reloadAll() {}
+void RSSViewer::reloadAll()
+{
+    mViewerOutline->loadAllRSS();
+}
 
 void RSSViewer::reloadTreeData()
 {
     reloadTreeDataFromFile(SupportFolder::filePath(kTreeFile));
 }
 
-void RSSViewer::reloadTreeDataFromFile(const QString &) {}
+void RSSViewer::reloadTreeDataFromFile(const QString &path)
+{
+    mViewerOutline->loadTreeDataFromFile(path);
+}
 
-void RSSViewer::writeTreeData() {}
+void RSSViewer::writeTreeData()
+{
+    mViewerOutline->saveTreeData();
+}
 
-void RSSViewer::updateAllReadStatus() {}
+void RSSViewer::updateAllReadStatus()
+{
+    displayAllReadStatus(mViewerOutline->updateOutlineReadStatus());
+}
 
 QFont RSSViewer::badgeFont()
 {
@@ -388,8 +430,10 @@ void RSSViewer::doClearHistory(MenuActionType)
         if (!transaction.commit())
             return;
     }
-    // The outline's read counts and the panes are cleared by their
-    // controllers once they exist.
+    mViewerOutline->clearAllReadStatus();
+    oEntryPanes->clearEntryList();
+    oEntryPanes->clearWebPane();
+    oEntryPanes->clearTwoPane();
     const QString feedCache = SupportFolder::filePath(QStringLiteral("cache/feed"));
     QDir(feedCache).removeRecursively();
     QDir().mkpath(feedCache);

@@ -38,6 +38,8 @@ bool EncodeInto(std::string* out, int width, int height, const unsigned char* pi
         return false;
     }
     png_set_write_fn(png, out, Append, Flush);
+    // A fixed level: equal pixels give equal files whatever zlib's default.
+    png_set_compression_level(png, 6);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), how.bitDepth,
                  how.colourType, how.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -24,7 +24,7 @@ std::string tar_writer::Header(const member& m)
     Octal(h, 108, 8, 0);
     Octal(h, 116, 8, 0);
     Octal(h, 124, 12, m.type == '5' ? 0 : m.data.size());
-    Octal(h, 136, 12, 1700000000);
+    Octal(h, 136, 12, 0); // time 0: equal members give equal archives whenever made
     h[156] = m.type;
     std::memcpy(&h[257], "ustar\0" "00", 8);
     std::memcpy(&h[265], "root", 4);

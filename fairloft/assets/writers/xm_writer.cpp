@@ -63,7 +63,7 @@ std::string xm_writer::Encode(const module& m)
     Put16(out, 0x0104);
     Put32(out, 276); // header size, counted from this field
     Put16(out, static_cast<uint32_t>(m.order.size()));
-    Put16(out, 0); // restart position
+    Put16(out, static_cast<uint32_t>(m.restart)); // order position the song loops back to
     Put16(out, static_cast<uint32_t>(m.channels));
     Put16(out, static_cast<uint32_t>(m.patterns.size()));
     Put16(out, static_cast<uint32_t>(m.instruments.size()));

@@ -38,6 +38,7 @@ public:
         int tempo = 6;
         int bpm = 125;
         std::vector<int> order = {0};
+        int restart = 0; // order position played after the last
         std::vector<pattern> patterns = {pattern{}};
         std::vector<sample> instruments; // one sample per instrument
     };

@@ -163,9 +163,9 @@ void f_display_platform::PostCommand(int id)
     PushUserEvent(user_command, reinterpret_cast<void*>(static_cast<intptr_t>(id)));
 }
 
-void f_display_platform::Notify(unsigned long id)
+bool f_display_platform::Notify(unsigned long id)
 {
-    PushUserEvent(user_notify, reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
+    return PushUserEvent(user_notify, reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
 }
 
 void f_display_platform::Info(const char* format, ...)

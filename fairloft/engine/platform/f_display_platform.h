@@ -27,7 +27,8 @@ public:
     // SDL's shutdown never joins a timer thread blocked in pushing an event.
     static void StopTimer();
     void PostCommand(int id);
-    void Notify(unsigned long id);
+    // False when SDL's queue is full and nothing was queued.
+    bool Notify(unsigned long id);
     void SetAsAppWindow() {}
     void SetFullScreen(bool fullScreen) { this->fullScreen = fullScreen; }
 
