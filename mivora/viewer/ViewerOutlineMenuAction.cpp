@@ -130,6 +130,9 @@ void ViewerOutline::deleteFeeds(const QList<KTree *> &selected)
         for (KTree *feed : FeedsAtOrBelow(node))
             feeds << MVTree::treeObjectForKey(feed, MVTree::RdfUri).toString();
     }
+    // Deselected first: the selection handler queries the store, which it
+    // cannot do inside the transaction below.
+    clear();
     {
         DatabaseTool *store = DatabaseTool::defaultDatabase();
         std::optional<DatabaseTool::Transaction> transaction;
