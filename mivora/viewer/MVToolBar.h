@@ -83,7 +83,8 @@ private:
     void save() const;
     static QStringList validated(const QStringList &identifiers);
 
-    QPointer<QMainWindow> oViewerWindow;
+    // A QWidget: focus changes reach us while the window is being destroyed.
+    QPointer<QWidget> oViewerWindow;
     QPointer<QToolBar> mToolbar;
     QLineEdit *oSearchView = nullptr;
     QPointer<QWidget> oOutline;
