@@ -25,12 +25,18 @@ public:
     bool perform(Owner *owner, const Notification &notification) const
     {
         const std::optional<MenuActionType> code = MenuActionCode(notification);
-        if (!owner || !code)
+        return code && perform(owner, *code);
+    }
+
+    // Runs the owner's handler of the code; false when there is none.
+    bool perform(Owner *owner, MenuActionType code) const
+    {
+        if (!owner)
             return false;
-        const auto it = mHandlers.constFind(*code);
+        const auto it = mHandlers.constFind(code);
         if (it == mHandlers.cend())
             return false;
-        (owner->*(it.value()))(*code);
+        (owner->*(it.value()))(code);
         return true;
     }
 

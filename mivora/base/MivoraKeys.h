@@ -6,6 +6,7 @@
 // through UserDefaultForKey and its typed helpers; nothing registers defaults
 // here.
 inline const QString cCheckUpdate = QStringLiteral("cCheckUpdate");         // bool: silent version check at launch
+inline const QString cVersionURL = QStringLiteral("cVersionURL");           // string: URL of the version list; none: no check
 inline const QString cUseSync = QStringLiteral("cUseSync");                 // bool: synchronisation in use
 inline const QString cSyncLaunch = QStringLiteral("cSyncLaunch");           // bool: synchronise at launch and quit
 inline const QString cReloadLaunch = QStringLiteral("cReloadLaunch");       // bool: load every feed after launch

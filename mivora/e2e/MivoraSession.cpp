@@ -155,7 +155,21 @@ bool MivoraSession::pressKeys(const QString &windowId, const QString &keys)
 {
     // Without a window manager the window is focused by hand; the keys then
     // go through XTEST like a real keyboard's.
-    return run("xdotool", {"windowfocus", "--sync", windowId}) && run("xdotool", {"key", "--delay", "100", keys});
+    // An empty id leaves the focus where it is (a sheet or an alert).
+    return (windowId.isEmpty() || run("xdotool", {"windowfocus", "--sync", windowId})) &&
+           run("xdotool", {"key", "--delay", "100", keys});
+}
+
+bool MivoraSession::activeWindowName(QString *name)
+{
+    QString id;
+    return run("xdotool", {"getwindowfocus"}, &id) && run("xdotool", {"getwindowname", id}, name);
+}
+
+bool MivoraSession::typeText(const QString &windowId, const QString &text)
+{
+    return (windowId.isEmpty() || run("xdotool", {"windowfocus", "--sync", windowId})) &&
+           run("xdotool", {"type", "--delay", "30", "--", text});
 }
 
 bool MivoraSession::screenshot(const QString &name)

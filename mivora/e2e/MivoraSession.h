@@ -32,6 +32,11 @@ public:
     bool handOff(const QString &link);
     // Focuses the window and types the keys through XTEST ("ctrl+shift+p").
     bool pressKeys(const QString &windowId, const QString &keys);
+    // The name of the window that has the keyboard focus.
+    bool activeWindowName(QString *name);
+    // Focuses the window (none: the focus stays where it is) and types the
+    // text through XTEST.
+    bool typeText(const QString &windowId, const QString &text);
     // The whole screen into <screenshot folder>/<name>; false when it fails.
     bool screenshot(const QString &name);
     // Waits for the reader to end; its exit code, or -1 when it did not.

@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "MVNetwork.h"
 #include "MVNetworkShellHost.h"
+#include "MVVersionChecker.h"
 #include "MainMenu.h"
 #include "MenuManager.h"
 #include "MivoraKeys.h"
@@ -152,7 +153,8 @@ void AppMain::applicationDidFinishLaunching()
     mViewer = GetProtocol<RSSViewerProtocol>();
     if (RSSViewer *viewer = GetProtocol<RSSViewer>()) {
         viewer->setMainMenus(mMainMenu->mainMenus());
-        viewer->setMenuManager(oMenuManager.get(), oMenuManager->menuWithType(MenuManager::OutlineMenu));
+        viewer->setMenuManager(oMenuManager.get(), oMenuManager->menuWithType(MenuManager::OutlineMenu),
+                               oMenuManager->menuWithType(MenuManager::ViewMenu));
         viewer->setProgressPanel(oProgressPanel);
     }
     mNetwork = GetProtocol<Network>();
@@ -164,8 +166,8 @@ void AppMain::applicationDidFinishLaunching()
     if (storeFailed)
         QTimer::singleShot(0, this, [this, storeError] { showStoreAlert(storeError); });
 
-    // A silent version check belongs here when cCheckUpdate is set; there is
-    // no version checker yet.
+    if (UserDefaultBoolForKey(cCheckUpdate))
+        MVVersionChecker::checkVersion(false);
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.addObserver(this, [this](const Notification &) { changeLastUpdateDate(); }, MVRSSWillReloadNotification);
@@ -292,7 +294,7 @@ void AppMain::mvNetworkDidSynchronizeAll(SyncResult result)
 
 void AppMain::doCheckUpdate(MenuActionType)
 {
-    // The version check is not part of the reader yet.
+    MVVersionChecker::checkVersion(true);
 }
 
 void AppMain::changeLastUpdateDate()

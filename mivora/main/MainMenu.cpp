@@ -1,5 +1,7 @@
 #include "MainMenu.h"
 
+#include "ColumnManager.h"
+#include "MVVersionChecker.h"
 #include "MenuActionType.h"
 #include "MenuManager.h"
 
@@ -17,8 +19,8 @@ bool SelectAny(const MenuManager &m) { return m.cSelectOutline() || m.cSelectEnt
 bool NoProgress(const MenuManager &m) { return !m.cProgressShown(); }
 bool SelectOutlineNoProgress(const MenuManager &m) { return m.cSelectOutline() && !m.cProgressShown(); }
 bool SyncNoProgress(const MenuManager &m) { return m.cEnableSync() && !m.cProgressShown(); }
-// There is no version checker yet: an item that did nothing would mislead.
-bool NoVersionChecker(const MenuManager &) { return false; }
+// Without a version list's URL the check could do nothing.
+bool HasVersionURL(const MenuManager &) { return !MVVersionChecker::versionURL().isEmpty(); }
 
 } // namespace
 
@@ -29,7 +31,7 @@ MainMenu::MainMenu(MenuManager &manager, QObject *parent) : QObject(parent), mMa
     // Set explicitly: the platform's standard key is empty on a bare X server.
     preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     preferences->setMenuRole(QAction::PreferencesRole);
-    addCommand(app, "Check Update", NoVersionChecker);
+    addCommand(app, "Check Update", HasVersionURL);
     app->addSeparator();
     mLastUpdateItem = app->addAction(tr("Last Update"));
     mLastUpdateItem->setEnabled(false);
@@ -54,6 +56,11 @@ MainMenu::MainMenu(MenuManager &manager, QObject *parent) : QObject(parent), mMa
     mViewMenu = addTopMenu(tr("View"));
     addCommand(mViewMenu, "Change Pane")->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     addCommand(mViewMenu, "Display XML Source", SelectFeed);
+    mViewMenu->addSeparator();
+    // The column manager takes over every item of this submenu.
+    mColumnsMenu = mViewMenu->addMenu(tr("Columns"));
+    for (const QString &title : ColumnManager::menuTitles())
+        mColumnsMenu->addAction(QCoreApplication::translate("ColumnManager", title.toUtf8().constData()));
 
     QMenu *feed = addTopMenu(tr("Feed"));
     addCommand(feed, "Update All", NoProgress)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -96,7 +103,7 @@ MainMenu::MainMenu(MenuManager &manager, QObject *parent) : QObject(parent), mMa
                          &MenuManager::cEnableSyncChanged, &MenuManager::cMenuEnableChanged,
                          &MenuManager::cFlagCheckedChanged, &MenuManager::cProgressShownChanged})
         connect(&manager, changed, this, &MainMenu::updateItems);
-    manager.setMenus(mOutlineMenu.get(), mTableMenu.get(), mViewMenu, mainMenus());
+    manager.setMenus(mOutlineMenu.get(), mTableMenu.get(), mColumnsMenu, mainMenus());
     updateItems();
 }
 

@@ -27,6 +27,8 @@ public:
     QMenu *outlineMenu() const { return mOutlineMenu.get(); }
     QMenu *tableMenu() const { return mTableMenu.get(); }
     QMenu *viewMenu() const { return mViewMenu; }
+    // The View menu's "Columns" submenu: the menu of type 2.
+    QMenu *columnsMenu() const { return mColumnsMenu; }
     // The item whose title tells when the last reload of all feeds started.
     QAction *lastUpdateItem() const { return mLastUpdateItem; }
     // The item that quits the application.
@@ -47,6 +49,7 @@ private:
     std::unique_ptr<QMenu> mOutlineMenu;
     std::unique_ptr<QMenu> mTableMenu;
     QMenu *mViewMenu = nullptr;
+    QMenu *mColumnsMenu = nullptr;
     QAction *mLastUpdateItem = nullptr;
     QAction *mQuitItem = nullptr;
     std::vector<std::pair<QAction *, Condition>> mBindings;

@@ -44,7 +44,8 @@ public:
     // Posts the command of the (localized) title; nothing for a title that
     // names no command.
     void doMenuActionWithTitle(const QString &title);
-    // 0 the outline's context menu, 1 the entry table's, 2 the View menu;
+    // 0 the outline's context menu, 1 the entry table's, 2 the View menu's
+    // "Columns" submenu;
     // null for any other type or before the menus are connected.
     QMenu *menuWithType(int type) const;
     // The top-level menus of the menu bar, in order.

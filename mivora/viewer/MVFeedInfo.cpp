@@ -1,6 +1,7 @@
 #include "MVFeedInfo.h"
 
 #include "DatabaseTool.h"
+#include "MVFavicon.h"
 #include "MVFeedInfoLookup.h"
 #include "MVTree.h"
 #include "NotificationCenter.h"
@@ -9,6 +10,7 @@
 #include "KTree.h"
 
 #include <QMutexLocker>
+#include <QPixmap>
 
 MVFeedInfo &MVFeedInfo::defaultMVFeedInfo()
 {
@@ -43,9 +45,9 @@ QString MVFeedInfo::shortTitleForURI(const QString &uri)
     return shortTitle.isEmpty() ? titleForURI(uri) : shortTitle;
 }
 
-QIcon MVFeedInfo::iconForURI(const QString &)
+QIcon MVFeedInfo::iconForURI(const QString &uri)
 {
-    return QIcon(QStringLiteral(":/cells/default_favicon.png"));
+    return QIcon(QPixmap::fromImage(MVFavicon::faviconWithPath(uri)));
 }
 
 void MVFeedInfo::flush()

@@ -36,7 +36,7 @@ public:
     QString titleForURI(const QString &uri);
     // "short_title" when not empty, else titleForURI.
     QString shortTitleForURI(const QString &uri);
-    // The site icon; the default image until site icons are kept.
+    // The site icon, or the default one.
     QIcon iconForURI(const QString &uri);
     // Empties the cache and posts the outline's selection change, so that
     // the panes are rebuilt with fresh information.

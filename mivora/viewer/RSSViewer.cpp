@@ -1,21 +1,25 @@
 #include "RSSViewer.h"
 
+#include "ColumnManager.h"
 #include "DatabaseTool.h"
 #include "KObject.h"
 #include "KSplitView.h"
 #include "EntryPanes.h"
 #include "KeyViewLoop.h"
 #include "MVEntryPanesPlaceholder.h"
+#include "MVFavicon.h"
 #include "MVHtmlView.h"
 #include "MVOutlineView.h"
 #include "MVSyndrill.h"
 #include "MVTableView.h"
+#include "MVToolBar.h"
 #include "MVWebView.h"
 #include "MivoraKeys.h"
 #include "MivoraNotifications.h"
 #include "OutlineViewNotifications.h"
 #include "SheetDelegate.h"
 #include "SupportFolder.h"
+#include "TreeInfo.h"
 #include "UserDefaults.h"
 #include "ViewerOutline.h"
 #include "ViewerTable.h"
@@ -69,6 +73,9 @@ RSSViewer::RSSViewer(QObject *parent)
     oViewerWeb4Pane3 = new ViewerWeb4Pane3(oWebView, this);
     oViewerWeb4Pane2 = new ViewerWeb4Pane2(oHtmlView, this);
     oViewerTable = new ViewerTable(oTableView, oViewerWeb4Pane3, this);
+    oToolbar = new MVToolBar(oViewerWindow.get(), this);
+    oToolbar->setOutline(oOutlineView);
+    oTreeInfo = new TreeInfo(oViewerWindow.get(), this);
 
     // The saving is switched on before the name, so that naming loads the
     // saved frames once.
@@ -85,6 +92,10 @@ RSSViewer::RSSViewer(QObject *parent)
     oViewerTable->setOutline(mEntryPanes.get());
     oEntryPanes = mEntryPanes.get();
     mViewerOutline->setEntryPanes(oEntryPanes);
+    mSyndrill->setFaviconDownloader(&MVFavicon::shared());
+    // A title changed in an info panel: its row is redrawn and the tree
+    // file written when the tree changed.
+    oTreeInfo->setChangeFunction([this](KTree *node) { mViewerOutline->nodeDidChange(node); });
 
     mDefaultIconImg = QImage(QStringLiteral(":/mivora/mivora.png"));
     mNumOfUnread = 0;
@@ -182,10 +193,14 @@ void RSSViewer::setMainMenus(const QList<QMenu *> &menus)
         oViewerWindow->menuBar()->addMenu(menu);
 }
 
-void RSSViewer::setMenuManager(QObject *flags, QMenu *outlineMenu)
+void RSSViewer::setMenuManager(QObject *flags, QMenu *outlineMenu, QMenu *columnsMenu)
 {
     mViewerOutline->setMenuFlags(flags);
     mViewerOutline->setOutlineMenu(outlineMenu);
+    oToolbar->setMenuFlags(flags);
+    delete oColumnManager;
+    oColumnManager = new ColumnManager(oTableView, columnsMenu, this);
+    oColumnManager->awakeFromNib();
 }
 
 void RSSViewer::setProgressPanel(ProgressPanelProtocol *panel)

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+class ColumnManager;
+class MVToolBar;
 class KSplitView;
 class EntryPanes;
 class MVEntryPanes;
@@ -35,6 +37,7 @@ class QStackedWidget;
 class QTableView;
 class QWidget;
 class SheetDelegate;
+class TreeInfo;
 class ViewerTable;
 class ViewerWeb4Pane2;
 class ViewerWeb4Pane3;
@@ -66,8 +69,10 @@ public:
     // The menus the window carries (not owned).
     void setMainMenus(const QList<QMenu *> &menus);
     // The menu manager (not owned): the selection sets its cSelectFeed and
-    // cSelectFolder; the outline gets its context menu.
-    void setMenuManager(QObject *flags, QMenu *outlineMenu);
+    // cSelectFolder, and its cSelectOutline enables toolbar items; the
+    // outline gets its context menu; the columns menu's items show and hide
+    // the entry table's columns.
+    void setMenuManager(QObject *flags, QMenu *outlineMenu, QMenu *columnsMenu = nullptr);
     // The shared progress panel the loads show (not owned).
     void setProgressPanel(ProgressPanelProtocol *panel);
     // Where a selection's rows go (not owned); null puts back the entry
@@ -147,6 +152,9 @@ public:
     QDialog *textModalSheet() const { return oTextModalSheet; }
     QLineEdit *textModalSheetInput() const { return oTextModalSheetInput; }
     QDialog *modalSheet() const { return oModalSheet; }
+    MVToolBar *toolbar() const { return oToolbar; }
+    ColumnManager *columnManager() const { return oColumnManager; }
+    TreeInfo *treeInfo() const { return oTreeInfo; }
 
 signals:
     void cIs3PaneChanged(bool value);
@@ -176,6 +184,9 @@ private:
     ViewerTable *oViewerTable = nullptr;
     ViewerWeb4Pane3 *oViewerWeb4Pane3 = nullptr;
     ViewerWeb4Pane2 *oViewerWeb4Pane2 = nullptr;
+    MVToolBar *oToolbar = nullptr;
+    ColumnManager *oColumnManager = nullptr;
+    TreeInfo *oTreeInfo = nullptr;
 
     QDialog *oTextModalSheet = nullptr;
     QLabel *oTextModalSheetMsg = nullptr;

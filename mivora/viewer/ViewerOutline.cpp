@@ -10,6 +10,7 @@
 #include "MVOutlineView.h"
 #include "MVSearchList.h"
 #include "MVSyndrill.h"
+#include "MVToolBar.h"
 #include "MVTree.h"
 #include "MVTreeConverter.h"
 #include "MVTreeFile.h"
@@ -91,14 +92,28 @@ ViewerOutline::ViewerOutline(RSSViewer *rssMain, MVOutlineView *outline, QObject
       oRSSMain(rssMain),
       oOutline(outline),
       mTree(std::make_unique<KTree>()),
-      mDoActionDic({{MenuAction::UpdateAll, &ViewerOutline::doReloadAll},
-                    {MenuAction::UpdateSelectedSite, &ViewerOutline::doReloadSelectedRSS}}),
+      mDoActionDic({{MenuAction::Subscribe, &ViewerOutline::doOutlineSubscribe},
+                    {MenuAction::AddFolder, &ViewerOutline::doOutlineAddFolder},
+                    {MenuAction::Delete, &ViewerOutline::doOutlineDelete},
+                    {MenuAction::Import, &ViewerOutline::doImportOPML},
+                    {MenuAction::Export, &ViewerOutline::doExportOPML},
+                    {MenuAction::OpenWebPage, &ViewerOutline::doOutlineOpenWebPage},
+                    {MenuAction::OpenWebPageInBackground, &ViewerOutline::doOutlineOpenWebPageInBG},
+                    {MenuAction::UpdateAll, &ViewerOutline::doReloadAll},
+                    {MenuAction::UpdateSelectedSite, &ViewerOutline::doReloadSelectedRSS},
+                    {MenuAction::MarkAllAsRead, &ViewerOutline::doMarkAllAsRead},
+                    {MenuAction::DisplayXMLSource, &ViewerOutline::doDisplayXMLSource},
+                    {MenuAction::OptimizeDatabase, &ViewerOutline::doOptimizeDatabase},
+                    {MenuAction::ShowInfo, &ViewerOutline::doShowInfo}}),
       mCopyPBMenuItemDic{{tr("RSS URI"), QStringLiteral("feed.rdf_uri")},
                          {tr("HomePage URI"), QStringLiteral("feed.link")},
                          {tr("Title"), QStringLiteral("feed.title")},
                          {tr("Creator"), QStringLiteral("feed.creator")},
                          {tr("Description"), QStringLiteral("feed.description")}},
-      mTreeFilePath(SupportFolder::filePath(kTreeFile))
+      mTreeFilePath(SupportFolder::filePath(kTreeFile)),
+      mAfterActionDic({{MenuAction::Subscribe, &ViewerOutline::afterOutlineSubscribe},
+                       {MenuAction::AddFolder, &ViewerOutline::afterOutlineAddFolder},
+                       {MenuAction::Delete, &ViewerOutline::afterOutlineDelete}})
 {
     mTree->setEmptyChild(true);
     mDataSource = std::make_unique<MVOutlineDataSource>(mTree.get());
@@ -218,7 +233,13 @@ void ViewerOutline::setSearchNode()
         auto created = std::make_unique<KTree>(QVariantMap{{MVTree::BaseTitle, title}});
         node = created.get();
         mTree->appendChild(created.release());
-        // The toolbar's "search" item comes with the toolbar.
+        // The search field comes back with its node.
+        if (oRSSMain && oRSSMain->toolbar()) {
+            MVToolBar *toolbar = oRSSMain->toolbar();
+            if (!toolbar->itemIdentifiers().contains(MVToolBar::searchItem))
+                toolbar->insertItemWithItemIdentifier(MVToolBar::searchItem,
+                                                      static_cast<int>(toolbar->itemIdentifiers().size()));
+        }
     }
     MVTree::setTreeObject(node, oSearchList->uuid(), MVTree::SmartList);
     oSearchList->setTree(node);
@@ -568,20 +589,29 @@ void ViewerOutline::deleteFeed(KTree *node)
 {
     if (!node || node == mTree.get())
         return;
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    std::optional<DatabaseTool::Transaction> transaction;
+    if (store)
+        transaction.emplace(store);
+    removeNode(node);
+    if (transaction && transaction->ok())
+        transaction->commit();
+}
+
+void ViewerOutline::removeNode(KTree *node)
+{
+    if (!node || node == mTree.get())
+        return;
     if (oSyndrill)
         oSyndrill->forgetNodes({node});
     if (MVTree::isFeed(node)) {
-        if (DatabaseTool *store = DatabaseTool::defaultDatabase()) {
-            DatabaseTool::Transaction transaction(store);
-            if (transaction.ok()) {
-                store->removeFeed(MVTree::treeObjectForKey(node, MVTree::RdfUri).toString());
-                transaction.commit();
-            }
-        }
+        // Inside the caller's transaction, when the store would begin one.
+        if (DatabaseTool *store = DatabaseTool::defaultDatabase())
+            store->removeFeed(MVTree::treeObjectForKey(node, MVTree::RdfUri).toString());
         incrementUnreadCount(-UnreadCountOf(node), node);
     } else {
         for (KTree *child : node->children())
-            deleteFeed(child);
+            removeNode(child);
     }
     if (oSearchList && oSearchList->tree() == node)
         oSearchList->setTree(nullptr);

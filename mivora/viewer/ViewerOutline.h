@@ -5,8 +5,11 @@
 #include "KOutlineDataSourceDelegate.h"
 #include "MVFeedInfoLookup.h"
 #include "MVOutlineState.h"
+#include "MVOPMLOptionsDialog.h"
 #include "MVOutlineViewDelegate.h"
 #include "NotificationCenter.h"
+#include "OPMLOutlineBase.h"
+#include "SheetDelegate.h"
 
 #include <QList>
 #include <QMenu>
@@ -15,6 +18,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -31,6 +35,8 @@ class MVSyndrill;
 class MVTreeConverter;
 class ProgressPanelProtocol;
 class QMenu;
+class MVXMLSourcePanel;
+class OPMLOutlineFolder;
 class RSSViewer;
 
 // The controller of the subscription outline, the main window's left pane.
@@ -48,7 +54,8 @@ class ViewerOutline : public QObject,
                       public KOutlineDataSourceDelegate,
                       public MVOutlineViewDelegate,
                       public MVOutlineState,
-                      public MVFeedInfoLookup {
+                      public MVFeedInfoLookup,
+                      public SheetDelegate {
     Q_OBJECT
 
 public:
@@ -149,6 +156,53 @@ public:
     void doReloadAll(MenuActionType code);
     void doReloadSelectedRSS(MenuActionType code);
 
+    // ---- the commands with their sheets, OPML, the feed's page and source,
+    // marking, optimising and info (ViewerOutlineMenuAction.cpp)
+    using OPMLChooser = std::function<std::optional<MVOPMLOptionsDialog::Choice>(bool forExport)>;
+    using OpenURLFunction = std::function<void(const QUrl &url, bool background)>;
+    // Seams: how the OPML file and its options are chosen (by default the
+    // file panels and the options dialog), how a web page is opened (by
+    // default the browser) and how the user is told of nothing to do (by
+    // default the system beep).
+    void setOPMLChooser(OPMLChooser chooser) { mOPMLChooser = std::move(chooser); }
+    void setOpenURLFunction(OpenURLFunction open) { mOpenURL = std::move(open); }
+    void setBeepFunction(std::function<void()> beep) { mBeep = std::move(beep); }
+
+    void doOutlineSubscribe(MenuActionType code);
+    void doOutlineAddFolder(MenuActionType code);
+    void doOutlineDelete(MenuActionType code);
+    // A sheet ended: on OK (1) the command's second half runs.
+    void sheetDidEnd(QDialog *sheet, int returnCode, const QVariant &context) override;
+    void afterOutlineSubscribe(MenuActionType code);
+    void afterOutlineAddFolder(MenuActionType code);
+    void afterOutlineDelete(MenuActionType code);
+    void doImportOPML(MenuActionType code);
+    void doExportOPML(MenuActionType code);
+    void doOutlineOpenWebPage(MenuActionType code);
+    void doOutlineOpenWebPageInBG(MenuActionType code);
+    void doMarkAllAsRead(MenuActionType code);
+    void doDisplayXMLSource(MenuActionType code);
+    void doOptimizeDatabase(MenuActionType code);
+    void doShowInfo(MenuActionType code);
+
+    // Appends the feeds of the OPML file at the top level and loads them;
+    // false, with "fail to open OPML file", when the file gives no outline
+    // tree.
+    bool importOPMLFile(const QString &path, bool withFolders);
+    // Writes the whole tree or the selection; false, with "fail to save OPML
+    // file", when the file cannot be written.
+    bool exportOPMLFile(const QString &path, bool withFolders, bool selection);
+    static std::unique_ptr<KTree> createTreeFromOPMLTree(const KTree *opmlNode);
+    static std::shared_ptr<OPMLOutlineFolder> createOPMLOutline(const KTree *node);
+    // Deletes the nodes (a node inside another one goes with it) in one
+    // transaction, with their feeds' cached downloads and icons.
+    void deleteFeeds(const QList<KTree *> &nodes);
+    MVXMLSourcePanel *xmlPanel() const;
+
+    // A node's titles changed elsewhere (the info panels): its row is
+    // redrawn and the tree file written when the tree changed.
+    void nodeDidChange(KTree *node);
+
     // ---- parts
     KTree *tree() const { return mTree.get(); }
     KTree *searchNode() const;
@@ -165,6 +219,10 @@ public:
 private:
     void setSearchNode();
     void alert(const QString &message);
+    void openWebPage(bool background);
+    void beep();
+    // deleteFeed's work, inside a transaction the caller holds.
+    void removeNode(KTree *node);
     void redraw(KTree *node);
 
     RSSViewer *oRSSMain;
@@ -188,4 +246,9 @@ private:
     bool mSelecting = false;
     bool mInRecount = false;
     bool mAwoken = false;
+    ActionTable<ViewerOutline> mAfterActionDic;
+    OPMLChooser mOPMLChooser;
+    OpenURLFunction mOpenURL;
+    std::function<void()> mBeep;
+    QPointer<MVXMLSourcePanel> mXMLPanel;
 };

@@ -169,7 +169,8 @@ TEST(MenuManager, MenusByType)
     MainMenu menus(manager);
     EXPECT_EQ(manager.menuWithType(0), menus.outlineMenu());
     EXPECT_EQ(manager.menuWithType(1), menus.tableMenu());
-    EXPECT_EQ(manager.menuWithType(2), menus.viewMenu());
+    EXPECT_EQ(manager.menuWithType(2), menus.columnsMenu());
+    EXPECT_TRUE(menus.viewMenu()->actions().contains(menus.columnsMenu()->menuAction()));
     EXPECT_EQ(manager.menuWithType(3), nullptr);
     EXPECT_EQ(manager.menuWithType(-1), nullptr);
     EXPECT_EQ(manager.mainMenus().size(), 5);

@@ -1,22 +1,37 @@
 #include "DatabaseTool.h"
+#include "FeedCacheFile.h"
 #include "FakeRecords.h"
 #include "KDraggingInfo.h"
 #include "KTree.h"
 #include "LoaderFixture.h"
 #include "MVEntryPanesPlaceholder.h"
+#include "MVFavicon.h"
+#include "MVOPMLOptionsDialog.h"
 #include "MVOutlineDataSource.h"
 #include "MVOutlineView.h"
 #include "MVSmartList.h"
 #include "MVSyndrill.h"
 #include "MVTree.h"
 #include "MVTreeFile.h"
+#include "MVToolBar.h"
+#include "MVXMLSourcePanel.h"
 #include "MivoraKeys.h"
+#include "OPMLAnalyzer.h"
+#include "PropertyList.h"
 #include "RSSViewer.h"
+#include "TreeInfo.h"
 #include "UserDefaults.h"
 #include "ViewerOutline.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
@@ -417,4 +432,266 @@ TEST_F(ViewerOutlineTest, ContextMenuSelectsTheRowAndFillsTheCopyMenu)
     ASSERT_EQ(items.size(), 5);
     EXPECT_TRUE(items[0]->isEnabled());
     EXPECT_EQ(items[0]->data().toString(), "http://menu.test/");
+}
+
+// ---- the outline's commands
+
+namespace {
+
+class OutlineCommandsTest : public ViewerOutlineTest {
+protected:
+    void SetUp() override
+    {
+        ViewerOutlineTest::SetUp();
+        mOutline->setOpenURLFunction([this](const QUrl &url, bool background) {
+            mOpened << url.toString() + (background ? " (background)" : "");
+        });
+        mOutline->setBeepFunction([this] { ++mBeeps; });
+    }
+
+    // Runs a command with a sheet and ends the sheet with OK (typing the
+    // text first) or Cancel.
+    void sheet(MenuActionType code, bool ok, const QString &text = QString())
+    {
+        PostMenuAction(code);
+        const int tag = code == MenuAction::Delete ? 1 : 0;
+        if (tag == 0)
+            mViewer->textModalSheetInput()->setText(text);
+        if (ok)
+            mViewer->onModalOK(tag);
+        else
+            mViewer->onModalCancel(tag);
+    }
+
+    QString shape(const KTree *node) const
+    {
+        QStringList parts;
+        for (const KTree *child : node->children()) {
+            if (MVTree::treeObjectForKey(child, MVTree::SmartList).isValid())
+                continue;
+            parts << Title(child) + (MVTree::isFeed(child) ? QString() : "[" + shape(child) + "]");
+        }
+        return parts.join(",");
+    }
+
+    int storedUnread(const QString &uri)
+    {
+        return DatabaseTool::defaultDatabase()->countUnreadRows(uri);
+    }
+
+    QStringList mOpened;
+    int mBeeps = 0;
+};
+
+} // namespace
+
+TEST_F(OutlineCommandsTest, SheetsChangeNothingOnCancelAndTheirSecondHalfRunsOnOK)
+{
+    KTree *top = folder("Top");
+    KTree *inside = feed("http://x.test/feed", top, "inside");
+    QFile::remove(mOutline->treeFilePath());
+    const QString before = shape(mOutline->tree());
+
+    // Cancelling any of the three sheets changes nothing.
+    select({inside});
+    for (const MenuActionType code : {MenuAction::Subscribe, MenuAction::AddFolder, MenuAction::Delete})
+        sheet(code, false, "http://new.test/feed");
+    EXPECT_EQ(shape(mOutline->tree()), before);
+    EXPECT_FALSE(QFile::exists(mOutline->treeFilePath()));
+    EXPECT_TRUE(mAlerts.isEmpty());
+
+    // Texts that form no loadable URL.
+    for (const QString &text : {QString(), QString("not a url"), QString("file:///etc/passwd"),
+                                QString("javascript:alert(1)"), QString(" http://spaced.test/")}) {
+        mAlerts.clear();
+        sheet(MenuAction::Subscribe, true, text);
+        EXPECT_EQ(mAlerts, QStringList{"Invalid URI"}) << text.toStdString();
+    }
+    EXPECT_EQ(shape(mOutline->tree()), before);
+
+    // A new folder goes into a selected expanded folder as its last child.
+    mViewer->outlineView()->expand(indexOf(top));
+    select({top});
+    sheet(MenuAction::AddFolder, true, "New");
+    EXPECT_EQ(shape(mOutline->tree()), "Top[inside,New[]]");
+    EXPECT_TRUE(QFile::exists(mOutline->treeFilePath()));
+
+    // A delete with nothing selected deletes nothing and still writes.
+    QFile::remove(mOutline->treeFilePath());
+    select({});
+    sheet(MenuAction::Delete, true);
+    EXPECT_EQ(shape(mOutline->tree()), "Top[inside,New[]]");
+    EXPECT_TRUE(QFile::exists(mOutline->treeFilePath()));
+}
+
+TEST_F(OutlineCommandsTest, DeletingAFolderRemovesItsFeedsEntriesAndCachedFiles)
+{
+    KTree *top = folder("Top");
+    KTree *inner = folder("Inner", top);
+    const QStringList uris{"http://a.test/feed", "http://b.test/feed"};
+    KTree *a = feed(uris[0], top, "a");
+    feed(uris[1], inner, "b");
+    KTree *other = feed("http://keep.test/feed", nullptr, "keep");
+    storeEntries("http://keep.test/feed", 1);
+    for (const QString &uri : uris) {
+        storeEntries(uri, 2);
+        for (const QString &path : {FeedCacheFile::feedPath(uri), MVFavicon::localPath(uri)}) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+    }
+    mViewer->updateAllReadStatus();
+    mViewer->treeInfo()->showTreeInfo(a);
+
+    // The folder and a feed inside it, both selected: the feed goes with it.
+    select({top, a});
+    sheet(MenuAction::Delete, true);
+    EXPECT_EQ(shape(mOutline->tree()), "keep");
+    EXPECT_EQ(mViewer->treeInfo()->tree(), nullptr);
+    EXPECT_FALSE(mViewer->treeInfo()->feedPanel()->isVisible());
+    for (const QString &uri : uris) {
+        EXPECT_EQ(DatabaseTool::defaultDatabase()->entriesWithURI(uri).size(), 0) << uri.toStdString();
+        EXPECT_FALSE(QFile::exists(FeedCacheFile::feedPath(uri)));
+        EXPECT_FALSE(QFile::exists(MVFavicon::localPath(uri)));
+    }
+    EXPECT_EQ(storedUnread("http://keep.test/feed"), 1);
+    EXPECT_EQ(Count(mOutline->tree()), 1);
+
+    // The search node goes too, until the tree file is read again.
+    select({mOutline->searchNode()});
+    sheet(MenuAction::Delete, true);
+    EXPECT_EQ(mOutline->searchNode(), nullptr);
+    mOutline->loadTreeDataFromFile(mOutline->treeFilePath());
+    EXPECT_NE(mOutline->searchNode(), nullptr);
+    (void)other;
+}
+
+TEST_F(OutlineCommandsTest, MarkAllAsReadOpenWebPageXMLSourceAndInfo)
+{
+    KTree *loading = folder("Loading");
+    KTree *idle = feed("http://idle.test/feed", loading, "idle");
+    KTree *ready = feed("http://ready.test/feed", nullptr, "ready");
+    storeEntries("http://idle.test/feed", 2);
+    storeEntries("http://ready.test/feed", 3);
+    mViewer->updateAllReadStatus();
+    mOutline->prepareToLoadRSS(loading); // counts 0 while it loads
+
+    select({loading});
+    PostMenuAction(MenuAction::MarkAllAsRead);
+    EXPECT_EQ(storedUnread("http://idle.test/feed"), 2);
+    select({ready, loading});
+    PostMenuAction(MenuAction::MarkAllAsRead);
+    EXPECT_EQ(storedUnread("http://ready.test/feed"), 0);
+    EXPECT_EQ(storedUnread("http://idle.test/feed"), 2);
+    EXPECT_EQ(Count(ready), 0);
+
+    // The web page: only with the outline focused, only web links.
+    mViewer->window()->show();
+    QApplication::setActiveWindow(mViewer->window());
+    mViewer->outlineView()->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(mViewer->window()->focusWidget(), mViewer->outlineView());
+    mViewer->outlineView()->expand(indexOf(loading));
+    select({idle}); // stored link "http://idle.test/feed"
+    KTree *never = feed("http://never.test/feed", nullptr, "never");
+    PostMenuAction(MenuAction::OpenWebPage);
+    PostMenuAction(MenuAction::OpenWebPageInBackground);
+    select({never}); // never downloaded: no link
+    PostMenuAction(MenuAction::OpenWebPage);
+    EXPECT_EQ(mOpened, (QStringList{"http://idle.test/feed", "http://idle.test/feed (background)"}));
+
+    // The XML source: a beep without a cached copy, the text with one.
+    PostMenuAction(MenuAction::DisplayXMLSource);
+    EXPECT_EQ(mBeeps, 1);
+    select({ready});
+    QDir().mkpath(QFileInfo(FeedCacheFile::feedPath("http://ready.test/feed")).path());
+    QFile cache(FeedCacheFile::feedPath("http://ready.test/feed"));
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.write("<rss>cached</rss>");
+    cache.close();
+    PostMenuAction(MenuAction::DisplayXMLSource);
+    ASSERT_NE(mOutline->xmlPanel(), nullptr);
+    EXPECT_EQ(mOutline->xmlPanel()->textView()->toPlainText(), "<rss>cached</rss>");
+    EXPECT_EQ(mBeeps, 1);
+
+    PostMenuAction(MenuAction::ShowInfo);
+    EXPECT_EQ(mViewer->treeInfo()->tree(), ready);
+    // A title of the user's own is written to the tree file.
+    mViewer->treeInfo()->setProperty("cCustomTitle", "Mine");
+    MVTreeFile::ReadResult written = MVTreeFile::read(mOutline->treeFilePath());
+    ASSERT_TRUE(written.tree);
+    EXPECT_EQ(MVTree::treeObjectForKey(written.tree->childAtIndex(1), "custom_title"), "Mine");
+    EXPECT_EQ(MVTree::treeObjectForKey(ready, "custom_title"), "Mine");
+}
+
+TEST_F(OutlineCommandsTest, ImportExportAndOptimise)
+{
+    QTemporaryDir dir;
+    const QString list = dir.filePath("in.opml");
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\"?><opml version=\"1.0\"><body>"
+                   "<outline title='F1'><outline title='a' xmlUrl='http://x/a'/><outline title='b' xmlUrl='http://x/b'/>"
+                   "<outline title='c' xmlUrl='http://x/c'/></outline>"
+                   "<outline title='F2'><outline title='d' xmlUrl='http://x/d'/><outline title='e' xmlUrl='http://x/e'/>"
+                   "<outline text='only text' xmlUrl='http://x/f'/></outline></body></opml>");
+    }
+    QList<std::optional<MVOPMLOptionsDialog::Choice>> choices{
+        MVOPMLOptionsDialog::Choice{list, false, false}, MVOPMLOptionsDialog::Choice{list, true, false}, std::nullopt};
+    mOutline->setOPMLChooser([&choices](bool) { return choices.takeFirst(); });
+    PostMenuAction(MenuAction::Import);
+    EXPECT_EQ(shape(mOutline->tree()), "a,b,c,d,e,untitled");
+    PostMenuAction(MenuAction::Import); // no duplicate test
+    EXPECT_EQ(shape(mOutline->tree()), "a,b,c,d,e,untitled,F1[a,b,c],F2[d,e,untitled]");
+    PostMenuAction(MenuAction::Import); // cancelled
+    EXPECT_EQ(shape(mOutline->tree()), "a,b,c,d,e,untitled,F1[a,b,c],F2[d,e,untitled]");
+    ASSERT_TRUE(waitForPass());
+
+    // A selected folder, with folders, writes its children at the top.
+    const QString out = dir.filePath("out.opml");
+    select({mOutline->tree()->childAtIndex(7)});
+    EXPECT_TRUE(mOutline->exportOPMLFile(out, true, true));
+    OPMLAnalyzer::defaultOPMLAnalyzer()->analyze(out);
+    EXPECT_EQ(OPMLAnalyzer::defaultOPMLAnalyzer()->opmlTree()->childCount(), 3);
+    EXPECT_FALSE(mOutline->exportOPMLFile(dir.filePath("missing/folder/out.opml"), true, false));
+    EXPECT_EQ(mAlerts.last(), "fail to save OPML file");
+
+    // Optimising keeps the tree's feeds and drops the others.
+    storeEntries("http://x/a", 1);
+    storeEntries("http://gone.test/feed", 1);
+    PostMenuAction(MenuAction::OptimizeDatabase);
+    EXPECT_EQ(storedUnread("http://x/a"), 1);
+    EXPECT_EQ(storedUnread("http://gone.test/feed"), 0);
+}
+
+TEST_F(OutlineCommandsTest, OptimisingDoesNothingWithoutFeedsOrWithAnUnreadableTreeFile)
+{
+    storeEntries("http://kept.test/feed", 1);
+    PostMenuAction(MenuAction::OptimizeDatabase); // only the search node
+    EXPECT_EQ(storedUnread("http://kept.test/feed"), 1);
+
+    QFile broken(mOutline->treeFilePath());
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<plist><dict><key>child</key>");
+    broken.close();
+    MVTreeFile::setAlertFunction([](const QString &) {});
+    mOutline->loadTreeDataFromFile(mOutline->treeFilePath());
+    feed("http://other.test/feed");
+    PostMenuAction(MenuAction::OptimizeDatabase);
+    EXPECT_EQ(storedUnread("http://kept.test/feed"), 1);
+}
+
+TEST_F(OutlineCommandsTest, LoadingATreeWithoutTheSearchNodePutsTheSearchFieldBack)
+{
+    mViewer->toolbar()->setItemIdentifiers({"update", "info"});
+    QFile file(mOutline->treeFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PropertyList::write(QVariantMap{{"child", QVariantList{QVariantMap{{"base_title", "x"}}}}}));
+    file.close();
+    mOutline->loadTreeDataFromFile(mOutline->treeFilePath());
+    EXPECT_EQ(mViewer->toolbar()->itemIdentifiers(), (QStringList{"update", "info", "search"}));
+    UserDefaults::standard().remove("MivoraViewerToolBar");
 }
