@@ -9,3 +9,12 @@ namespace hole_test_data
 void UseArchive();
 std::string DataDir();
 } // namespace hole_test_data
+
+class f_surface;
+
+namespace hole_test_data
+{
+// Writes the part (x, y, w, h) of a surface as "<screenshots>/<name>",
+// clipped to the surface.
+void SaveShot(f_surface* surface, const std::string& name, int x, int y, int w, int h);
+} // namespace hole_test_data
