@@ -37,6 +37,7 @@ public:
     // Sets the variant of slot 0 (hair), 1 (skin) or 2 (outfit); once the
     // textures are read, a change uploads that slot's textures again.
     void SetDynTextureId(int slot, int id);
+    int GetDynTextureId(int slot) const { return variants[slot]; }
     // Draws every listed scene into the context's target surface.
     void Render();
 

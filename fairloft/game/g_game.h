@@ -2,23 +2,217 @@
 
 #include "f_event.h"
 #include "f_object.h"
+#include "f_resource_result.h"
+#include "g_hole.h"
 
 class f_display;
+class f_font;
+class f_image;
+class f_scene;
 class f_sound;
 class f_window;
+class f_window_button;
+class f_window_edit;
+class f_window_image;
+class g_3dsprite;
+class g_settings;
+class KSound;
 
-// The game controller. For now it opens the screen and the root window and
-// leaves when asked to quit; the screens and phases come later.
+// The game: one object built by the program's entry and deleted when the
+// message loop returns. Every datum is a static, read and written by the
+// screen functions below; the root window's handler routes input, commands
+// and notifications to them through the phase machine.
 class g_game : public f_object
 {
 public:
     g_game();
     ~g_game() override;
 
+    // Returns on 0; otherwise ends the program with the game's message for
+    // the result, naming the file.
+    static void HandleResourceResult(f_resource_result r, const char* name);
+    // A PNG image read from the resources, owned by the caller; a failure
+    // ends the program.
+    static f_image* ReadImage(const char* name);
+    static bool HandleRootWndEvent(f_window* window, f_event event, int x, int y, unsigned int param);
+    // Switches the title plane (-1: none), building the plane on first use.
+    static void SetCurPlane(int plane);
+    static void ResetScore();
+    static bool ScrollTitleBg(void* data, int steps);
+
+    // Title screens and character editor.
+    static void ShowTitle();
+    static void HideTitle();
+    static void CleanupTitle();
+    static void CreateTitleMainPlane();
+    static void CreateTitlePracticePlanes();
+    static void CreateTitlePlayPlane();
+    static void CreateTitleCoursePlanes();
+    static void CreateTitleSettingsPlanes();
+    static void CreateTitleCreditsPlane();
+    static void AddSoundButton(f_window* parent);
+    static void HideSoundButton();
+    static void RemSoundButton();
+    static void ShowEditChar();
+    static void CleanupEditChar();
+    static bool RotateSprite(void* data, int steps);
+    // One text window per line of text, from y down; y ends below the last.
+    static void CreateMultilineText(int x, int& y, int w, int gap, f_window* parent, f_font* font,
+                                    unsigned int colour, const char* text);
+    static bool HandleEditCharWndEvent(f_window* window, f_event event, int x, int y, unsigned int param);
+    static bool HandleTitleEditWndEvent(f_window* window, f_event event, int x, int y, unsigned int param);
+
+    // Course pars.
+    static void ReadPars(const char* pattern);
+    static void CreateRandomCourse();
+    // Fixes the random course's generator (otherwise seeded from the clock
+    // at the first random course).
+    static void SeedRandom(unsigned int seed);
+    // The view origin that shows the cup and the ball; moving the map window there.
+    static void ComputeHoleOrigin(int& x, int& y);
+    static void SetHoleOrigin(int x, int y);
+
+    // Play screens, strokes, score sheets and score publishing.
+    static void Play(const char* pattern, int hole, g_hole_character character, g_hole_ball ball);
+    static void HidePlayWindows();
+    static void CleanupPlay();
+    static void ShowNotice(int text);
+    static void HideNotice();
+    static void ShowScore();
+    static void HideScore();
+    static void DestroyScore();
+    static void ShowEndOfCourse();
+    static void CleanupEndOfCourse();
+    static void PublishScore();
+    static void HandleEventPlayAim(f_event event, int x, int y, unsigned int param);
+    static void HandleEventDone(f_event event, int x, int y, unsigned int param);
+    static void HandleEventScore(f_event event, int x, int y, unsigned int param);
+    static bool HandleConfirmWndEvent(f_window* window, f_event event, int x, int y, unsigned int param);
+    static void ShowConfirmation();
+    static void HideConfirmation();
+    static void CleanupConfirmation();
+    static bool HandleVelocityBar(void* data, int steps);
+    static bool TimeoutNotice(void* data, int steps);
+    static bool ScrollHole(void* data, int steps);
+
+    // Shared objects.
     static f_display* _lpDisplay;
-    static f_window* _lpWndRoot;
     static f_sound* _lpSound;
+    static g_settings* _lpSettings;
+    static f_window* _lpWndRoot;
+    static f_font* _lpFntBig;
+    static f_font* _lpFntNormal;
+    static f_font* _lpFntSmall;
+    static f_image* _lpImgWideButtonBg;
+    static f_image* _lpImgSmallButtonBg;
+    static f_image* _lpImgSoundButton;
+    static KSound* _lpSfx[9];
+    static const char* _lpszSfxResName[9];
+
+    // The phase machine and the player's choices.
+    static int _nPhase;
+    static char _szPlayerName[21];
+    static int _nTitleCurPlane;
+    static int _nTitleGameCmd;
+    static int _bTitlePlayCourse;
+    static char _szHoleBaseResName[1024];
+    static int _nCourseIndex;
+    static int _nRandomCourseIndex[18];
+    static int _nHoleIndex;
+    static int _nMode;
+    static g_hole_character _nCharacter;
+    static g_hole_charsettings _charSettings[2];
+    static g_hole_charsettings _curCharSettings;
+    static g_hole_ball _nBall;
+
+    // Play.
+    static g_hole* _lpCurHole;
+    static int _nStrokes;
+    static int _nAngle;
+    static int _nVelocity;
+    static int _nPlayChangeVelocity;
+    static int _nMousePrevX;
+    static int _nMousePrevY;
+    static int _nXOrigin;
+    static int _nYOrigin;
+    static int _nHolePar[18];
+    static int _nHoleStrokes[18];
+    static int _nCoursePar;
+    static int _nFinalScore;
+    static int _nNoticeTimeout;
+    static int _bConfirmOut;
+
+    // Title windows.
+    static f_window* _lpWndTitleBg;
+    static f_window* _lpWndTitleFixedBg;
+    static f_window_image* _lpWndTitleLogo;
+    static f_window* _lpWndTitleVersion;
+    static f_window* _lpWndTitlePlane[9];
+    static f_window_edit* _lpWndTitleEditPlayer;
+    static f_window_button* _lpWndTitleBtSet[12];
+    static f_window_button* _lpWndBtSound;
+
+    // Character editor.
+    static f_window_image* _lpWndEditCharBg;
+    static f_window_button* _lpWndEditCharHairBt[14];
+    static f_window_button* _lpWndEditCharSkinBt[3];
+    static f_window_button* _lpWndEditCharOutfitBt[4];
+    static f_window_button* _lpWndEditCharBodyBt[4];
+    static f_window* _lpWndEditCharSpr;
+    static g_3dsprite* _lpSprEditChar;
+    static f_scene* _lpEditCharScenePlayer;
+
+    // Windows of the play screens that the controller touches.
+    static f_window* _lpWndEndCourseScrollBg;
+    static f_window* _lpWndEndCourseTextBg;
+
+    // Commands the title's and the editor's buttons post.
+    enum
+    {
+        CmdPracticeHole = 1,
+        CmdHoles10To18 = 2,
+        CmdPlayCourse = 3,
+        CmdHoles1To9 = 4,
+        CmdCredits = 5,
+        CmdExit = 6,
+        CmdStartPractice = 7,
+        CmdCourseA = 8,
+        CmdRandomCourse = 11,
+        CmdFirst9 = 12,
+        CmdLast9 = 13,
+        Cmd18Holes = 14,
+        CmdMale = 15,
+        CmdFemale = 16,
+        CmdEdit = 17,
+        CmdBallNormal = 18,
+        CmdBallHeavy = 20,
+        CmdStartCourse = 21,
+        CmdPublish = 22,
+        CmdBack = 23,
+        CmdSound = 27,
+        CmdNextHole = 29,
+        CmdNoticeDone = 30,
+        CmdPlayMenu = 31,
+        CmdConfirmPlay = 32,
+        CmdEditDone = 33,
+        CmdEditCancel = 34,
+        CmdHole = 1000,
+        CmdHair = 2000,
+        CmdSkin = 2100,
+        CmdOutfit = 2200,
+        CmdBody = 2300,
+    };
 
 private:
-    static bool HandleRootEvent(f_window* window, f_event event, int x, int y, unsigned int param);
+    static void HandleCommand(unsigned int command);
+    static void HandleNotification(unsigned int id);
+    static void HandleEditorChoice(unsigned int command);
+    // The map name pattern of a course: 0 A, 2 C, any other B.
+    static const char* CoursePattern(int course);
+    // The par of hole n of the pattern's course, 0 when its map fails.
+    static int ReadPar(const char* pattern, int hole);
+    static bool _bRandomSeeded;
+    static void StartHole();
+    static void SlideSoundButtonOut();
+    static bool IsPlaying() { return _nPhase >= 10 && _nPhase <= 15; }
 };

@@ -11,15 +11,13 @@
 
 #include "f_anim.h"
 #include "f_debug.h"
-#include "f_display.h"
 #include "f_image.h"
-#include "f_image_png.h"
 #include "f_resource.h"
 #include "f_scene.h"
 #include "f_surface.h"
-#include "f_text.h"
 #include "f_window.h"
 #include "g_3dsprite.h"
+#include "g_game.h"
 
 f_scene* g_hole::_lpScenePlayer = nullptr;
 f_scene* g_hole::_lpSceneBall = nullptr;
@@ -66,28 +64,6 @@ void g_hole::Cleanup()
     _lpSceneBall = nullptr;
     delete _lpScenePlayer;
     _lpScenePlayer = nullptr;
-}
-
-void g_hole::HandleResult(f_resource_result r, const char* name)
-{
-    if (r == f_resource_ok)
-        return;
-    if (r == f_resource_out_of_memory)
-        f_display_platform::AbortGlobal(f_text::kTextOutOfMemory);
-    if (r == f_resource_not_found)
-        f_display_platform::AbortGlobal(f_text::kTextNotFound, name);
-    f_display_platform::AbortGlobal(f_text::kTextCorrupted, name);
-}
-
-f_image* g_hole::ReadImage(const char* name)
-{
-    f_image* image = new f_image_png(display);
-    const f_resource_result r = image->Read(name);
-    if (r != f_resource_ok) {
-        delete image;
-        HandleResult(r, name);
-    }
-    return image;
 }
 
 void g_hole::SetAngle(int a)

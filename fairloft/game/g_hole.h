@@ -137,10 +137,6 @@ public:
     static f_scene* _lpSceneArrow;
 
 private:
-    // Ends the program with the game's message for a resource that cannot
-    // be used, naming it; returns on 0.
-    static void HandleResult(f_resource_result r, const char* name);
-    f_image* ReadImage(const char* name);
     f_resource_result ParseMap(char* buffer, unsigned long size);
     void DrawTeeMat(int x, int y);
     void LoadModels();

@@ -17,6 +17,7 @@
 #include "f_surface_format.h"
 #include "f_window.h"
 #include "g_3dsprite.h"
+#include "g_game.h"
 #include "g_hole.h"
 
 namespace {
@@ -188,9 +189,9 @@ void g_hole::CheckSheet()
             fits = columns * kSquare <= tileSheet->GetWidth() && (TileRow(t) + 1) * kSquare <= tileSheet->GetHeight();
         }
     if (!fits)
-        HandleResult(f_resource_bad_format, tileSheetName);
+        g_game::HandleResourceResult(f_resource_bad_format, tileSheetName);
     if (bases->GetWidth() < 4 * 72 || bases->GetHeight() < 36)
-        HandleResult(f_resource_bad_format, "bases.png");
+        g_game::HandleResourceResult(f_resource_bad_format, "bases.png");
 }
 
 void g_hole::Show()
@@ -202,8 +203,8 @@ void g_hole::Show()
     mapWindow = new f_window(f_window::GetRoot(), 0, 0, mapWidth, mapHeight, f_window_blend_opaque, 256);
     mapWindow->AttachNewSurface();
 
-    tileSheet = ReadImage(tileSheetName);
-    bases = ReadImage("bases.png");
+    tileSheet = g_game::ReadImage(tileSheetName);
+    bases = g_game::ReadImage("bases.png");
     CheckSheet();
 
     scratch = new f_surface(display, kScratchWidth, kScratchHeight);
@@ -258,7 +259,7 @@ void g_hole::LoadModels()
         const f_resource_result r = scene->Read(m.name);
         if (r != f_resource_ok) {
             delete scene;
-            HandleResult(r, m.name);
+            g_game::HandleResourceResult(r, m.name);
         }
         *m.scene = scene;
     }
@@ -291,13 +292,13 @@ void g_hole::CreateSprites()
     player.sprite->AddScene(_lpSceneArrow);
     f_resource_result r = player.sprite->ReadTextures();
     if (r != f_resource_ok)
-        HandleResult(r, player.sprite->GetFailedTexture());
+        g_game::HandleResourceResult(r, player.sprite->GetFailedTexture());
     player.sprite->RemScene(_lpSceneArrow);
     player.sprite->RemScene(_lpSceneBall);
     ballSprite.sprite->AddScene(_lpSceneBall);
     r = ballSprite.sprite->ReadTextures();
     if (r != f_resource_ok)
-        HandleResult(r, ballSprite.sprite->GetFailedTexture());
+        g_game::HandleResourceResult(r, ballSprite.sprite->GetFailedTexture());
     player.rerender = ballSprite.rerender = 1;
     player.moved = ballSprite.moved = 1;
 }

@@ -125,6 +125,23 @@ QString MivoraSession::windowName(const QString &windowId)
     return name;
 }
 
+bool MivoraSession::waitForWindowName(const QString &windowId, const QString &name, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < limitMs && mProgram.state() == QProcess::Running) {
+        if (windowName(windowId) == name)
+            return true;
+        QThread::msleep(200);
+    }
+    return windowName(windowId) == name;
+}
+
+bool MivoraSession::handOff(const QString &link)
+{
+    return run(QStringLiteral(MIVORA_EXECUTABLE), {link});
+}
+
 bool MivoraSession::pressKeys(const QString &windowId, const QString &keys)
 {
     // Without a window manager the window is focused by hand; the keys then

@@ -24,6 +24,12 @@ public:
     // polled until the limit; empty when none appears.
     QString waitForWindow(const QString &namePattern, int limitMs = 30000);
     QString windowName(const QString &windowId);
+    // Polls the window's name until it is the text; false when it is not
+    // by the limit.
+    bool waitForWindowName(const QString &windowId, const QString &name, int limitMs = 30000);
+    // Starts the program a second time with the link, as a browser does; it
+    // hands the link to the running reader. False unless it ends with 0.
+    bool handOff(const QString &link);
     // Focuses the window and types the keys through XTEST ("ctrl+shift+p").
     bool pressKeys(const QString &windowId, const QString &keys);
     // The whole screen into <screenshot folder>/<name>; false when it fails.

@@ -146,8 +146,11 @@ void AppMain::applicationDidFinishLaunching()
             AppendMVComponent(factory());
     }
     mViewer = GetProtocol<RSSViewerProtocol>();
-    if (RSSViewer *viewer = GetProtocol<RSSViewer>())
+    if (RSSViewer *viewer = GetProtocol<RSSViewer>()) {
         viewer->setMainMenus(mMainMenu->mainMenus());
+        viewer->setMenuManager(oMenuManager.get(), oMenuManager->menuWithType(MenuManager::OutlineMenu));
+        viewer->setProgressPanel(oProgressPanel);
+    }
     mNetwork = GetProtocol<Network>();
     for (MivoraComponent *component : MVComponents())
         component->setup();

@@ -78,6 +78,9 @@ MainMenu::MainMenu(MenuManager &manager, QObject *parent) : QObject(parent), mMa
     mOutlineMenu->addSeparator();
     addCommand(mOutlineMenu.get(), "Show Info", SelectOutline);
     addCommand(mOutlineMenu.get(), "Delete", SelectOutline);
+    mOutlineMenu->addSeparator();
+    // Its submenu is built by the outline's controller.
+    mOutlineMenu->addAction(tr("Copy to Pasteboard"));
 
     mTableMenu = std::make_unique<QMenu>();
     addCommand(mTableMenu.get(), "Open Web Page", SelectEntry);

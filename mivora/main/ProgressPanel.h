@@ -37,7 +37,7 @@ public:
     ~ProgressPanel() override;
 
     void show();
-    void showInThread();
+    void showInThread() override;
     void hide() override;
 
     void setMaxValue(double maxValue) override;

@@ -31,6 +31,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -116,7 +117,8 @@ void StoreFeed(DatabaseTool *db, FeedAnalyzer *analyzer, const QString &feedURL,
 // Filled on the main thread, then owned in turn by one parse worker, the
 // store thread and the main thread again; never by two at once.
 struct MVSyndrill::ParsedFeed {
-    KTree *node = nullptr; // a token off the main thread
+    quint64 loadId = 0;
+    std::atomic<bool> dropped{false}; // its feed was forgotten: not stored
     QString feedURL;
     QByteArray data;
     QDateTime lastModified;
@@ -275,7 +277,7 @@ bool MVSyndrill::startLoading(KTree *node)
         doProgressWithoutLoad(FeedLoadError, node);
         return false;
     }
-    KCurlHead::getHeaderInBackground(std::move(head), this, QVariant::fromValue(node));
+    KCurlHead::getHeaderInBackground(std::move(head), this, QVariant::fromValue(beginLoad(node)));
     if (mFavicons)
         mFavicons->downloadFavicon(feedURL);
     return true;
@@ -283,8 +285,27 @@ bool MVSyndrill::startLoading(KTree *node)
 
 KTree *MVSyndrill::nodeOf(const KCurlResult &result) const
 {
-    KTree *node = result.object.value<KTree *>();
+    KTree *node = mLoadNodes.value(result.object.value<quint64>());
     return mInPass.contains(node) ? node : nullptr;
+}
+
+quint64 MVSyndrill::beginLoad(KTree *node)
+{
+    endLoad(node);
+    const quint64 id = ++mNextLoadId;
+    mLoadIds.insert(node, id);
+    mLoadNodes.insert(id, node);
+    return id;
+}
+
+void MVSyndrill::endLoad(KTree *node)
+{
+    const quint64 id = mLoadIds.take(node);
+    if (id == 0)
+        return;
+    mLoadNodes.remove(id);
+    if (const std::shared_ptr<ParsedFeed> feed = mParsing.take(id).lock())
+        feed->dropped = true;
 }
 
 void MVSyndrill::kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QString &header,
@@ -325,7 +346,7 @@ void MVSyndrill::startDownload(KTree *node, const QString &feedURL, const QDateT
     // Nothing larger can be parsed: stop such a download early.
     download->setMaxBodySize(SyndrillLimits::kMaxDocumentBytes);
     mServerDates.insert(node, lastModified);
-    KCurlDownload::download(std::move(download), this, QVariant::fromValue(node));
+    KCurlDownload::download(std::move(download), this, QVariant::fromValue(mLoadIds.value(node)));
 }
 
 void MVSyndrill::kCurlDidFinishDownloadWithData(std::unique_ptr<KCurlDownload> curl, const KCurlResult &result,
@@ -341,7 +362,8 @@ void MVSyndrill::kCurlDidFinishDownloadWithData(std::unique_ptr<KCurlDownload> c
         return;
     }
     auto feed = std::make_shared<ParsedFeed>();
-    feed->node = node;
+    feed->loadId = mLoadIds.value(node);
+    mParsing.insert(feed->loadId, feed);
     feed->feedURL = curl->remotePath();
     feed->data = data;
     feed->lastModified = lastModified;
@@ -391,6 +413,24 @@ void MVSyndrill::storeReady()
                 return;
             }
         }
+        // A forgotten feed is not stored: its node and perhaps its stored
+        // rows are gone.
+        QList<std::shared_ptr<ParsedFeed>> dropped;
+        for (auto it = batch.begin(); it != batch.end();) {
+            if ((*it)->dropped) {
+                dropped << *it;
+                it = batch.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto &feed : std::as_const(dropped)) {
+            feed->analyzer.reset();
+            QFile::remove(feed->partial);
+            QMetaObject::invokeMethod(this, [this, feed] { finishParsed(feed); }, Qt::QueuedConnection);
+        }
+        if (batch.isEmpty())
+            continue;
         DatabaseTool *db = batch.first()->store;
         bool together = false;
         if (batch.size() > 1 && std::all_of(batch.cbegin(), batch.cend(), [db](const auto &f) { return f->store == db; })) {
@@ -428,8 +468,9 @@ void MVSyndrill::storeReady()
 
 void MVSyndrill::finishParsed(const std::shared_ptr<ParsedFeed> &feed)
 {
-    KTree *node = mInPass.contains(feed->node) ? feed->node : nullptr;
-    if (!node)
+    mParsing.remove(feed->loadId);
+    KTree *node = mLoadNodes.value(feed->loadId);
+    if (!node || !mInPass.contains(node) || feed->dropped)
         return;
     if (!feed->stored) {
         doProgressWithoutLoad(FeedLoadError, node);
@@ -475,6 +516,7 @@ void MVSyndrill::finishStored(KTree *node, const QString &title, const QString &
     dictionary.insert(kLoading, FeedLoadIdle);
     node->setObject(dictionary);
     mInPass.remove(node);
+    endLoad(node);
     notify(node);
     updateProgress();
 
@@ -492,6 +534,7 @@ void MVSyndrill::doProgressWithoutLoad(int state, KTree *node)
     setLoading(node, state);
     mInPass.remove(node);
     mServerDates.remove(node);
+    endLoad(node);
     notify(node);
     updateProgress();
 }
@@ -501,11 +544,15 @@ void MVSyndrill::updateProgress()
     ++mFinishedCount;
     if (mPanel)
         mPanel->setValue(mFinishedCount);
+    startWaiting(1);
+}
 
+void MVSyndrill::startWaiting(int freedConnections)
+{
     // Each finished feed frees a connection for the oldest waiting one. A
     // start that fails at once finishes inside this loop; the loop, not the
     // call stack, takes care of the next.
-    ++mPendingStarts;
+    mPendingStarts += freedConnections;
     if (mInUpdate)
         return;
     mInUpdate = true;
@@ -534,6 +581,12 @@ bool MVSyndrill::checkProgress()
     mFinishedCount = 0;
     mInPass.clear();
     mServerDates.clear();
+    for (auto it = mLoadIds.cbegin(); it != mLoadIds.cend(); ++it) {
+        if (const std::shared_ptr<ParsedFeed> feed = mParsing.take(it.value()).lock())
+            feed->dropped = true;
+    }
+    mLoadIds.clear();
+    mLoadNodes.clear();
     {
         QMutexLocker lock(&mQueueLock);
         mWaitQueue.clear();
@@ -585,4 +638,45 @@ void MVSyndrill::cancelLoadRSS(QObject *)
     // The running transfers end as failures, and with them the pass.
     if (!checkProgress())
         NotificationCenter::defaultCenter().post(KCurlCancelTransferNotification);
+}
+
+void MVSyndrill::forgetNodes(const QList<KTree *> &nodes)
+{
+    // Every node at or below the given ones; the nodes are only compared,
+    // never read, once found not to be held.
+    QSet<KTree *> gone;
+    QList<KTree *> pending;
+    for (KTree *node : nodes) {
+        if (node)
+            pending << node;
+    }
+    while (!pending.isEmpty()) {
+        KTree *node = pending.takeLast();
+        gone.insert(node);
+        pending << node->children();
+    }
+    int forgotten = 0;
+    {
+        QMutexLocker lock(&mQueueLock);
+        mWaitQueue.removeIf([&gone](KTree *node) { return gone.contains(node); });
+    }
+    int running = 0;
+    const QList<KTree *> held(mInPass.cbegin(), mInPass.cend());
+    for (KTree *node : held) {
+        if (!gone.contains(node))
+            continue;
+        if (mLoadIds.contains(node))
+            ++running;
+        mInPass.remove(node);
+        mServerDates.remove(node);
+        endLoad(node);
+        setLoading(node, FeedLoadIdle);
+        ++forgotten;
+    }
+    if (forgotten == 0)
+        return;
+    mFinishedCount += forgotten;
+    if (mPanel)
+        mPanel->setValue(mFinishedCount);
+    startWaiting(running);
 }

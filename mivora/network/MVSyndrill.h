@@ -80,6 +80,12 @@ public:
     // The panel's cancel action: waiting feeds go back to idle at once,
     // running transfers are cancelled.
     void cancelLoadRSS(QObject *sender);
+    // The nodes are about to leave the tree: the loader lets go of them and
+    // of every feed below them. Waiting feeds leave the queue and running
+    // ones are dropped, whatever their transfers or parses still report;
+    // both count as finished, so the pass still ends. A parsed download of
+    // a forgotten feed that has not reached the store is not stored.
+    void forgetNodes(const QList<KTree *> &nodes);
     // Stores one parsed feed on the calling thread and finishes its node;
     // false, with the node in error, when it could not be stored.
     bool rssAnalyzerDidParsed(FeedAnalyzer *analyzer, const QString &feedURL, KTree *node);
@@ -106,12 +112,15 @@ private:
     void finishParsed(const std::shared_ptr<ParsedFeed> &feed);
     void finishStored(KTree *node, const QString &title, const QString &link);
     void updateProgress();
+    void startWaiting(int freedConnections);
     QDateTime createHistoryDate(const QDateTime &date) const;
     void doProgressWithoutLoad(int state, KTree *node);
     bool checkProgress();
     void notify(KTree *node);
     void setLoading(KTree *node, int state);
     KTree *nodeOf(const KCurlResult &result) const;
+    quint64 beginLoad(KTree *node);
+    void endLoad(KTree *node);
 
     QPointer<QObject> mDelegate;
     QByteArray mUpdateAction;
@@ -133,6 +142,14 @@ private:
     int mPendingStarts = 0;
     // The Last-Modified date each feed's HEAD gave, for its cache file.
     QHash<KTree *, QDateTime> mServerDates;
+    // Each start of a feed's transfers gets a new number, which its
+    // transfers and its parse carry instead of the node: a result whose
+    // number is gone (finished or forgotten) is dropped, even when a new
+    // node now has the old one's address.
+    quint64 mNextLoadId = 0;
+    QHash<KTree *, quint64> mLoadIds;
+    QHash<quint64, KTree *> mLoadNodes;
+    QHash<quint64, std::weak_ptr<ParsedFeed>> mParsing;
 
     // Shared with the workers, under mReadyLock: feeds parsed and waiting
     // for the store thread, and whether a store run is scheduled.

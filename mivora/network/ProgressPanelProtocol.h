@@ -20,6 +20,8 @@ public:
     // Starts and stops the animation.
     virtual void start() = 0;
     virtual void stop() = 0;
+    // Shows the panel (the outline controller, when it starts a pass).
+    virtual void showInThread() = 0;
     virtual void hide() = 0;
     // A null action or target disables the cancel button.
     virtual void setCancelAction(CancelAction action, QObject *target) = 0;

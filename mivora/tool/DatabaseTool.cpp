@@ -13,6 +13,9 @@
 #include "SupportFolder.h"
 #include "VariantNumber.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <utility>
 
 namespace {
@@ -91,12 +94,12 @@ const MVMerge *mergeRule(const QString &key)
     return key == QLatin1String("entry.read_status") ? &readStatus : nullptr;
 }
 
-QString placeholders(const QString &condition, qsizetype count, const QString &separator)
+// A list of values bound as one JSON array, read back by json_each(): one
+// statement and one bound value whatever the list's length, where a chain
+// of OR tests stops compiling at 1,000 terms and bound values at 32,766.
+QString jsonArray(const QStringList &values)
 {
-    QStringList parts;
-    for (qsizetype i = 0; i < count; ++i)
-        parts << condition;
-    return parts.join(separator);
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -392,6 +395,7 @@ QList<QVariantMap> DatabaseTool::performQuery(const SqlQuery &query)
 {
     if (query.statement.isEmpty())
         return {};
+    ++mQueriesPerformed;
     try {
         SqlResult result = m_db->query(query);
         if (!result.ok()) {
@@ -615,9 +619,8 @@ SqlQuery DatabaseTool::entriesQuery(const QStringList &rdfUris, bool unreadOnly)
 {
     if (rdfUris.isEmpty())
         return {};
-    QVariantList values(rdfUris.cbegin(), rdfUris.cend());
-    QString statement = QStringLiteral("SELECT * FROM entry WHERE (")
-        + placeholders(QStringLiteral("entry.rdf_uri=?"), rdfUris.size(), QStringLiteral(" OR ")) + u')';
+    QVariantList values{jsonArray(rdfUris)};
+    QString statement = QStringLiteral("SELECT * FROM entry WHERE entry.rdf_uri IN (SELECT value FROM json_each(?))");
     if (unreadOnly) {
         statement += QStringLiteral(" AND entry.read_status=?");
         values << 1;
@@ -629,21 +632,15 @@ SqlQuery DatabaseTool::markAllAsReadQuery(const QStringList &rdfUris)
 {
     if (rdfUris.isEmpty())
         return {};
-    QVariantList values{0};
-    for (const QString &uri : rdfUris)
-        values << uri;
-    values << 1;
-    return {QStringLiteral("UPDATE entry SET read_status=? WHERE (")
-                + placeholders(QStringLiteral("rdf_uri=?"), rdfUris.size(), QStringLiteral(" OR "))
-                + QStringLiteral(") AND read_status=?;"),
-            values};
+    return {QStringLiteral("UPDATE entry SET read_status=? WHERE rdf_uri IN (SELECT value FROM json_each(?))"
+                           " AND read_status=?;"),
+            {0, jsonArray(rdfUris), 1}};
 }
 
 SqlQuery DatabaseTool::entriesWithLinksQuery(const QStringList &links)
 {
     if (links.isEmpty())
         return {};
-    return {QStringLiteral("SELECT * FROM entry WHERE ")
-                + placeholders(QStringLiteral("entry.link=?"), links.size(), QStringLiteral(" OR ")) + u';',
-            QVariantList(links.cbegin(), links.cend())};
+    return {QStringLiteral("SELECT * FROM entry WHERE entry.link IN (SELECT value FROM json_each(?));"),
+            {jsonArray(links)}};
 }

@@ -88,6 +88,8 @@ public:
     // Runs one statement with its values. A statement that cannot be run
     // shows the exception alert; any failure gives an empty list.
     QList<QVariantMap> performQuery(const SqlQuery &query);
+    // How many statements performQuery has run on this store.
+    int queriesPerformed() const { return mQueriesPerformed; }
 
     // Writes one row: overWrite true writes its differing columns as they
     // are; false merges (the read-status rule, and entries older than their
@@ -145,7 +147,8 @@ public:
     bool snapshotTo(const QString &path);
 
     // The statements other components run through performQuery, with every
-    // value bound. An empty list gives an empty statement (no rows).
+    // value bound; a list of any length is one bound value. An empty list
+    // gives an empty statement (no rows).
     // Entries of any of the feeds, newest first, optionally unread only:
     static SqlQuery entriesQuery(const QStringList &rdfUris, bool unreadOnly);
     // Marks the unread entries of any of the feeds read:
@@ -179,6 +182,7 @@ private:
     // Everything below is used by the thread holding the transaction lock
     // (or, outside transactions, by the thread that owns the store).
     std::unique_ptr<SqlDatabase> m_db;
+    std::atomic<int> mQueriesPerformed{0};
     Statements mStatements;
     QHash<QString, QDateTime> mOldestEntryDic;
     std::mutex mLock;

@@ -45,7 +45,7 @@ QString MVFeedInfo::shortTitleForURI(const QString &uri)
 
 QIcon MVFeedInfo::iconForURI(const QString &)
 {
-    return QIcon(QStringLiteral(":/mivora/mivora.png"));
+    return QIcon(QStringLiteral(":/cells/default_favicon.png"));
 }
 
 void MVFeedInfo::flush()

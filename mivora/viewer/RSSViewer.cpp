@@ -2,14 +2,17 @@
 
 #include "DatabaseTool.h"
 #include "KObject.h"
-#include "KOutlineView.h"
 #include "KSplitView.h"
+#include "MVEntryPanesPlaceholder.h"
+#include "MVOutlineView.h"
+#include "MVSyndrill.h"
 #include "MivoraKeys.h"
 #include "MivoraNotifications.h"
 #include "OutlineViewNotifications.h"
 #include "SheetDelegate.h"
 #include "SupportFolder.h"
 #include "UserDefaults.h"
+#include "ViewerOutline.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,6 +80,13 @@ RSSViewer::RSSViewer(QObject *parent)
     oSubSplit->setAutosaveSplitSubviews(true);
     oSubSplit->setAutosaveName(QStringLiteral("SubSplit"));
 
+    mSyndrill = std::make_unique<MVSyndrill>();
+    mEntryPanesPlaceholder = std::make_unique<MVEntryPanesPlaceholder>();
+    oEntryPanes = mEntryPanesPlaceholder.get();
+    mViewerOutline = std::make_unique<ViewerOutline>(this, oOutlineView);
+    mViewerOutline->setSyndrill(mSyndrill.get());
+    mViewerOutline->setEntryPanes(oEntryPanes);
+
     mDefaultIconImg = QImage(QStringLiteral(":/mivora/mivora.png"));
     mNumOfUnread = 0;
     KObject::addObserver(this, this, QStringList{::cIs3Pane}, KObject::ObservingNew, nullptr,
@@ -88,6 +98,7 @@ RSSViewer::RSSViewer(QObject *parent)
 RSSViewer::~RSSViewer()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    mViewerOutline.reset();
 }
 
 void RSSViewer::buildWindow()
@@ -99,7 +110,7 @@ void RSSViewer::buildWindow()
 
     oMainSplit = new KSplitView(Qt::Horizontal);
     oMainSplit->setObjectName(QStringLiteral("MainSplit"));
-    oOutlineView = new KOutlineView;
+    oOutlineView = new MVOutlineView;
     oOutlineView->setObjectName(QStringLiteral("OutlineView"));
     oOutlineView->setHeaderHidden(true);
 
@@ -165,8 +176,27 @@ void RSSViewer::setMainMenus(const QList<QMenu *> &menus)
         oViewerWindow->menuBar()->addMenu(menu);
 }
 
+void RSSViewer::setMenuManager(QObject *flags, QMenu *outlineMenu)
+{
+    mViewerOutline->setMenuFlags(flags);
+    mViewerOutline->setOutlineMenu(outlineMenu);
+}
+
+void RSSViewer::setProgressPanel(ProgressPanelProtocol *panel)
+{
+    mViewerOutline->setProgressPanel(panel);
+    mSyndrill->setProgressPanel(panel);
+}
+
+void RSSViewer::setEntryPanes(MVEntryPanes *panes)
+{
+    oEntryPanes = panes ? panes : mEntryPanesPlaceholder.get();
+    mViewerOutline->setEntryPanes(oEntryPanes);
+}
+
 void RSSViewer::setup()
 {
+    mViewerOutline->awakeFromNib();
     setApplicationIcon(mDefaultIconImg);
     reloadTreeData();
     mActiveConnection = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
@@ -186,24 +216,35 @@ void RSSViewer::finalize()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     disconnect(mActiveConnection);
-    // The outline controller writes the tree file here when the tree changed.
+    mViewerOutline->compareAndSaveTreeData();
     setApplicationIcon(mDefaultIconImg);
     oViewerWindow->hide();
 }
 
-// The outline controller takes these over; until it exists there is no tree.
-void RSSViewer::reloadAll() {}
+void RSSViewer::reloadAll()
+{
+    mViewerOutline->loadAllRSS();
+}
 
 void RSSViewer::reloadTreeData()
 {
     reloadTreeDataFromFile(SupportFolder::filePath(kTreeFile));
 }
 
-void RSSViewer::reloadTreeDataFromFile(const QString &) {}
+void RSSViewer::reloadTreeDataFromFile(const QString &path)
+{
+    mViewerOutline->loadTreeDataFromFile(path);
+}
 
-void RSSViewer::writeTreeData() {}
+void RSSViewer::writeTreeData()
+{
+    mViewerOutline->saveTreeData();
+}
 
-void RSSViewer::updateAllReadStatus() {}
+void RSSViewer::updateAllReadStatus()
+{
+    displayAllReadStatus(mViewerOutline->updateOutlineReadStatus());
+}
 
 QFont RSSViewer::badgeFont()
 {
@@ -374,8 +415,10 @@ void RSSViewer::doClearHistory(MenuActionType)
         if (!transaction.commit())
             return;
     }
-    // The outline's read counts and the panes are cleared by their
-    // controllers once they exist.
+    mViewerOutline->clearAllReadStatus();
+    oEntryPanes->clearEntryList();
+    oEntryPanes->clearWebPane();
+    oEntryPanes->clearTwoPane();
     const QString feedCache = SupportFolder::filePath(QStringLiteral("cache/feed"));
     QDir(feedCache).removeRecursively();
     QDir().mkpath(feedCache);

@@ -14,8 +14,13 @@
 
 #include <memory>
 
-class KOutlineView;
 class KSplitView;
+class MVEntryPanes;
+class MVEntryPanesPlaceholder;
+class MVOutlineView;
+class MVSyndrill;
+class ProgressPanelProtocol;
+class ViewerOutline;
 class QAction;
 class QDialog;
 class QLabel;
@@ -32,9 +37,9 @@ class SheetDelegate;
 // web view) and two panes (outline, HTML view of all entries), the unread
 // total in the title and on the application icon, the two sheets, the
 // copy-to-clipboard menus, clearing the history and bringing the window
-// back. The outline, the entry list and the web panes are empty stand-ins
-// until their controllers exist; the tree operations forward to the outline
-// controller then, and do nothing until then. Main thread only.
+// back. It owns the outline controller, which the tree operations go to, and
+// the feed loader. The entry list and the web panes are empty stand-ins
+// until their controllers exist. Main thread only.
 class RSSViewer : public QObject, public MivoraComponent, public RSSViewerProtocol, public RSSMain {
     Q_OBJECT
     Q_PROPERTY(bool cIs3Pane READ cIs3Pane WRITE setCIs3Pane NOTIFY cIs3PaneChanged)
@@ -53,6 +58,18 @@ public:
 
     // The menus the window carries (not owned).
     void setMainMenus(const QList<QMenu *> &menus);
+    // The menu manager (not owned): the selection sets its cSelectFeed and
+    // cSelectFolder; the outline gets its context menu.
+    void setMenuManager(QObject *flags, QMenu *outlineMenu);
+    // The shared progress panel the loads show (not owned).
+    void setProgressPanel(ProgressPanelProtocol *panel);
+    // Where a selection's rows go (not owned); null puts back the stand-in,
+    // which shows nothing.
+    void setEntryPanes(MVEntryPanes *panes);
+    MVEntryPanes *entryPanes() const { return oEntryPanes; }
+    MVEntryPanesPlaceholder *entryPanesPlaceholder() const { return mEntryPanesPlaceholder.get(); }
+    ViewerOutline *viewerOutline() const { return mViewerOutline.get(); }
+    MVSyndrill *syndrill() const { return mSyndrill.get(); }
 
     void setup() override;
     void finalize() override;
@@ -113,7 +130,7 @@ public:
     QMainWindow *window() const { return oViewerWindow.get(); }
     KSplitView *mainSplit() const { return oMainSplit; }
     KSplitView *subSplit() const { return oSubSplit; }
-    KOutlineView *outlineView() const { return oOutlineView; }
+    MVOutlineView *outlineView() const { return oOutlineView; }
     QTableView *tableView() const { return oTableView; }
     QWidget *webView() const { return oWebView; }
     QWidget *htmlView() const { return oHtmlView; }
@@ -142,7 +159,7 @@ private:
     KSplitView *oMainSplit = nullptr;
     KSplitView *oSubSplit = nullptr;
     QStackedWidget *mPanes = nullptr;
-    KOutlineView *oOutlineView = nullptr;
+    MVOutlineView *oOutlineView = nullptr;
     QTableView *oTableView = nullptr;
     QWidget *oWebView = nullptr;
     QWidget *oHtmlView = nullptr;
@@ -164,4 +181,11 @@ private:
     QString mTextModalInput;
     QString mModalMsg;
     QMetaObject::Connection mActiveConnection;
+
+    // The loader goes after the outline controller, which lets go of its
+    // nodes first.
+    std::unique_ptr<MVSyndrill> mSyndrill;
+    std::unique_ptr<MVEntryPanesPlaceholder> mEntryPanesPlaceholder;
+    MVEntryPanes *oEntryPanes = nullptr;
+    std::unique_ptr<ViewerOutline> mViewerOutline;
 };

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "test_files.h"
+
 namespace {
 
 // A program that has not ended this long after it was asked to is stuck; the
@@ -75,6 +77,13 @@ public:
 
     void Signal(int signal) { kill(pid, signal); }
 
+    // Whether the program has not ended yet (its status is left to Wait).
+    bool Running()
+    {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
+
     // Collects the error stream and the exit status.
     outcome Wait()
     {
@@ -112,7 +121,28 @@ outcome RunProgram(const launch& how)
     return program.Wait();
 }
 
-const launch kDummy = {{"FAIRLOFT_DATA_DIR=/", "SDL_VIDEODRIVER=dummy"}, {}};
+std::string DataFolder()
+{
+    if (const char* env = std::getenv("FAIRLOFT_DATA_DIR"); env && *env)
+        return env;
+    return FAIRLOFT_TEST_DATA_DIR;
+}
+
+// The game on its generated data, saving its settings into a home folder of
+// the test's own.
+std::vector<std::string> OnGameData()
+{
+    static test_folder home;
+    return {"FAIRLOFT_DATA_DIR=" + DataFolder(), "HOME=" + home.Path("")};
+}
+
+std::vector<std::string> With(std::vector<std::string> env, const std::vector<std::string>& more)
+{
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
+const launch kDummy = {With(OnGameData(), {"SDL_VIDEODRIVER=dummy"}), {}};
 
 // An X server of its own, for as long as it lives. Display numbers are tried
 // from one picked by the process id, so parallel runs rarely meet, and a
@@ -222,8 +252,7 @@ TEST(FairloftProgram, LosingItsDisplayEndsItWithOne)
 {
     test_x_server server;
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    running_program program({{"FAIRLOFT_DATA_DIR=/", "DISPLAY=" + server.display},
-                             {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}});
+    running_program program({With(OnGameData(), {"DISPLAY=" + server.display}), {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}});
     // On the display first: its window is there once the video mode is set.
     ASSERT_TRUE(server.WaitFor("-name Fairloft"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -238,12 +267,33 @@ TEST(FairloftProgram, AQuitSignalEndsItOnARealDisplay)
     for (int afterMs : {0, 700}) {
         test_x_server server;
         ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-        running_program program({{"FAIRLOFT_DATA_DIR=/", "DISPLAY=" + server.display},
-                                 {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}});
+        running_program program(
+            {With(OnGameData(), {"DISPLAY=" + server.display}), {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}});
         if (afterMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
         program.Signal(SIGTERM);
         outcome r = program.Wait();
         EXPECT_EQ(r.exitCode, 0) << afterMs << " ms: " << r.errors;
     }
+}
+
+TEST(Controller, OnAnEmptyDataFolderTheProgramSaysTheFontIsMissing)
+{
+    test_folder empty;
+    outcome r = RunProgram({{"FAIRLOFT_DATA_DIR=" + empty.Path(""), "SDL_VIDEODRIVER=dummy", "HOME=" + empty.Path("")},
+                            {}});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.errors.find("SFMincedMeat.ttf not found."), std::string::npos) << r.errors;
+}
+
+TEST(Controller, OnTheGeneratedDataTheProgramShowsTheTitleUntilAskedToQuit)
+{
+    running_program program(kDummy);
+    // Still running well after its title came up, with nothing to report.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(program.Running());
+    program.Signal(SIGTERM);
+    outcome r = program.Wait();
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
 }

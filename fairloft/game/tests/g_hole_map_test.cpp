@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "f_resource.h"
+#include "g_game.h"
 #include "g_hole.h"
 #include "hole_test_data.h"
 #include "tar_writer.h"
@@ -226,6 +229,69 @@ TEST_F(HoleMap, EveryGeneratedMapReads)
             maps++;
         }
     EXPECT_EQ(maps, 54);
+}
+
+} // namespace
+
+namespace {
+
+class CoursePars : public HoleMap
+{
+protected:
+    void SetUp() override
+    {
+        HoleMap::SetUp();
+        saved = g_game::_lpDisplay;
+        g_game::_lpDisplay = display;
+    }
+    void TearDown() override { g_game::_lpDisplay = saved; }
+
+    f_display* saved = nullptr;
+};
+
+TEST_F(CoursePars, ReadParsStoresZeroForAFailingMap)
+{
+    for (int n = 1; n <= 18; n++)
+        if (n != 4 && n != 9)
+            folder.Write("m" + std::to_string(n) + ".txt",
+                         Map(Head(std::to_string(n % 5 + 1), "5", "0,0,0", "0,0,0,0"), 5));
+    folder.Write("m9.txt", Map(Head("3", "4", "0,0,0", "0,0,0,0"), 4));
+    g_game::ReadPars((folder.Path("m") + "%d.txt").c_str());
+    for (int n = 1; n <= 18; n++)
+        EXPECT_EQ(g_game::_nHolePar[n - 1], n == 4 || n == 9 ? 0 : n % 5 + 1) << n;
+    // A name that does not fit is a map that cannot be read.
+    g_game::ReadPars((std::string(1100, 'x') + "%d.txt").c_str());
+    for (int par : g_game::_nHolePar)
+        EXPECT_EQ(par, 0);
+}
+
+TEST_F(CoursePars, ARandomCourseTakesEachParFromItsCourse)
+{
+    hole_test_data::UseArchive();
+    g_game::SeedRandom(1234);
+    g_game::CreateRandomCourse();
+    std::vector<int> table(g_game::_nRandomCourseIndex, g_game::_nRandomCourseIndex + 18);
+    std::vector<int> pars(g_game::_nHolePar, g_game::_nHolePar + 18);
+
+    std::srand(1234);
+    const std::vector<int> a = hole_test_data::DesignedPars("course-a.txt");
+    const std::vector<int> b = hole_test_data::DesignedPars("course-b.txt");
+    const std::vector<int> c = hole_test_data::DesignedPars("course-c.txt");
+    ASSERT_EQ(a.size(), 18u);
+    ASSERT_EQ(b.size(), 18u);
+    ASSERT_EQ(c.size(), 18u);
+    std::set<int> courses;
+    for (int i = 0; i < 18; i++) {
+        EXPECT_EQ(table[i], (std::rand() / 1000) % 3) << i;
+        courses.insert(table[i]);
+        EXPECT_EQ(pars[i], table[i] == 0 ? a[i] : table[i] == 2 ? c[i] : b[i]) << i;
+    }
+    EXPECT_EQ(courses.size(), 3u);
+
+    // The same seed draws the same course.
+    g_game::SeedRandom(1234);
+    g_game::CreateRandomCourse();
+    EXPECT_EQ(std::vector<int>(g_game::_nRandomCourseIndex, g_game::_nRandomCourseIndex + 18), table);
 }
 
 } // namespace

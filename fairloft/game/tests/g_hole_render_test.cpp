@@ -12,6 +12,7 @@
 #include "f_image_png.h"
 #include "f_surface.h"
 #include "f_window.h"
+#include "g_game.h"
 #include "g_hole.h"
 #include "hole_test_data.h"
 #include "png_writer.h"
@@ -91,11 +92,15 @@ protected:
         hole_test_data::UseArchive();
         if (!f_window::GetRoot())
             root = new f_window(display);
+        // The hole reads its images through the controller's reader.
+        savedDisplay = g_game::_lpDisplay;
+        g_game::_lpDisplay = display;
     }
     void TearDown() override
     {
         delete root;
         g_hole::Cleanup();
+        g_game::_lpDisplay = savedDisplay;
     }
 
     // A hole of n × n flat cells, cell i of tile i + 1 in row-major order
@@ -127,6 +132,7 @@ protected:
 
     f_display* display = nullptr;
     f_window* root = nullptr;
+    f_display* savedDisplay = nullptr;
     test_folder folder;
 };
 
@@ -317,6 +323,64 @@ TEST_F(HoleRender, ObscureFromAlphaHidesWhatLiesBehindAWall)
     EXPECT_EQ(PixelAt(surface, 200, 100), red & 0xFFFFFF);
     // Below the square's bottom the tile has nothing to say.
     EXPECT_EQ(PixelAt(surface, 200, 158), red & 0xFFFFFF);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HoleRender, TheViewShowsTheCupAndTheBall)
+{
+    // Positions in the picture are the projections plus 106; the screen is 800 × 600.
+    const struct
+    {
+        const char* what;
+        int n, cupX, cupY, ballX, ballY;
+        int x, y;
+    } cases[] = {
+        // 1060 × 530, lower than the screen: the box (424..636, 0..424) is
+        // centred, x = 424 - 294; its bottom on the screen's would give y -176,
+        // clamped to 0.
+        {"5 × 5", 5, 2, 2, 0, 0, 130, 0},
+        // 20 × 20 (4240 × 2120): the box (2014..2332, 1060..1325) centred,
+        // its bottom on the screen's bottom.
+        {"centred", 20, 10, 10, 11, 10, 2014 - 241, 1060 - 335},
+        // Wider than the screen: the ball's end stays on screen.
+        {"ball at the right", 20, 0, 19, 19, 0, 0, 0},
+        {"ball at the left", 20, 19, 0, 0, 19, 0, 0},
+        // At the right corner: the box (3922..4240) centred would give 3681,
+        // clamped to the picture's width less the screen's.
+        {"clamped", 20, 19, 0, 19, 1, 4240 - 800, 1007 - 335},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_hole hole(display, g_hole_character_boy, g_hole_ball_normal, nullptr);
+        hole.cells = c.n;
+        hole.originX = (1 - c.n) * 106;
+        hole.mapWidth = c.n * 212;
+        hole.mapHeight = c.n * 106;
+        hole.cupX = c.cupX;
+        hole.cupY = c.cupY;
+        hole.ballSprite.x = c.ballX * 1060;
+        hole.ballSprite.y = c.ballY * 1060;
+        g_game::_lpCurHole = &hole;
+        int x = -1, y = -1;
+        g_game::ComputeHoleOrigin(x, y);
+        g_game::_lpCurHole = nullptr;
+        int hx, hy, bx, by;
+        hole.GetHolePosition(hx, hy);
+        hole.GetBallPosition(bx, by);
+        if (std::string(c.what) == "ball at the right" || std::string(c.what) == "ball at the left") {
+            // The ball's box edge is on screen, with the box's margin.
+            const int box = std::string(c.what) == "ball at the right" ? bx + 106 - 800 : bx - 106;
+            EXPECT_EQ(x, box < 0 ? 0 : box);
+            EXPECT_GE(bx, x);
+            EXPECT_LT(bx, x + 800);
+            continue;
+        }
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
 }
 
 } // namespace

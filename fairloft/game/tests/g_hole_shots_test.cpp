@@ -6,6 +6,7 @@
 #include "f_display.h"
 #include "f_surface.h"
 #include "f_window.h"
+#include "g_game.h"
 #include "g_hole.h"
 #include "hole_test_data.h"
 #include "test_files.h"
@@ -24,11 +25,15 @@ protected:
         hole_test_data::UseArchive();
         if (!f_window::GetRoot())
             root = new f_window(display);
+        // The hole reads its images through the controller's reader.
+        savedDisplay = g_game::_lpDisplay;
+        g_game::_lpDisplay = display;
     }
     void TearDown() override
     {
         delete root;
         g_hole::Cleanup();
+        g_game::_lpDisplay = savedDisplay;
     }
 
     // The map window's picture with its visible sprite windows drawn over it.
@@ -51,6 +56,7 @@ protected:
 
     f_display* display = nullptr;
     f_window* root = nullptr;
+    f_display* savedDisplay = nullptr;
     test_folder folder;
 };
 

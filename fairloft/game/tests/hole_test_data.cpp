@@ -25,6 +25,7 @@ void UseArchive()
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "f_surface.h"
@@ -59,4 +60,15 @@ void hole_test_data::SaveShot(f_surface* surface, const std::string& name, int x
         }
     surface->Unlock();
     ASSERT_TRUE(png_writer::WriteFile(folder + "/" + name, png_writer::EncodeRgb(w, h, rgb)));
+}
+
+std::vector<int> hole_test_data::DesignedPars(const std::string& course)
+{
+    std::vector<int> pars;
+    std::ifstream in(std::string(FAIRLOFT_HOLE_DESIGNS) + "/" + course);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("par ", 0) == 0)
+            pars.push_back(std::stoi(line.substr(4)));
+    return pars;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The generated game data for the hole tests.
 namespace hole_test_data
@@ -16,5 +17,7 @@ namespace hole_test_data
 {
 // Writes the part (x, y, w, h) of a surface as "<screenshots>/<name>",
 // clipped to the surface.
+// The pars of a course's hole designs, in hole order.
+std::vector<int> DesignedPars(const std::string& course);
 void SaveShot(f_surface* surface, const std::string& name, int x, int y, int w, int h);
 } // namespace hole_test_data

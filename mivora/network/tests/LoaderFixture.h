@@ -28,6 +28,7 @@ public:
     QString message;
     bool animating = false;
     int hides = 0;
+    int shows = 0;
     CancelAction cancelAction;
     QObject *cancelTarget = nullptr;
 
@@ -36,6 +37,7 @@ public:
     void setMessage(const QString &m) override { message = m; }
     void start() override { animating = true; }
     void stop() override { animating = false; }
+    void showInThread() override { ++shows; }
     void hide() override { ++hides; }
     void setCancelAction(CancelAction action, QObject *target) override
     {

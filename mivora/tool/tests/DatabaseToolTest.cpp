@@ -396,6 +396,27 @@ TEST_F(DatabaseToolDeathTest, MisusedTransactionsStopTheProgram)
         "endTransaction on a thread that holds no transaction");
 }
 
+// A list of feeds or links is one statement whatever its length: past the
+// 1,000 terms an OR chain may have and the 32,766 values a statement binds.
+TEST_F(DatabaseToolTest, QueriesOverLongListsOfFeeds)
+{
+    ASSERT_TRUE(store(makeEntry(kFeed + "1", day(1)), kFeed));
+    ASSERT_TRUE(store(makeEntry(kOther + "1", day(1)), kOther));
+    QStringList feeds;
+    for (int i = 0; i < 40000; ++i)
+        feeds << QStringLiteral("http://many/%1").arg(i);
+    feeds << kFeed;
+
+    EXPECT_EQ(links(mStore->performQuery(DatabaseTool::entriesQuery(feeds, true))), QStringList{kFeed + "1"});
+    ASSERT_TRUE(mStore->beginTransaction());
+    mStore->performQuery(DatabaseTool::markAllAsReadQuery(feeds));
+    EXPECT_TRUE(mStore->endTransaction());
+    EXPECT_EQ(mStore->countUnreadRows(kFeed), 0);
+    EXPECT_EQ(mStore->countUnreadRows(kOther), 1);
+    EXPECT_EQ(links(mStore->performQuery(DatabaseTool::entriesWithLinksQuery(feeds.replaceInStrings(kFeed, kOther + "1")))),
+              QStringList{kOther + "1"});
+}
+
 TEST_F(DatabaseToolTest, QueriesOfTheOtherComponents)
 {
     for (const QString &feed : {kFeed, kOther, QStringLiteral("http://third/")}) {

@@ -1,5 +1,6 @@
 #include "DatabaseTool.h"
 #include "KOutlineView.h"
+#include "MVOutlineView.h"
 #include "KSplitView.h"
 #include "MivoraKeys.h"
 #include "RSSViewer.h"

@@ -1,0 +1,95 @@
+// The title screen's tick: the real title built by the game on the dummy
+// display, then 1,000 ticks dispatched to the window tree directly (no
+// timer). Each tick scrolls the background one pixel, which redraws the
+// whole screen through every title window. Prints the median and
+// 95th-percentile milliseconds per tick, and last the share of a 20 ms tick.
+//
+// Usage: title_tick [data folder]; the folder defaults to FAIRLOFT_DATA_DIR,
+// else the generated data of the build.
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "f_display.h"
+#include "f_text.h"
+#include "f_window.h"
+#include "g_app.h"
+#include "g_game.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr int kTicks = 1000;
+// Enough for the title's entrance to end, so that every tick measured is a
+// plain scrolling tick.
+constexpr int kWarmUpTicks = 100;
+
+double Ms(clock_type::time_point from, clock_type::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string folder = argc > 1 ? argv[1] : "";
+    if (folder.empty()) {
+        const char* env = std::getenv("FAIRLOFT_DATA_DIR");
+        folder = env && *env ? env : FAIRLOFT_BENCH_DATA_DIR;
+    }
+    if (chdir(folder.c_str()) != 0) {
+        std::fprintf(stderr, "title_tick: cannot enter the data folder %s\n", folder.c_str());
+        return 1;
+    }
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
+        std::fprintf(stderr, "title_tick: %s\n", SDL_GetError());
+        return 1;
+    }
+    // The settings are saved on the way out: keep them out of the real home.
+    char home[] = "/tmp/title-tick-XXXXXX";
+    if (!mkdtemp(home)) {
+        std::fprintf(stderr, "title_tick: no temporary home folder\n");
+        return 1;
+    }
+    setenv("HOME", home, 1);
+
+    f_text::SetLookup(g_app::LookupText);
+    g_game* game = new g_game();
+    for (int i = 0; i < kWarmUpTicks; i++)
+        f_window::DispatchEvent(f_event_tick, 0, 0, 20);
+    if (f_window::GetAnimCount() != 0)
+        std::fprintf(stderr, "title_tick: the title is still moving after %d ticks\n", kWarmUpTicks);
+
+    std::vector<double> ms;
+    ms.reserve(kTicks);
+    for (int i = 0; i < kTicks; i++) {
+        const auto start = clock_type::now();
+        f_window::DispatchEvent(f_event_tick, 0, 0, 20);
+        ms.push_back(Ms(start, clock_type::now()));
+    }
+    delete game;
+    SDL_Quit();
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+
+    std::sort(ms.begin(), ms.end());
+    const double median = ms[ms.size() / 2];
+    const double p95 = ms[ms.size() * 95 / 100];
+    std::printf("ticks: %d (after %d to settle the title)\n", kTicks, kWarmUpTicks);
+    std::printf("median: %.3f ms per tick\n", median);
+    std::printf("95th percentile: %.3f ms per tick\n", p95);
+    std::printf("title_tick: %.3f ms per tick, %.1f%% of a 20 ms tick\n", median, median / 20 * 100);
+    return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "MVEntryPanes.h"
+
+// The entry panes until the entry list and the web panes exist: shows
+// nothing, and keeps the last rows each list was given so that the outline's
+// selection can be checked.
+class MVEntryPanesPlaceholder : public MVEntryPanes {
+public:
+    void setCEntryArray(const QList<QVariantMap> &rows) override { mEntryArray = rows; }
+    void setEntries(const QList<QVariantMap> &rows) override { mEntries = rows; }
+    void clearEntryList() override { mEntryArray.clear(); }
+    void clearWebPane() override {}
+    void clearTwoPane() override { mEntries.clear(); }
+
+    QList<QVariantMap> entryArray() const { return mEntryArray; }
+    QList<QVariantMap> entries() const { return mEntries; }
+
+private:
+    QList<QVariantMap> mEntryArray;
+    QList<QVariantMap> mEntries;
+};

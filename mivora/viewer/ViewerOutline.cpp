@@ -1,0 +1,693 @@
+#include "ViewerOutline.h"
+
+#include "DatabaseTool.h"
+#include "KDraggingInfo.h"
+#include "KTree.h"
+#include "MVEntryPanes.h"
+#include "MVFeedInfo.h"
+#include "MVOutlineDataSource.h"
+#include "MVOutlineIconCell.h"
+#include "MVOutlineView.h"
+#include "MVSearchList.h"
+#include "MVSyndrill.h"
+#include "MVTree.h"
+#include "MVTreeConverter.h"
+#include "MVTreeFile.h"
+#include "MivoraNotifications.h"
+#include "OutlineViewNotifications.h"
+#include "ProgressPanelProtocol.h"
+#include "RSSViewer.h"
+#include "SupportFolder.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString kTreeFile = QStringLiteral("MivoraTree.plist");
+const QString kUntitled = QStringLiteral("untitled");
+
+int UnreadCountOf(const KTree *node)
+{
+    return MVTree::treeObjectForKey(node, MVTree::UnreadCount).toInt();
+}
+
+void SetUnreadCount(KTree *node, int count)
+{
+    MVTree::setTreeObject(node, count, MVTree::UnreadCount);
+}
+
+// Feeds are taken only from the web: any other scheme could make the loader
+// read local files or reach other services.
+bool IsWebURL(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty();
+}
+
+// The feeds at or below the node, depth first.
+QList<KTree *> FeedsOf(KTree *node)
+{
+    if (!node)
+        return {};
+    if (MVTree::isFeed(node))
+        return {node};
+    QList<KTree *> feeds;
+    const QList<KTree *> leaves = node->allLeaves();
+    for (KTree *leaf : leaves) {
+        if (MVTree::isFeed(leaf))
+            feeds << leaf;
+    }
+    return feeds;
+}
+
+// Every node below the node, depth first, the node itself aside.
+QList<KTree *> Descendants(const KTree *node)
+{
+    QList<KTree *> found;
+    QList<KTree *> pending = node->children();
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.isEmpty()) {
+        KTree *next = pending.takeLast();
+        found << next;
+        QList<KTree *> children = next->children();
+        std::reverse(children.begin(), children.end());
+        pending << children;
+    }
+    return found;
+}
+
+} // namespace
+
+ViewerOutline::ViewerOutline(RSSViewer *rssMain, MVOutlineView *outline, QObject *parent)
+    : QObject(parent),
+      oRSSMain(rssMain),
+      oOutline(outline),
+      mTree(std::make_unique<KTree>()),
+      mDoActionDic({{MenuAction::UpdateAll, &ViewerOutline::doReloadAll},
+                    {MenuAction::UpdateSelectedSite, &ViewerOutline::doReloadSelectedRSS}}),
+      mCopyPBMenuItemDic{{tr("RSS URI"), QStringLiteral("feed.rdf_uri")},
+                         {tr("HomePage URI"), QStringLiteral("feed.link")},
+                         {tr("Title"), QStringLiteral("feed.title")},
+                         {tr("Creator"), QStringLiteral("feed.creator")},
+                         {tr("Description"), QStringLiteral("feed.description")}},
+      mTreeFilePath(SupportFolder::filePath(kTreeFile))
+{
+    mTree->setEmptyChild(true);
+    mDataSource = std::make_unique<MVOutlineDataSource>(mTree.get());
+}
+
+ViewerOutline::~ViewerOutline()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (oSyndrill)
+        oSyndrill->forgetNodes({mTree.get()});
+    MVFeedInfo::defaultMVFeedInfo().setLookup(nullptr);
+    if (oSearchList)
+        oSearchList->setTree(nullptr);
+    if (oOutline && oOutline->model() == mDataSource.get())
+        oOutline->setModel(nullptr);
+    delete mCopyPBMenu.data();
+}
+
+void ViewerOutline::awakeFromNib()
+{
+    if (mAwoken)
+        return;
+    mAwoken = true;
+    // The title cell draws the icon at the row's height.
+    auto *cell = new MVOutlineIconCell(oOutline);
+    const int rowHeight = std::max(18, QFontMetrics(oOutline->font()).height() + 4);
+    cell->setIconSize(QSizeF(rowHeight, rowHeight));
+    oOutline->setItemDelegateForColumn(0, cell);
+    oOutline->setUniformRowHeights(true);
+    oOutline->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    oOutline->registerForDraggedTypes({KDraggingInfo::urlType});
+    mDataSource->setPbDictionary({{KDraggingInfo::urlType, MVTree::RdfUri}});
+    mDataSource->connect(oOutline);
+    mDataSource->setDelegate(this);
+    connect(oOutline->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!mSelecting)
+            NotificationCenter::defaultCenter().post(NSOutlineViewSelectionDidChangeNotification, oOutline);
+    });
+
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(this, [this](const Notification &) { outlineViewSelectionDidChange(); },
+                       NSOutlineViewSelectionDidChangeNotification);
+    center.addObserver(this, [this](const Notification &n) { outlineMenuAction(n); }, MVMenuActionNotification);
+    center.addObserver(this, [this](const Notification &n) { feedSchemePosted(n); }, MVFeedSchemePostedNotification);
+
+    if (oSyndrill) {
+        oSyndrill->setDelegate(this);
+        oSyndrill->setUpdateAction("updateReadStatus");
+        oSyndrill->setRSSMain(oRSSMain);
+        oSyndrill->setProgressPanel(oProgressPanel);
+    }
+    MVFeedInfo::defaultMVFeedInfo().setLookup(this);
+
+    mConverter = std::make_unique<MVTreeConverter>();
+
+    oOutline->setMenu(oOutlineMenu);
+    if (oOutlineMenu && oRSSMain) {
+        const QString copyTitle = tr("Copy to Pasteboard");
+        QAction *copyItem = nullptr;
+        for (QAction *item : oOutlineMenu->actions()) {
+            if (item->text() == copyTitle)
+                copyItem = item;
+        }
+        if (copyItem) {
+            QStringList titles;
+            for (const auto &[title, column] : std::as_const(mCopyPBMenuItemDic))
+                titles << title;
+            delete mCopyPBMenu.data();
+            mCopyPBMenu = oRSSMain->createCopyPBMenu(titles);
+            copyItem->setMenu(mCopyPBMenu);
+        }
+    }
+}
+
+// ---- the tree file
+
+bool ViewerOutline::loadTreeDataFromFile(const QString &path)
+{
+    MVTreeFile::ReadResult read = MVTreeFile::read(path);
+    if (read.status == MVTreeFile::Status::Unreadable)
+        mTreeFileUnreadable = true;
+    if (read.status == MVTreeFile::Status::Loaded && read.tree) {
+        mTreeFileUnreadable = false;
+        // The loader lets go of the old tree before it goes.
+        if (oSyndrill)
+            oSyndrill->forgetNodes({mTree.get()});
+        if (oSearchList)
+            oSearchList->setTree(nullptr);
+        std::unique_ptr<KTree> old = std::exchange(mTree, std::move(read.tree));
+        mTree->setEmptyChild(true);
+        mDataSource->setTree(mTree.get());
+    }
+    // The tree is shown again, expanded as stored, and counted.
+    setSearchNode();
+    mDataSource->setTree(mTree.get());
+    clear();
+    checkExpandStatus(mTree.get());
+    if (oRSSMain)
+        oRSSMain->updateAllReadStatus();
+    return true;
+}
+
+void ViewerOutline::setSearchNode()
+{
+    if (!oSearchList)
+        oSearchList = MVSearchList::create();
+    const QString title = tr("Search Result");
+    KTree *node = nullptr;
+    for (KTree *child : mTree->children()) {
+        if (MVTree::treeObjectForKey(child, MVTree::BaseTitle).toString() == title) {
+            node = child;
+            break;
+        }
+    }
+    if (!node) {
+        auto created = std::make_unique<KTree>(QVariantMap{{MVTree::BaseTitle, title}});
+        node = created.get();
+        mTree->appendChild(created.release());
+        // The toolbar's "search" item comes with the toolbar.
+    }
+    MVTree::setTreeObject(node, oSearchList->uuid(), MVTree::SmartList);
+    oSearchList->setTree(node);
+}
+
+KTree *ViewerOutline::searchNode() const
+{
+    for (KTree *child : mTree->children()) {
+        if (MVTree::treeObjectForKey(child, MVTree::SmartList).isValid())
+            return child;
+    }
+    return nullptr;
+}
+
+bool ViewerOutline::saveTreeData()
+{
+    return MVTreeFile::write(mTree.get(), mTreeFilePath, this);
+}
+
+bool ViewerOutline::compareAndSaveTreeData()
+{
+    return MVTreeFile::writeWhenChanged(mTree.get(), mTreeFilePath, this);
+}
+
+void ViewerOutline::checkExpandStatus(KTree *node)
+{
+    if (!node || MVTree::isFeed(node))
+        return;
+    if (node != mTree.get() && MVTree::treeObjectForKey(node, MVTree::Expanded).toBool())
+        oOutline->expand(mDataSource->indexOfItem(node));
+    for (KTree *child : node->children())
+        checkExpandStatus(child);
+}
+
+bool ViewerOutline::isItemExpanded(const KTree *node) const
+{
+    const QModelIndex index = mDataSource->indexOfItem(node);
+    return index.isValid() && oOutline->isExpanded(index);
+}
+
+// ---- loading
+
+void ViewerOutline::loadAllRSS()
+{
+    if (!doLoadTreeRSS(mTree->children()))
+        return;
+    if (oRSSMain)
+        oRSSMain->updateAllReadStatus();
+    PostMVNotification(MVRSSWillReloadNotification, this);
+}
+
+bool ViewerOutline::doLoadTreeRSS(const QList<KTree *> &nodes)
+{
+    qsizetype feeds = 0;
+    for (KTree *node : nodes)
+        feeds += FeedsOf(node).size();
+    for (KTree *node : nodes)
+        prepareToLoadRSS(node);
+    if (feeds == 0)
+        return false;
+    if (oProgressPanel) {
+        oProgressPanel->showInThread();
+        oProgressPanel->setMessage(tr("loading..."));
+        oProgressPanel->setMaxValue(static_cast<double>(feeds));
+        oProgressPanel->setValue(0);
+    }
+    if (oEntryPanes) {
+        oEntryPanes->clearWebPane();
+        oEntryPanes->clearEntryList();
+    }
+    if (oSyndrill)
+        oSyndrill->loadRSS(nodes);
+    return true;
+}
+
+void ViewerOutline::prepareToLoadRSS(KTree *node)
+{
+    if (!node)
+        return;
+    incrementUnreadCount(-UnreadCountOf(node), node);
+    for (KTree *below : Descendants(node)) {
+        if (UnreadCountOf(below) != 0) {
+            SetUnreadCount(below, 0);
+            redraw(below);
+        }
+    }
+}
+
+// ---- unread counts
+
+void ViewerOutline::incrementUnreadCount(int amount, KTree *node)
+{
+    if (amount == 0)
+        return;
+    if (!node) {
+        const QList<KTree *> selected = selectedItems();
+        if (selected.isEmpty())
+            return;
+        node = selected.last();
+    }
+    for (KTree *n = node; n; n = n->parent()) {
+        const qint64 sum = static_cast<qint64>(UnreadCountOf(n)) + amount;
+        const int count = static_cast<int>(std::clamp<qint64>(sum, 0, std::numeric_limits<int>::max()));
+        SetUnreadCount(n, count);
+        redraw(n);
+        if (n == mTree.get() && oRSSMain && !mInRecount)
+            oRSSMain->displayAllReadStatus(count);
+    }
+}
+
+int ViewerOutline::updateReadStatus(KTree *node)
+{
+    if (!node)
+        return 0;
+    QMutexLocker lock(&mDataSource->recountLock());
+    // The window shows the total once, at the end, not at every feed.
+    const bool outer = !mInRecount;
+    mInRecount = true;
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    for (KTree *feed : FeedsOf(node)) {
+        const QVariant loading = MVTree::treeObjectForKey(feed, MVTree::Loading);
+        int target = 0;
+        if (!(loading.isValid() && loading.toInt() != 0) && store)
+            target = store->countUnreadRows(MVTree::treeObjectForKey(feed, MVTree::RdfUri).toString());
+        // Exact: a count falls as well as rises, so entries read elsewhere
+        // (another copy of the store, "Mark All as Read") show.
+        incrementUnreadCount(target - UnreadCountOf(feed), feed);
+        redraw(feed);
+    }
+    redraw(node);
+    if (outer) {
+        mInRecount = false;
+        if (oRSSMain && oRSSMain->numberOfUnreadEntries() != UnreadCountOf(mTree.get()))
+            oRSSMain->displayAllReadStatus(UnreadCountOf(mTree.get()));
+    }
+    return 0;
+}
+
+int ViewerOutline::updateOutlineReadStatus()
+{
+    updateReadStatus(mTree.get());
+    return UnreadCountOf(mTree.get());
+}
+
+void ViewerOutline::clearAllReadStatus()
+{
+    for (KTree *feed : FeedsOf(mTree.get()))
+        incrementUnreadCount(-UnreadCountOf(feed), feed);
+}
+
+void ViewerOutline::redraw(KTree *node)
+{
+    mDataSource->reloadItem(node);
+}
+
+// ---- finding and selecting
+
+KTree *ViewerOutline::treeWithURI(const QString &uri)
+{
+    if (uri.isEmpty())
+        return nullptr;
+    for (KTree *node : Descendants(mTree.get())) {
+        if (MVTree::isFeed(node) && node->childCount() == 0
+            && MVTree::treeObjectForKey(node, MVTree::RdfUri).toString() == uri)
+            return node;
+    }
+    return nullptr;
+}
+
+int ViewerOutline::treeItemIndexWithURI(const QString &uri)
+{
+    KTree *node = treeWithURI(uri);
+    if (!node)
+        return -1;
+    const QModelIndex target = mDataSource->indexOfItem(node);
+    for (QModelIndex up = target.parent(); up.isValid(); up = up.parent()) {
+        if (!oOutline->isExpanded(up))
+            return -1;
+    }
+    int row = 0;
+    for (QModelIndex index = mDataSource->index(0, 0); index.isValid(); index = oOutline->indexBelow(index), ++row) {
+        if (index == target)
+            return row;
+    }
+    return -1;
+}
+
+bool ViewerOutline::selectItemWithURI(const QString &uri)
+{
+    if (treeItemIndexWithURI(uri) < 0)
+        return false;
+    const QModelIndex index = mDataSource->indexOfItem(treeWithURI(uri));
+    mSelecting = true;
+    oOutline->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    oOutline->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    mSelecting = false;
+    NotificationCenter::defaultCenter().post(NSOutlineViewSelectionDidChangeNotification, oOutline);
+    return true;
+}
+
+QList<KTree *> ViewerOutline::selectedItems() const
+{
+    const QItemSelectionModel *selection = oOutline->selectionModel();
+    if (!selection || !selection->hasSelection())
+        return {};
+    // In row order: the order of the rows shown.
+    QList<KTree *> items;
+    for (QModelIndex index = mDataSource->index(0, 0); index.isValid(); index = oOutline->indexBelow(index)) {
+        if (selection->isRowSelected(index.row(), index.parent()))
+            items << mDataSource->itemAtIndex(index);
+    }
+    return items;
+}
+
+QStringList ViewerOutline::selectedURIs() const
+{
+    QStringList uris;
+    for (KTree *item : selectedItems()) {
+        for (KTree *feed : FeedsOf(item))
+            uris << MVTree::treeObjectForKey(feed, MVTree::RdfUri).toString();
+    }
+    return uris;
+}
+
+void ViewerOutline::clear()
+{
+    oOutline->clearSelection();
+}
+
+void ViewerOutline::outlineViewSelectionDidChange()
+{
+    oOutline->setFocus();
+    QList<QVariantMap> result;
+    if (oEntryPanes) {
+        oEntryPanes->clearWebPane();
+        oEntryPanes->clearEntryList();
+        oEntryPanes->clearTwoPane();
+    }
+
+    QStringList uris;
+    bool isFeed = false;
+    bool isFolder = false;
+    for (KTree *item : selectedItems()) {
+        if (MVTree::isFeed(item)) {
+            uris << MVTree::treeObjectForKey(item, MVTree::RdfUri).toString();
+            // Selecting a feed clears its error mark.
+            if (MVTree::treeObjectForKey(item, MVTree::Loading).toInt() == FeedLoadError) {
+                MVTree::setTreeObject(item, static_cast<int>(FeedLoadIdle), MVTree::Loading);
+                redraw(item);
+            }
+            isFeed = true;
+            isFolder = false;
+        } else if (const QVariant list = MVTree::treeObjectForKey(item, MVTree::SmartList); list.isValid()) {
+            if (MVSmartList *smartList = MVSmartList::listObjForID(list.toString()))
+                result << smartList->getList();
+            isFeed = false;
+            isFolder = false;
+        } else {
+            for (KTree *feed : FeedsOf(item))
+                uris << MVTree::treeObjectForKey(feed, MVTree::RdfUri).toString();
+            isFeed = false;
+            isFolder = true;
+        }
+    }
+
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    if (!uris.isEmpty() && store) {
+        DatabaseTool::Transaction transaction(store);
+        if (transaction.ok()) {
+            result << store->performQuery(DatabaseTool::entriesQuery(uris, false));
+            transaction.commit();
+        }
+    }
+
+    if (oMenuFlags) {
+        oMenuFlags->setProperty("cSelectFeed", isFeed);
+        oMenuFlags->setProperty("cSelectFolder", isFolder);
+    }
+
+    if (!result.isEmpty() && oEntryPanes) {
+        if (oRSSMain && oRSSMain->cIs3Pane())
+            oEntryPanes->setCEntryArray(result);
+        else
+            oEntryPanes->setEntries(result);
+    }
+}
+
+// ---- adding and deleting
+
+std::unique_ptr<KTree> ViewerOutline::createUntitledItemWithURI(const QString &url)
+{
+    return std::make_unique<KTree>(QVariantMap{
+        {MVTree::Title, kUntitled},
+        {MVTree::BaseTitle, kUntitled},
+        {MVTree::RdfUri, url},
+        {MVTree::Uri, url},
+        {MVTree::Loading, static_cast<int>(FeedLoadIdle)},
+        {MVTree::UnreadCount, 0},
+    });
+}
+
+bool ViewerOutline::addFeed(const QString &url)
+{
+    if (!IsWebURL(url)) {
+        alert(tr("Invalid URI"));
+        return false;
+    }
+    // A duplicate is a feed of the live tree with exactly this address.
+    if (treeWithURI(url)) {
+        alert(tr("The RSS feed exists!"));
+        return false;
+    }
+    KTree *node = addTree(createUntitledItemWithURI(url));
+    doLoadTreeRSS({node});
+    saveTreeData();
+    return true;
+}
+
+KTree *ViewerOutline::addTree(std::unique_ptr<KTree> node)
+{
+    KTree *added = node.get();
+    const QList<KTree *> selected = selectedItems();
+    KTree *item = selected.isEmpty() ? nullptr : selected.last();
+    bool inserted = false;
+    if (item && !MVTree::isFeed(item) && isItemExpanded(item))
+        inserted = mDataSource->insertItem(item, added, -1);
+    else if (item && item->parent())
+        inserted = mDataSource->insertItem(item->parent(), added,
+                                           static_cast<int>(item->parent()->children().indexOf(item)) + 1);
+    else
+        inserted = mDataSource->insertItem(mTree.get(), added, -1);
+    if (inserted)
+        node.release();
+    else
+        mDataSource->insertItem(mTree.get(), node.release(), -1);
+    return added;
+}
+
+void ViewerOutline::feedSchemePosted(const Notification &notification)
+{
+    const QString url = MVNotificationObject(notification).toString();
+    if (!url.isEmpty())
+        addFeed(url);
+}
+
+void ViewerOutline::deleteFeed(KTree *node)
+{
+    if (!node || node == mTree.get())
+        return;
+    if (oSyndrill)
+        oSyndrill->forgetNodes({node});
+    if (MVTree::isFeed(node)) {
+        if (DatabaseTool *store = DatabaseTool::defaultDatabase()) {
+            DatabaseTool::Transaction transaction(store);
+            if (transaction.ok()) {
+                store->removeFeed(MVTree::treeObjectForKey(node, MVTree::RdfUri).toString());
+                transaction.commit();
+            }
+        }
+        incrementUnreadCount(-UnreadCountOf(node), node);
+    } else {
+        for (KTree *child : node->children())
+            deleteFeed(child);
+    }
+    if (oSearchList && oSearchList->tree() == node)
+        oSearchList->setTree(nullptr);
+    mDataSource->removeItem(node);
+}
+
+// ---- outline hooks
+
+std::optional<std::vector<std::unique_ptr<KTree>>> ViewerOutline::outlineDataSourceShouldAcceptDrop(
+    const KDraggingInfo &info)
+{
+    std::vector<std::unique_ptr<KTree>> nodes;
+    QList<KTree *> added;
+    const QVariantList urls = info.propertyList(KDraggingInfo::urlType).toList();
+    for (const QVariant &value : urls) {
+        const QString url = value.toString();
+        if (url.isEmpty() || !IsWebURL(url))
+            continue;
+        nodes.push_back(createUntitledItemWithURI(url));
+        added << nodes.back().get();
+    }
+    if (!added.isEmpty())
+        doLoadTreeRSS(added);
+    return nodes;
+}
+
+void ViewerOutline::outlineDataSourceWillRemoveFromParent(KTree *node)
+{
+    if (oSyndrill)
+        oSyndrill->forgetNodes({node});
+    incrementUnreadCount(-UnreadCountOf(node), node);
+}
+
+void ViewerOutline::outlineDataSourceDidDrop(KTree *node, bool fromExternal)
+{
+    if (!fromExternal && node) {
+        // A moved copy that was loading lost its load with the original:
+        // it is counted again from the store.
+        bool wasLoading = false;
+        for (KTree *feed : FeedsOf(node)) {
+            const int state = MVTree::treeObjectForKey(feed, MVTree::Loading).toInt();
+            if (state == FeedLoadLoading || state == FeedLoadWaiting) {
+                MVTree::setTreeObject(feed, static_cast<int>(FeedLoadIdle), MVTree::Loading);
+                wasLoading = true;
+            }
+        }
+        incrementUnreadCount(UnreadCountOf(node), node->parent());
+        if (wasLoading)
+            updateReadStatus(node);
+    }
+    saveTreeData();
+}
+
+void ViewerOutline::mvOutlineViewWillDisplayMenu(MVOutlineView *, QMenu *menu)
+{
+    if (!menu)
+        return;
+    const QString copyTitle = tr("Copy to Pasteboard");
+    QMenu *submenu = nullptr;
+    for (QAction *item : menu->actions()) {
+        if (item->text() == copyTitle)
+            submenu = item->menu();
+    }
+    if (!submenu)
+        return;
+    RSSViewer::flushCopyPBMenuItems(submenu);
+    const QList<KTree *> selected = selectedItems();
+    KTree *item = selected.isEmpty() ? nullptr : selected.last();
+    if (!item || !MVTree::isFeed(item))
+        return;
+    const QString uri = MVTree::treeObjectForKey(item, MVTree::RdfUri).toString();
+    for (const auto &[title, column] : std::as_const(mCopyPBMenuItemDic)) {
+        for (QAction *action : submenu->actions()) {
+            if (action->text() == title)
+                RSSViewer::setCopyPBItemText(action, MVFeedInfo::defaultMVFeedInfo().objectForKey(column, uri).toString());
+        }
+    }
+}
+
+// ---- the command bus
+
+void ViewerOutline::outlineMenuAction(const Notification &notification)
+{
+    mDoActionDic.perform(this, notification);
+}
+
+void ViewerOutline::doReloadAll(MenuActionType)
+{
+    loadAllRSS();
+}
+
+void ViewerOutline::doReloadSelectedRSS(MenuActionType)
+{
+    const QList<KTree *> selected = selectedItems();
+    if (!selected.isEmpty())
+        doLoadTreeRSS(selected);
+}
+
+void ViewerOutline::alert(const QString &message)
+{
+    if (mAlert) {
+        mAlert(message);
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), message, QMessageBox::Ok,
+                                oOutline ? oOutline->window() : nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}

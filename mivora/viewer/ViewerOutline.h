@@ -1,0 +1,191 @@
+#pragma once
+
+#include "ActionTable.h"
+#include "KTree.h"
+#include "KOutlineDataSourceDelegate.h"
+#include "MVFeedInfoLookup.h"
+#include "MVOutlineState.h"
+#include "MVOutlineViewDelegate.h"
+#include "NotificationCenter.h"
+
+#include <QList>
+#include <QMenu>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class KTree;
+class MVEntryPanes;
+class MVOutlineDataSource;
+class MVOutlineView;
+class MVSmartList;
+class MVSyndrill;
+class MVTreeConverter;
+class ProgressPanelProtocol;
+class QMenu;
+class RSSViewer;
+
+// The controller of the subscription outline, the main window's left pane.
+// It owns the live subscription tree, reads it from the tree file and writes
+// it back, keeps every node's unread count (a folder's is the sum of its
+// feeds', the root's is the window's total), turns the selection into the
+// rows of the entry panes, adds, places and deletes feeds, hands feeds to
+// the loader, adjusts the context menu, and runs the outline's commands.
+//
+// A node is never removed from the tree while the loader holds it: the
+// loader forgets it and the feeds below it first.
+//
+// Main thread only; recounts hold the data source's lock.
+class ViewerOutline : public QObject,
+                      public KOutlineDataSourceDelegate,
+                      public MVOutlineViewDelegate,
+                      public MVOutlineState,
+                      public MVFeedInfoLookup {
+    Q_OBJECT
+
+public:
+    using AlertFunction = std::function<void(const QString &message)>;
+
+    // The window's controller and its outline view are not owned.
+    ViewerOutline(RSSViewer *rssMain, MVOutlineView *outline, QObject *parent = nullptr);
+    ~ViewerOutline() override;
+
+    // ---- wiring (none owned; each may be null)
+    void setSyndrill(MVSyndrill *syndrill) { oSyndrill = syndrill; }
+    void setEntryPanes(MVEntryPanes *panes) { oEntryPanes = panes; }
+    void setProgressPanel(ProgressPanelProtocol *panel) { oProgressPanel = panel; }
+    // The object whose cSelectFeed and cSelectFolder properties the
+    // selection sets (the menu manager).
+    void setMenuFlags(QObject *flags) { oMenuFlags = flags; }
+    // The outline's context menu; its item "Copy to Pasteboard" gets the
+    // copy submenu at set-up.
+    void setOutlineMenu(QMenu *menu) { oOutlineMenu = menu; }
+    // The search list the search node stands for.
+    void setSearchList(MVSmartList *list) { oSearchList = list; }
+    // Where the tree is written; the support folder's tree file by default.
+    void setTreeFilePath(const QString &path) { mTreeFilePath = path; }
+    QString treeFilePath() const { return mTreeFilePath; }
+    // How the user is told of a refused feed; a message box with an empty
+    // title and "OK" by default.
+    void setAlertFunction(AlertFunction alert) { mAlert = std::move(alert); }
+
+    // Set-up once the wiring is done: the title cell, drags, observers, the
+    // loader's delegate and the context menu.
+    void awakeFromNib();
+
+    // ---- the tree file
+    // Reads the tree from the path; an unreadable or missing file leaves the
+    // tree as it is (with a search node). Always true.
+    bool loadTreeDataFromFile(const QString &path);
+    bool saveTreeData();
+    // True when written, false when unchanged (or the write failed).
+    bool compareAndSaveTreeData();
+    // Whether the last read found a tree file it could not read: the tree
+    // shown is then not the user's whole list.
+    bool treeFileUnreadable() const { return mTreeFileUnreadable; }
+
+    // ---- loading
+    void loadAllRSS();
+    // Loads the feeds of the nodes; false (nothing done) when they hold no
+    // feed.
+    bool doLoadTreeRSS(const QList<KTree *> &nodes);
+    void prepareToLoadRSS(KTree *node);
+
+    // ---- unread counts
+    // Adds the amount to the node (null: the selected row's node) and each
+    // of its ancestors, each clamped at 0; the root's count is shown as the
+    // window's total.
+    void incrementUnreadCount(int amount, KTree *node);
+    // Sets each feed at or below the node to its number of unread stored
+    // entries (0 while it loads). The loader's update action.
+    Q_INVOKABLE int updateReadStatus(KTree *node);
+    // Recounts the whole tree; the root's count.
+    int updateOutlineReadStatus();
+    void clearAllReadStatus();
+
+    // ---- finding and selecting
+    KTree *treeWithURI(const QString &uri) override;
+    // The visible row of the feed; -1 when there is none or it is hidden in
+    // a collapsed folder.
+    int treeItemIndexWithURI(const QString &uri);
+    bool selectItemWithURI(const QString &uri);
+    QStringList selectedURIs() const;
+    // The nodes of the selected rows in row order.
+    QList<KTree *> selectedItems() const;
+    void clear();
+    void outlineViewSelectionDidChange();
+
+    // ---- adding and deleting
+    // Subscribes to an http or https URL not yet in the tree.
+    bool addFeed(const QString &url);
+    // Places the node: under an expanded selected folder as its last child,
+    // after any other selected node, else at the end of the top level.
+    KTree *addTree(std::unique_ptr<KTree> node);
+    static std::unique_ptr<KTree> createUntitledItemWithURI(const QString &url);
+    void feedSchemePosted(const Notification &notification);
+    // Removes the node, its stored feeds and their counts; the loader
+    // forgets it first.
+    void deleteFeed(KTree *node);
+    void checkExpandStatus(KTree *node);
+
+    // ---- outline hooks
+    std::optional<std::vector<std::unique_ptr<KTree>>> outlineDataSourceShouldAcceptDrop(
+        const KDraggingInfo &info) override;
+    void outlineDataSourceWillRemoveFromParent(KTree *node) override;
+    void outlineDataSourceDidDrop(KTree *node, bool fromExternal) override;
+    void mvOutlineViewWillDisplayMenu(MVOutlineView *outlineView, QMenu *menu) override;
+    bool isItemExpanded(const KTree *node) const override;
+
+    // ---- the command bus
+    void outlineMenuAction(const Notification &notification);
+    void doReloadAll(MenuActionType code);
+    void doReloadSelectedRSS(MenuActionType code);
+
+    // ---- parts
+    KTree *tree() const { return mTree.get(); }
+    KTree *searchNode() const;
+    MVOutlineDataSource *dataSource() const { return mDataSource.get(); }
+    MVOutlineView *outlineView() const { return oOutline; }
+    RSSViewer *rssMain() const { return oRSSMain; }
+    MVSyndrill *syndrill() const { return oSyndrill; }
+    MVEntryPanes *entryPanes() const { return oEntryPanes; }
+    QMenu *copyPBMenu() const { return mCopyPBMenu; }
+    // The copy submenu's titles in order, each with the feed column it
+    // copies.
+    QList<QPair<QString, QString>> copyPBMenuItems() const { return mCopyPBMenuItemDic; }
+
+private:
+    void setSearchNode();
+    void alert(const QString &message);
+    void redraw(KTree *node);
+
+    RSSViewer *oRSSMain;
+    MVOutlineView *oOutline;
+    MVSyndrill *oSyndrill = nullptr;
+    MVEntryPanes *oEntryPanes = nullptr;
+    ProgressPanelProtocol *oProgressPanel = nullptr;
+    QPointer<QObject> oMenuFlags;
+    QPointer<QMenu> oOutlineMenu;
+    MVSmartList *oSearchList = nullptr;
+
+    std::unique_ptr<KTree> mTree;
+    std::unique_ptr<MVOutlineDataSource> mDataSource;
+    std::unique_ptr<MVTreeConverter> mConverter;
+    ActionTable<ViewerOutline> mDoActionDic;
+    QList<QPair<QString, QString>> mCopyPBMenuItemDic;
+    QPointer<QMenu> mCopyPBMenu;
+    QString mTreeFilePath;
+    AlertFunction mAlert;
+    bool mTreeFileUnreadable = false;
+    bool mSelecting = false;
+    bool mInRecount = false;
+    bool mAwoken = false;
+};

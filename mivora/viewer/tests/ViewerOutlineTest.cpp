@@ -1,0 +1,419 @@
+#include "DatabaseTool.h"
+#include "FakeRecords.h"
+#include "KDraggingInfo.h"
+#include "KTree.h"
+#include "LoaderFixture.h"
+#include "MVEntryPanesPlaceholder.h"
+#include "MVOutlineDataSource.h"
+#include "MVOutlineView.h"
+#include "MVSmartList.h"
+#include "MVSyndrill.h"
+#include "MVTree.h"
+#include "MVTreeFile.h"
+#include "MivoraKeys.h"
+#include "RSSViewer.h"
+#include "UserDefaults.h"
+#include "ViewerOutline.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include <functional>
+
+namespace {
+
+// A smart list with rows of its own.
+class RowsList : public MVSmartList {
+public:
+    explicit RowsList(QList<QVariantMap> rows) : mRows(std::move(rows)) {}
+    QList<QVariantMap> getList() override { return mRows; }
+
+private:
+    QList<QVariantMap> mRows;
+};
+
+int Count(const KTree *node)
+{
+    return MVTree::treeObjectForKey(node, MVTree::UnreadCount).toInt();
+}
+
+QString Title(const KTree *node)
+{
+    return MVTree::treeObjectForKey(node, MVTree::BaseTitle).toString();
+}
+
+QStringList Links(const QList<QVariantMap> &rows)
+{
+    QStringList links;
+    for (const QVariantMap &row : rows)
+        links << row.value(QStringLiteral("entry.link")).toString();
+    return links;
+}
+
+class ViewerOutlineTest : public LoaderFixture {
+protected:
+    void SetUp() override
+    {
+        LoaderFixture::SetUp();
+        mViewer = std::make_unique<RSSViewer>();
+        mOutline = mViewer->viewerOutline();
+        mViewer->setProgressPanel(&mPanel);
+        mOutline->setTreeFilePath(mData.filePath(QStringLiteral("MivoraTree.plist")));
+        mOutline->setAlertFunction([this](const QString &message) { mAlerts << message; });
+        mOutline->awakeFromNib();
+        mTester = std::make_unique<QAbstractItemModelTester>(mOutline->dataSource(),
+                                                             QAbstractItemModelTester::FailureReportingMode::Warning);
+    }
+
+    void TearDown() override
+    {
+        mTester.reset();
+        mViewer.reset();
+        UserDefaults::standard().remove(cMaxConnection);
+        LoaderFixture::TearDown();
+    }
+
+    // Stores entries for the feed: the first `unread` unread, then `read` read.
+    void storeEntries(const QString &uri, int unread, int read = 0, const QString &title = QStringLiteral("t"))
+    {
+        DatabaseTool *store = DatabaseTool::defaultDatabase();
+        DatabaseTool::Transaction transaction(store);
+        ASSERT_TRUE(transaction.ok());
+        FakeChannel channel;
+        channel.mTitle = title;
+        channel.mLink = uri;
+        store->setFeed(&channel, uri);
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < unread + read; ++i) {
+            const FakeEntry entry = makeEntry(uri + "#" + QString::number(i), now.addSecs(-60 * i));
+            store->setEntry(&entry, uri);
+        }
+        ASSERT_TRUE(transaction.commit());
+        for (int i = unread; i < unread + read; ++i)
+            markRead(uri + "#" + QString::number(i));
+    }
+
+    void markRead(const QString &link)
+    {
+        DatabaseTool *store = DatabaseTool::defaultDatabase();
+        QList<QVariantMap> rows = store->performQuery(DatabaseTool::entriesWithLinksQuery({link}));
+        ASSERT_EQ(rows.size(), 1);
+        rows[0]["entry.read_status"] = 0;
+        ASSERT_TRUE(store->setRowValues(rows[0], true));
+    }
+
+    KTree *folder(const QString &title, KTree *parent = nullptr, bool expanded = true)
+    {
+        auto *node = new KTree(QVariantMap{{MVTree::BaseTitle, title}, {MVTree::Expanded, expanded}});
+        node->setEmptyChild(true);
+        mOutline->dataSource()->insertItem(parent, node, -1);
+        return node;
+    }
+
+    KTree *feed(const QString &uri, KTree *parent = nullptr, const QString &title = QStringLiteral("feed"))
+    {
+        auto *node = new KTree(QVariantMap{{MVTree::RdfUri, uri}, {MVTree::BaseTitle, title}});
+        mOutline->dataSource()->insertItem(parent, node, -1);
+        return node;
+    }
+
+    void select(const QList<KTree *> &nodes)
+    {
+        QItemSelectionModel *selection = mViewer->outlineView()->selectionModel();
+        selection->clearSelection();
+        for (KTree *node : nodes)
+            selection->select(mOutline->dataSource()->indexOfItem(node),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    QModelIndex indexOf(KTree *node) { return mOutline->dataSource()->indexOfItem(node); }
+
+    bool waitForPass()
+    {
+        return QTest::qWaitFor([this] { return mViewer->syndrill()->isDone(); }, 60000);
+    }
+
+    std::unique_ptr<RSSViewer> mViewer;
+    ViewerOutline *mOutline = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> mTester;
+    QStringList mAlerts;
+};
+
+} // namespace
+
+TEST_F(ViewerOutlineTest, UnreadCountsFollowLoadsMovesAndReadsElsewhere)
+{
+    KTree *a = folder("A");
+    KTree *b = folder("B");
+    KTree *feedA = feed("http://a.test/feed", a);
+    KTree *feedB = feed("http://b.test/feed", b);
+    storeEntries("http://a.test/feed", 5, 2);
+    storeEntries("http://b.test/feed", 3);
+    KTree *root = mOutline->tree();
+
+    const struct {
+        const char *step;
+        std::function<void()> run;
+        int a, feedA, b, root;
+    } steps[] = {
+        {"recount", [&] { mViewer->updateAllReadStatus(); }, 5, 5, 3, 8},
+        {"prepare A for a load", [&] { mOutline->prepareToLoadRSS(a); }, 0, 0, 3, 3},
+        {"recount again", [&] { mViewer->updateAllReadStatus(); }, 5, 5, 3, 8},
+        {"move the feed into B",
+         [&] {
+             std::unique_ptr<QMimeData> drag(mOutline->dataSource()->writeItems({feedA}));
+             ASSERT_TRUE(mOutline->dataSource()->acceptDrop(KDraggingInfo(drag.get(), Qt::MoveAction), b, -1));
+             feedA = b->childAtIndex(1);
+         },
+         0, 5, 8, 8},
+        {"two entries read elsewhere",
+         [&] {
+             markRead("http://a.test/feed#0");
+             markRead("http://a.test/feed#1");
+             mViewer->updateAllReadStatus();
+         },
+         0, 3, 6, 6},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        step.run();
+        EXPECT_EQ(Count(a), step.a);
+        EXPECT_EQ(Count(feedA), step.feedA);
+        EXPECT_EQ(Count(b), step.b);
+        EXPECT_EQ(Count(root), step.root);
+        EXPECT_EQ(mViewer->numberOfUnreadEntries(), step.root);
+    }
+    EXPECT_EQ(Count(feedB), 3);
+    EXPECT_EQ(mViewer->window()->windowTitle(), "Mivora (6)");
+    // The move wrote the tree file, with the feed in B.
+    MVTreeFile::ReadResult written = MVTreeFile::read(mOutline->treeFilePath());
+    ASSERT_TRUE(written.tree);
+    EXPECT_EQ(written.tree->childAtIndex(1)->childCount(), 2);
+}
+
+TEST_F(ViewerOutlineTest, SelectionShowsTheRowsOfItsFeedsAndLists)
+{
+    KTree *empty = folder("empty");
+    KTree *big = folder("big", nullptr, false);
+    KTree *lone = feed("http://lone.test/");
+    storeEntries("http://lone.test/", 2);
+    for (int i = 0; i < 1500; ++i) {
+        const QString uri = QStringLiteral("http://big.test/%1").arg(i);
+        auto *node = new KTree(QVariantMap{{MVTree::RdfUri, uri}});
+        big->appendChild(node);
+    }
+    mOutline->dataSource()->setTree(mOutline->tree());
+    {
+        DatabaseTool *store = DatabaseTool::defaultDatabase();
+        DatabaseTool::Transaction transaction(store);
+        for (int i = 0; i < 1500; ++i) {
+            const QString uri = QStringLiteral("http://big.test/%1").arg(i);
+            const FakeEntry entry = makeEntry(uri + "#0", QDateTime::currentDateTime());
+            store->setEntry(&entry, uri);
+        }
+        ASSERT_TRUE(transaction.commit());
+    }
+    MVSmartList::setListObj(std::make_unique<RowsList>(QList<QVariantMap>{{{"entry.link", "found"}}}),
+                            QStringLiteral("rows-list"));
+    auto searchNode = std::make_unique<KTree>(QVariantMap{{MVTree::SmartList, "rows-list"}});
+    KTree *search = searchNode.get();
+    mOutline->dataSource()->insertItem(nullptr, searchNode.release(), 0);
+    MVTree::setTreeObject(lone, static_cast<int>(FeedLoadError), MVTree::Loading);
+    mViewer->setCIs3Pane(true);
+    MVEntryPanesPlaceholder *panes = mViewer->entryPanesPlaceholder();
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+
+    const int queries = store->queriesPerformed();
+    select({empty});
+    EXPECT_TRUE(panes->entryArray().isEmpty());
+    EXPECT_EQ(store->queriesPerformed(), queries);
+
+    select({search, lone});
+    EXPECT_EQ(Links(panes->entryArray()), (QStringList{"found", "http://lone.test/#0", "http://lone.test/#1"}));
+    EXPECT_EQ(MVTree::treeObjectForKey(lone, MVTree::Loading).toInt(), FeedLoadIdle);
+
+    select({big});
+    EXPECT_EQ(panes->entryArray().size(), 1500);
+
+    // Two panes: the page gets the rows.
+    mViewer->setCIs3Pane(false);
+    select({lone});
+    EXPECT_TRUE(panes->entryArray().isEmpty());
+    EXPECT_EQ(panes->entries().size(), 2);
+}
+
+TEST_F(ViewerOutlineTest, AddFeedPlacesRefusesAndLoads)
+{
+    KTree *open = folder("open", nullptr, true);
+    KTree *closed = folder("closed", nullptr, false);
+    KTree *inOpen = feed(url("/feed.xml"), open, "see " + url("/x") + " in the title");
+    mViewer->outlineView()->expand(indexOf(open));
+
+    // Beginnings of other feeds' URLs and URLs in titles are new feeds.
+    const struct {
+        const char *name;
+        KTree *selected;
+        QString url;
+        KTree *parent;
+        int index;
+    } placements[] = {
+        {"a feed selected", inOpen, url("/feed"), open, 1},
+        {"an expanded folder selected", open, url("/x"), open, 2},
+        {"a collapsed folder selected", closed, url("/y"), mOutline->tree(), 2},
+        {"nothing selected", nullptr, url("/z"), mOutline->tree(), 3},
+    };
+    for (const auto &c : placements) {
+        SCOPED_TRACE(c.name);
+        select(c.selected ? QList<KTree *>{c.selected} : QList<KTree *>{});
+        ASSERT_TRUE(mOutline->addFeed(c.url));
+        ASSERT_LT(c.index, c.parent->childCount());
+        KTree *added = c.parent->childAtIndex(c.index);
+        EXPECT_EQ(MVTree::treeObjectForKey(added, MVTree::RdfUri).toString(), c.url);
+        EXPECT_EQ(Title(added), "untitled");
+        EXPECT_NE(MVTree::treeObjectForKey(added, MVTree::Loading).toInt(), FeedLoadIdle);
+    }
+    EXPECT_TRUE(mAlerts.isEmpty());
+    ASSERT_TRUE(waitForPass());
+
+    EXPECT_FALSE(mOutline->addFeed(url("/feed.xml")));
+    EXPECT_FALSE(mOutline->addFeed("file:///etc/passwd"));
+    EXPECT_EQ(mAlerts, (QStringList{"The RSS feed exists!", "Invalid URI"}));
+    // The tree file holds what was added.
+    MVTreeFile::ReadResult written = MVTreeFile::read(mOutline->treeFilePath());
+    ASSERT_TRUE(written.tree);
+    EXPECT_EQ(written.tree->allLeafCount(), 5);
+}
+
+TEST_F(ViewerOutlineTest, LoadingTheTreeFindsTheSearchNodeAndExpandsFolders)
+{
+    const QString path = mData.filePath("tree.plist");
+    const auto writeTree = [&](const std::function<void(KTree &)> &fill) {
+        KTree root;
+        root.setEmptyChild(true);
+        fill(root);
+        ASSERT_TRUE(MVTreeFile::write(&root, path));
+    };
+    const auto addNode = [](KTree *parent, const QVariantMap &dictionary, bool isFolder) {
+        auto *node = new KTree(dictionary);
+        node->setEmptyChild(isFolder);
+        parent->appendChild(node);
+        return node;
+    };
+
+    writeTree([&](KTree &root) {
+        KTree *open = addNode(&root, {{"base_title", "open"}, {"expanded", true}}, true);
+        addNode(open, {{"rdf_uri", "http://shown.test/"}, {"base_title", "shown"}}, false);
+        KTree *closed = addNode(&root, {{"base_title", "closed"}, {"expanded", false}}, true);
+        addNode(closed, {{"rdf_uri", "http://hidden.test/"}, {"base_title", "hidden"}}, false);
+    });
+    ASSERT_TRUE(mOutline->loadTreeDataFromFile(path));
+    KTree *root = mOutline->tree();
+    ASSERT_EQ(root->childCount(), 3);
+    EXPECT_EQ(mOutline->searchNode(), root->childAtIndex(2));
+    EXPECT_EQ(Title(root->childAtIndex(2)), "Search Result");
+    EXPECT_TRUE(mViewer->outlineView()->isExpanded(indexOf(root->childAtIndex(0))));
+    EXPECT_FALSE(mViewer->outlineView()->isExpanded(indexOf(root->childAtIndex(1))));
+    EXPECT_EQ(mOutline->treeItemIndexWithURI("http://shown.test/"), 1);
+    EXPECT_EQ(mOutline->treeItemIndexWithURI("http://hidden.test/"), -1);
+    EXPECT_FALSE(mOutline->selectItemWithURI("http://hidden.test/"));
+    EXPECT_TRUE(mOutline->selectItemWithURI("http://shown.test/"));
+    EXPECT_EQ(mOutline->selectedURIs(), QStringList{"http://shown.test/"});
+
+    // A folder the user named like the search node, before it, is taken.
+    writeTree([&](KTree &root) {
+        addNode(&root, {{"base_title", "Search Result"}}, true);
+        addNode(&root, {{"rdf_uri", "http://x.test/"}}, false);
+        addNode(&root, {{"base_title", "Search Result"}}, false);
+    });
+    ASSERT_TRUE(mOutline->loadTreeDataFromFile(path));
+    root = mOutline->tree();
+    ASSERT_EQ(root->childCount(), 3);
+    EXPECT_EQ(mOutline->searchNode(), root->childAtIndex(0));
+    EXPECT_FALSE(MVTree::treeObjectForKey(root->childAtIndex(2), MVTree::SmartList).isValid());
+}
+
+TEST_F(ViewerOutlineTest, DeletingAFolderWhileItsFeedsLoad)
+{
+    UserDefaults::standard().setValue(cMaxConnection, 0);
+    ServedFeed held;
+    held.hang = true;
+    KTree *doomed = folder("doomed");
+    QList<KTree *> feeds;
+    for (int i = 0; i < 3; ++i) {
+        serve(QStringLiteral("/held%1").arg(i), held);
+        feeds << feed(url(QStringLiteral("/held%1").arg(i)), doomed);
+    }
+    KTree *kept = feed("http://kept.test/");
+    storeEntries("http://kept.test/", 4);
+    storeEntries(url("/held0"), 2);
+    mViewer->updateAllReadStatus();
+    ASSERT_EQ(Count(mOutline->tree()), 6);
+
+    ASSERT_TRUE(mOutline->doLoadTreeRSS({doomed}));
+    EXPECT_EQ(MVTree::treeObjectForKey(feeds[0], MVTree::Loading).toInt(), FeedLoadLoading);
+    EXPECT_EQ(MVTree::treeObjectForKey(feeds[2], MVTree::Loading).toInt(), FeedLoadWaiting);
+    mOutline->deleteFeed(doomed);
+
+    ASSERT_TRUE(waitForPass());
+    EXPECT_EQ(mOutline->tree()->children(), QList<KTree *>{kept});
+    EXPECT_EQ(Count(kept), 4);
+    EXPECT_EQ(Count(mOutline->tree()), 4);
+    EXPECT_TRUE(storedLinks("/held0").isEmpty());
+    // A later pass is not disturbed by the dropped transfers.
+    serve("/later", ServedFeed{200, 200, {}, rss("later", "l", 2), 0, -1, false});
+    KTree *later = feed(url("/later"));
+    ASSERT_TRUE(mOutline->doLoadTreeRSS({later}));
+    ASSERT_TRUE(waitForPass());
+    EXPECT_EQ(Count(later), 2);
+    EXPECT_EQ(Count(mOutline->tree()), 6);
+}
+
+TEST_F(ViewerOutlineTest, DroppedURLsBecomeFeedsThatLoad)
+{
+    serve("/dropped", ServedFeed{200, 200, {}, rss("dropped", "d", 3), 0, -1, false});
+    KTree *target = folder("target");
+    QMimeData drop;
+    drop.setData("text/uri-list", (url("/dropped") + "\r\nfile:///etc/passwd\r\n").toUtf8());
+    ASSERT_TRUE(mOutline->dataSource()->acceptDrop(KDraggingInfo(&drop, Qt::CopyAction), target, -1));
+    ASSERT_EQ(target->childCount(), 1);
+    KTree *added = target->childAtIndex(0);
+    EXPECT_EQ(MVTree::treeObjectForKey(added, MVTree::RdfUri).toString(), url("/dropped"));
+    ASSERT_TRUE(waitForPass());
+    EXPECT_EQ(Title(added), "dropped");
+    EXPECT_EQ(Count(added), 3);
+    EXPECT_EQ(Count(mOutline->tree()), 3);
+}
+
+TEST_F(ViewerOutlineTest, ContextMenuSelectsTheRowAndFillsTheCopyMenu)
+{
+    QMenu menu;
+    QAction *copy = menu.addAction("Copy to Pasteboard");
+    storeEntries("http://menu.test/", 1);
+    RSSViewer viewer;
+    ViewerOutline *outline = viewer.viewerOutline();
+    viewer.setMenuManager(nullptr, &menu);
+    outline->awakeFromNib();
+    ASSERT_TRUE(copy->menu());
+    auto *node = new KTree(QVariantMap{{MVTree::RdfUri, "http://menu.test/"}, {MVTree::BaseTitle, "menu"}});
+    outline->dataSource()->insertItem(nullptr, node, -1);
+    auto *other = new KTree(QVariantMap{{MVTree::BaseTitle, "folder"}});
+    other->setEmptyChild(true);
+    outline->dataSource()->insertItem(nullptr, other, -1);
+    viewer.window()->show();
+    MVOutlineView *view = viewer.outlineView();
+    view->selectionModel()->select(outline->dataSource()->indexOfItem(other),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QRect row = view->visualRect(outline->dataSource()->indexOfItem(node));
+    EXPECT_EQ(view->menuForEvent(row.center()), &menu);
+    EXPECT_EQ(outline->selectedItems(), QList<KTree *>{node});
+    const QList<QAction *> items = copy->menu()->actions();
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_TRUE(items[0]->isEnabled());
+    EXPECT_EQ(items[0]->data().toString(), "http://menu.test/");
+}
