@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "f_display.h"
 #include "f_image_png.h"
 #include "f_surface.h"
+#include "f_text.h"
 #include "f_window.h"
+#include "g_app.h"
 #include "g_game.h"
 #include "g_hole.h"
 #include "hole_test_data.h"
@@ -380,6 +383,46 @@ TEST_F(HoleRender, TheViewShowsTheCupAndTheBall)
         }
         EXPECT_EQ(x, c.x);
         EXPECT_EQ(y, c.y);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A sheet that cannot serve the map is a damaged resource: the program ends
+// with the message naming it, never with an assertion.
+TEST_F(HoleRender, ADamagedSheetEndsTheProgramNamingIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<unsigned char> grey(static_cast<size_t>(424) * 424 * 3, 0x80);
+    std::vector<unsigned char> small(static_cast<size_t>(424) * 424 * 4, 0x80);
+    const struct
+    {
+        const char* what;
+        std::string png;
+    } cases[] = {
+        {"no alpha plane", png_writer::EncodeRgb(424, 424, grey)},
+        {"too narrow for column c of row 1", png_writer::EncodeRgba(424, 424, small)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string map = folder.Write("map.txt", "3\nsheet.png\n5\n0,0,0\n0,0,0,0\n"
+                                                        "00a 00b 00a 00a 00a\n00a 00a 00a 00a 00a\n"
+                                                        "00a 00a 00a 00a 00a\n00a 00a 00a 00a 01c\n"
+                                                        "00a 00a 00a 00a 00a\n");
+        const std::string sheet = folder.Write("sheet.png", c.png);
+        EXPECT_EXIT(
+            {
+                f_text::SetLookup(g_app::LookupText);
+                g_hole hole(display, g_hole_character_boy, g_hole_ball_normal, nullptr);
+                if (hole.ReadTxt(map.c_str()) != f_resource_ok)
+                    std::exit(7);
+                std::snprintf(hole.tileSheetName, sizeof hole.tileSheetName, "%s", sheet.c_str());
+                hole.Show();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1), "sheet.png is corrupted");
     }
 }
 
