@@ -6,6 +6,7 @@
 #include "f_display.h"
 #include "f_surface.h"
 #include "f_window.h"
+#include "g_3dsprite.h"
 #include "g_game.h"
 #include "g_hole.h"
 #include "hole_test_data.h"
@@ -33,6 +34,8 @@ protected:
     {
         delete root;
         g_hole::Cleanup();
+        // The decoded textures are kept for the run; empty the cache after each test.
+        g_3dsprite::Cleanup();
         g_game::_lpDisplay = savedDisplay;
     }
 
