@@ -193,12 +193,16 @@ f_resource_result g_3dsprite::ReadTexture(const char* name, uint32_t texture)
         }
     }
     if (!image) {
-        if (LeavesTheResources(file))
+        if (LeavesTheResources(file)) {
+            failedTexture = file;
             return f_resource_not_found;
+        }
         f_image_png png(display, f_surface_format_24_bgr);
         const f_resource_result r = png.Read(file.c_str());
-        if (r != f_resource_ok)
+        if (r != f_resource_ok) {
+            failedTexture = file;
             return r;
+        }
         ReorderForGL(png.GetSurface(), png.GetWidth(), png.GetHeight());
         image = new f_image(png);
         _lCachedTextures.AddToTail(new g_3dsprite_texture(file.c_str(), image));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "f_glcontext.h"
 #include "f_list.h"
@@ -31,6 +32,8 @@ public:
     // Uploads the textures of every listed scene into this sprite's
     // context; stops at the first that cannot be read and returns its code.
     f_resource_result ReadTextures();
+    // The texture file whose reading failed last (empty when none has).
+    const char* GetFailedTexture() const { return failedTexture.c_str(); }
     // Sets the variant of slot 0 (hair), 1 (skin) or 2 (outfit); once the
     // textures are read, a change uploads that slot's textures again.
     void SetDynTextureId(int slot, int id);
@@ -56,4 +59,5 @@ private:
     f_glcontext* context;
     bool texturesRead = false;
     int variants[3] = {1, 1, 1};
+    std::string failedTexture;
 };

@@ -65,6 +65,12 @@ public:
     // Course pars.
     static void ReadPars(const char* pattern);
     static void CreateRandomCourse();
+    // Fixes the random course's generator (otherwise seeded from the clock
+    // at the first random course).
+    static void SeedRandom(unsigned int seed);
+    // The view origin that shows the cup and the ball; moving the map window there.
+    static void ComputeHoleOrigin(int& x, int& y);
+    static void SetHoleOrigin(int x, int y);
 
     // Play screens, strokes, score sheets and score publishing.
     static void Play(const char* pattern, int hole, g_hole_character character, g_hole_ball ball);
@@ -203,6 +209,9 @@ private:
     static void HandleEditorChoice(unsigned int command);
     // The map name pattern of a course: 0 A, 2 C, any other B.
     static const char* CoursePattern(int course);
+    // The par of hole n of the pattern's course, 0 when its map fails.
+    static int ReadPar(const char* pattern, int hole);
+    static bool _bRandomSeeded;
     static void StartHole();
     static void SlideSoundButtonOut();
     static bool IsPlaying() { return _nPhase >= 10 && _nPhase <= 15; }

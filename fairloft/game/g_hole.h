@@ -1,9 +1,19 @@
 #pragma once
 
+#include <cstdint>
+
+#include "f_list.h"
 #include "f_object.h"
+#include "f_resource_result.h"
+#include "g_hole_anim.h"
+#include "g_hole_sprite.h"
 #include "g_settings_platform.h"
 
 class f_display;
+class f_image;
+class f_scene;
+class f_surface;
+class f_window;
 
 enum g_hole_character
 {
@@ -18,29 +28,119 @@ enum g_hole_ball
     g_hole_ball_heavy = 2,
 };
 
-// One hole on screen. The maps are not read and nothing is drawn yet: the
-// controller holds no hole, and these are the operations it calls on one.
+// One hole: its map, the pre-drawn isometric picture of it in a map window,
+// and the player and ball sprites on top of that picture.
 class g_hole : public f_object
 {
 public:
+    static constexpr int kCellWorld = 1060;   // world units per cell side
+    static constexpr int kLevelWorld = 159;   // world units per height level
+    static constexpr int kSquare = 212;       // pixels of a tile's graphics
+    static constexpr int kMinCells = 5;
+    static constexpr int kMaxCells = 30;
+    static constexpr int kMaxParValue = 99;
+    static constexpr long kMaxMapBytes = 65536;
+    static constexpr int kScratchWidth = 636;
+    static constexpr int kScratchHeight = 318;
+    static constexpr unsigned int kKeyRgb = 0xFF00FF;
+
     g_hole(f_display* display, g_hole_character character, g_hole_ball ball, g_hole_charsettings* settings);
-    ~g_hole() override = default;
+    ~g_hole() override;
 
     // Frees the models shared by every hole; called at shutdown.
     static void Cleanup();
 
+    // The map reader: 0, the open or read result, 103 without memory, or 107
+    // for a map that breaks the format or a range.
+    f_resource_result ReadTxt(const char* name);
+    // Just after the first "\n" at or after p; null when the buffer's size
+    // bytes end first.
+    static char* FindNextLine(void* buffer, char* p, unsigned long size);
+
+    void Show();
     void Hide();
+    void GetPlayerPosition(int& x, int& y);
+    void GetBallPosition(int& x, int& y);
+    void GetHolePosition(int& x, int& y);
+
+    void ScanInitial();
+    void RenderInitial();
+    void RenderSquare(int x, int y);
+    void RenderMaskedSquare(int x, int y);
+    void GetTileGraphics(int cx, int cy, int& x, int& y);
+    void RenderPlayerAndBall();
+    void RenderSprite(g_hole_sprite* sprite);
+    void GetSpriteSpan(g_hole_sprite* sprite, int& left, int& top, int& right, int& bottom);
+    void ObscureFromAlpha(g_hole_sprite* sprite, int shift, int tx, int ty, int angMin, int angMax);
+    bool FindHole(int& cx, int& cy);
+    static float CompensateAngle(float a);
+
     void SetAngle(int angle);
     void SetVelocity(int velocity);
     void BeginStroke();
-    void GetHolePosition(int& x, int& y);
-    void GetBallPosition(int& x, int& y);
 
+    static bool ExecTileAnim(void* anim, int steps);
+    static bool ExecAngleSelection(void* hole, int steps);
     static bool ExecBallMovement(void* hole, int steps);
 
-private:
+    // The cell under picture point (px, py) of this hole's picture.
+    void PictureToCell(int px, int py, int& cx, int& cy) const;
+    // The anchor of a cell's square in the picture.
+    void CellToPicture(int cx, int cy, int& px, int& py) const;
+
+    uint32_t GetTile(int cx, int cy) const { return tiles[cy][cx]; }
+    static int TileRow(uint32_t t) { return static_cast<int>(t >> 28); }
+    static int TileColumn(uint32_t t) { return static_cast<int>((t >> 24) & 0xF); }
+    static int TileLevel(uint32_t t) { return static_cast<int>((t >> 22) & 3); }
+    static int TileFrame(uint32_t t) { return static_cast<int>((t >> 18) & 0xF); }
+
+    // Display and character.
     f_display* display;
     g_hole_character character;
     g_hole_ball ball;
-    g_hole_charsettings* settings;
+    g_hole_charsettings* charSettings;
+
+    // Read from the map.
+    int par = -1;
+    char tileSheetName[1024];
+    int exitX = 0, exitY = 0, exitZ = 0;
+    int exitCellX = 0, exitCellY = 0;
+    int exitDirection = -1;
+
+    // The picture.
+    f_image* tileSheet = nullptr;
+    f_image* bases = nullptr;
+    f_window* mapWindow = nullptr;
+    int cells = 0;
+    int mapWidth = 0, mapHeight = 0;
+    int originX = 0, originY = 0;
+    f_surface* scratch = nullptr;
+    f_list<g_hole_anim> anims;
+
+    g_hole_sprite player = {};
+    g_hole_sprite ballSprite = {};
+
+    int aimingAllowed = 1;
+    int ballMerged = 0;
+    int angle = 90;
+    int velocity = 100;
+    int lastAppliedAngle = -1;
+    double lastSlopeDirection = -1;
+    int lastNotification = -1;
+
+    int cupX = -1, cupY = -1;
+
+    uint32_t tiles[kMaxCells][kMaxCells] = {};
+
+    static f_scene* _lpScenePlayer;
+    static f_scene* _lpSceneBall;
+    static f_scene* _lpSceneArrow;
+
+private:
+    f_resource_result ParseMap(char* buffer, unsigned long size);
+    void DrawTeeMat(int x, int y);
+    void LoadModels();
+    void CreateSprites();
+    void CheckSheet();
+    void RenderFootprintSquares(g_hole_sprite* sprite);
 };

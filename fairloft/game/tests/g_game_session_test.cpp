@@ -15,6 +15,7 @@
 #include "f_window_edit.h"
 #include "f_window_image.h"
 #include "game_driver.h"
+#include "hole_test_data.h"
 #include "g_game.h"
 #include "g_settings.h"
 #include "title_script.h"
@@ -82,8 +83,8 @@ TEST_F(Settings, ASessionsChoicesAreSavedAndShownByTheNextGame)
     EXPECT_TRUE(d.ScriptDone());
 }
 
-// Both ways to a hole fade the title out (phase 4) and, since no map is
-// read yet, come back to the title.
+// Both ways to a hole fade the title out (phase 4), read the course's pars
+// and, since holes are not played yet, come back to the title.
 TEST(Controller, StartingAHoleFadesTheTitleOutAndReturnsToTheTitle)
 {
     // The suite also runs the program itself, so no session fixture here.
@@ -128,8 +129,11 @@ TEST(Controller, StartingAHoleFadesTheTitleOutAndReturnsToTheTitle)
         WaitForTitle(d);
         d.Do([] {
             EXPECT_EQ(g_game::_nCourseIndex, 0);
+            // The pars of course A, read from its maps when the hole started.
+            const std::vector<int> pars = hole_test_data::DesignedPars("course-a.txt");
+            ASSERT_EQ(pars.size(), 18u);
             for (int i = 0; i < 18; i++) {
-                EXPECT_EQ(g_game::_nHolePar[i], 0);
+                EXPECT_EQ(g_game::_nHolePar[i], pars[i]) << "hole " << i + 1;
                 EXPECT_EQ(g_game::_nHoleStrokes[i], 0);
             }
             EXPECT_EQ(g_game::_lpCurHole, nullptr);

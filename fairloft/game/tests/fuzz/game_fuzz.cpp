@@ -1,6 +1,7 @@
-// Seeded, bounded mutation run over the game's reader of outside bytes: the
-// settings file ("settings"), read from a temporary home folder. Built with
-// AddressSanitizer and UndefinedBehaviorSanitizer.
+// Seeded, bounded mutation runs over the game's readers of outside bytes:
+// the settings file ("settings"), read from a temporary home folder, and the
+// hole maps ("holemap"), read as a loose file and as a member of an archive.
+// Built with AddressSanitizer and UndefinedBehaviorSanitizer.
 //
 // game_fuzz <target> [seed] [inputs] [seconds]
 
@@ -8,10 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "MutationRun.h"
+#include "f_resource.h"
+#include "f_resource_archive.h"
+#include "g_hole.h"
 #include "g_settings.h"
+#include "tar_writer.h"
 
 namespace {
 
@@ -69,12 +75,118 @@ Bytes Record()
     return out;
 }
 
+std::string gFolder;
+
+// Reads the map as a loose file and as an archive member; both must agree,
+// and a map read whole must hold fields within their ranges.
+bool ReadHoleMap(const Bytes& input)
+{
+    const std::string loose = gFolder + "/map.txt";
+    FILE* f = std::fopen(loose.c_str(), "wb");
+    if (!f) {
+        std::perror(loose.c_str());
+        std::exit(1);
+    }
+    std::fwrite(input.data(), 1, input.size(), f);
+    std::fclose(f);
+    g_hole a(nullptr, g_hole_character_boy, g_hole_ball_normal, nullptr);
+    const f_resource_result ra = a.ReadTxt(loose.c_str());
+
+    const std::string tar = gFolder + "/maps.tar";
+    if (!tar_writer::Write(tar, {{"fuzzed-map.txt", input}})) {
+        std::fprintf(stderr, "game_fuzz: cannot write %s\n", tar.c_str());
+        std::exit(1);
+    }
+    if (f_resource::AddArchive(tar.c_str()) != f_resource_ok) {
+        std::fprintf(stderr, "game_fuzz: the archive was not taken\n");
+        std::abort();
+    }
+    g_hole b(nullptr, g_hole_character_boy, g_hole_ball_normal, nullptr);
+    const f_resource_result rb = b.ReadTxt("fuzzed-map.txt");
+    f_resource* archive = f_resource::_lArchives.GetTail();
+    f_resource::_lArchives.Remove(archive);
+    delete archive;
+
+    if (ra != rb) {
+        std::fprintf(stderr, "game.fuzz.holemap: loose %d, archived %d\n", ra, rb);
+        std::abort();
+    }
+    if (ra != f_resource_ok && ra != f_resource_bad_format) {
+        std::fprintf(stderr, "game.fuzz.holemap: result %d\n", ra);
+        std::abort();
+    }
+    if (ra == f_resource_ok) {
+        bool sound = a.par >= 1 && a.par <= 99 && a.cells >= 5 && a.cells <= 30 && a.angle >= 0 && a.angle < 360 &&
+                     a.tileSheetName[0] && std::memchr(a.tileSheetName, '\0', sizeof a.tileSheetName);
+        for (int y = 0; y < a.cells && sound; y++)
+            for (int x = 0; x < a.cells && sound; x++)
+                sound = g_hole::TileRow(a.GetTile(x, y)) <= 3;
+        if (!sound) {
+            std::fprintf(stderr, "game.fuzz.holemap: a field out of its range\n");
+            std::abort();
+        }
+    }
+    return true;
+}
+
+// The generated maps, read from the game's archive.
+std::vector<Bytes> GeneratedMaps()
+{
+    std::vector<Bytes> maps;
+    if (f_resource::AddArchive(FAIRLOFT_DATA_ORB) != f_resource_ok)
+        return maps;
+    for (const char* pattern : {"hole%d.txt", "holeb%d.txt", "holec%d.txt"})
+        for (int n = 1; n <= 18; n++) {
+            char name[32];
+            std::snprintf(name, sizeof name, pattern, n);
+            f_resource r;
+            if (r.Open(name, f_resource_mode_read) != f_resource_ok || r.GetLength() <= 0)
+                continue;
+            Bytes bytes(static_cast<size_t>(r.GetLength()), '\0');
+            if (r.Read(bytes.data(), bytes.size()) == f_resource_ok)
+                maps.push_back(bytes);
+        }
+    f_resource* archive = f_resource::_lArchives.GetTail();
+    f_resource::_lArchives.Remove(archive);
+    delete archive;
+    return maps;
+}
+
+int RunHoleMaps(int argc, char** argv)
+{
+    char folder[] = "/tmp/game-fuzz-maps-XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
+    gFolder = folder;
+    testkit::MutationRun run;
+    run.name = "game.fuzz.holemap";
+    run.regressFolder = std::string(GAME_FUZZ_REGRESS) + "/holemap";
+    run.maxSeconds = 20;
+    run.maxInputs = 5000;
+    run.maxSize = 80 * 1024;
+    run.seeds = GeneratedMaps();
+    if (run.seeds.size() != 54) {
+        std::fprintf(stderr, "game_fuzz: %zu generated maps found, 54 expected\n", run.seeds.size());
+        return 1;
+    }
+    run.tokens = {"\n", " ", ",", "-", "2147483648", "-2147483649", "99999999999", "30", "31", "4", "100", "..",
+                  "/", "9", "q", "P", std::string(1, '\0'), std::string(1100, 's'), "00a ", "04a"};
+    run.target = ReadHoleMap;
+    const int result = testkit::runMutation(run, argc, argv);
+    std::remove((gFolder + "/map.txt").c_str());
+    std::remove((gFolder + "/maps.tar").c_str());
+    rmdir(folder);
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "holemap") == 0)
+        return RunHoleMaps(argc - 2, argv + 2);
     if (argc < 2 || std::strcmp(argv[1], "settings") != 0) {
-        std::fprintf(stderr, "usage: game_fuzz settings [seed] [inputs] [seconds]\n");
+        std::fprintf(stderr, "usage: game_fuzz settings|holemap [seed] [inputs] [seconds]\n");
         return 2;
     }
     char home[] = "/tmp/game-fuzz-XXXXXX";

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The generated game data for the hole tests.
+namespace hole_test_data
+{
+// Registers the generated archive once for the test program.
+void UseArchive();
+std::string DataDir();
+} // namespace hole_test_data
+
+class f_surface;
+
+namespace hole_test_data
+{
+// Writes the part (x, y, w, h) of a surface as "<screenshots>/<name>",
+// clipped to the surface.
+// The pars of a course's hole designs, in hole order.
+std::vector<int> DesignedPars(const std::string& course);
+void SaveShot(f_surface* surface, const std::string& name, int x, int y, int w, int h);
+} // namespace hole_test_data
