@@ -570,6 +570,8 @@ TEST_F(OutlineCommandsTest, DeletingAFolderRemovesItsFeedsEntriesAndCachedFiles)
 
 TEST_F(OutlineCommandsTest, MarkAllAsReadOpenWebPageXMLSourceAndInfo)
 {
+    // The outline's own rule; in two-pane mode the page marks what it shows.
+    mViewer->setCIs3Pane(true);
     KTree *loading = folder("Loading");
     KTree *idle = feed("http://idle.test/feed", loading, "idle");
     KTree *ready = feed("http://ready.test/feed", nullptr, "ready");
