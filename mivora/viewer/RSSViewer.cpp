@@ -7,6 +7,7 @@
 #include "EntryPanes.h"
 #include "KeyViewLoop.h"
 #include "MVEntryPanesPlaceholder.h"
+#include "MVEntryModel.h"
 #include "MVFavicon.h"
 #include "MVHtmlView.h"
 #include "MVOutlineView.h"
@@ -200,6 +201,11 @@ void RSSViewer::setMenuManager(QObject *flags, QMenu *outlineMenu, QMenu *column
     oToolbar->setMenuFlags(flags);
     delete oColumnManager;
     oColumnManager = new ColumnManager(oTableView, columnsMenu, this);
+    oColumnManager->setColumns({{QStringLiteral("title"), MVEntryModel::Title, 60},
+                                {QStringLiteral("icon"), MVEntryModel::Icon, 16},
+                                {QStringLiteral("flag"), MVEntryModel::Flag, 16},
+                                {QStringLiteral("date"), MVEntryModel::Date, 60},
+                                {QStringLiteral("feed_title"), MVEntryModel::FeedTitle, 60}});
     oColumnManager->awakeFromNib();
 }
 
