@@ -164,6 +164,7 @@ public:
 
 private:
     void setSearchNode();
+    void syncDidEnd();
     void alert(const QString &message);
     void redraw(KTree *node);
 
@@ -188,4 +189,8 @@ private:
     bool mSelecting = false;
     bool mInRecount = false;
     bool mAwoken = false;
+    // Loads asked for while a synchronisation runs start when it ends.
+    bool mSyncRunning = false;
+    bool mPendingLoadAll = false;
+    QStringList mPendingLoads;
 };
