@@ -294,7 +294,8 @@ void AppMain::mvNetworkDidSynchronizeAll(SyncResult result)
             mViewer->reloadTreeDataFromFile(SupportFolder::filePath(kDownloadedTree));
             mViewer->writeTreeData();
         }
-        if (mViewer && UserDefaultBoolForKey(cReloadLaunch))
+        // A quit that waited for this run reloads nothing.
+        if (mViewer && UserDefaultBoolForKey(cReloadLaunch) && !mTerminated)
             mViewer->reloadAll();
         // A link that came during the launch-time synchronisation.
         if (!mFeedURI.isEmpty())

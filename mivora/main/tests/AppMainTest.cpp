@@ -447,8 +447,9 @@ TEST_F(AppMainTest, QuitStopsWaitingForASynchronisationThatNeverEnds)
 TEST_F(AppMainTest, QuitDuringARunWaitsForItAndCancelsItAtTheCap)
 {
     // During the launch-time run: quit waits for its end, then runs the
-    // quit-time one.
+    // quit-time one; the reload at launch is not started any more.
     configureSync();
+    UserDefaults::standard().setValue(cReloadLaunch, true);
     mHoldRuns = true;
     AppMain app;
     useFakes(app, SyncResult::Done);
@@ -463,6 +464,7 @@ TEST_F(AppMainTest, QuitDuringARunWaitsForItAndCancelsItAtTheCap)
     EXPECT_EQ(mJournal.count("synchronizeAll"), 2);
     EXPECT_EQ(mJournal.count("synchronized"), 2);
     EXPECT_FALSE(mJournal.contains("cancel sync"));
+    EXPECT_FALSE(mJournal.contains("reloadAll"));
 
     // A run from the menu that outlasts the cap is cancelled before the
     // components go, and no quit-time run follows.
