@@ -18,12 +18,16 @@
 // MVRSSDidReloadNotification           none
 // MVUserDefaultsDidChangeNotification  the changed user-defaults key
 // MVPasswordDidChangeNotification      any
+// MVSyncWillStartNotification          none (a synchronisation starts)
+// MVSyncDidEndNotification             none (it ended; the store is free again)
 inline const QString MVMenuActionNotification = QStringLiteral("MVMenuActionNotification");
 inline const QString MVFeedSchemePostedNotification = QStringLiteral("MVFeedSchemePostedNotification");
 inline const QString MVRSSWillReloadNotification = QStringLiteral("MVRSSWillReloadNotification");
 inline const QString MVRSSDidReloadNotification = QStringLiteral("MVRSSDidReloadNotification");
 inline const QString MVUserDefaultsDidChangeNotification = QStringLiteral("MVUserDefaultsDidChangeNotification");
 inline const QString MVPasswordDidChangeNotification = QStringLiteral("MVPasswordDidChangeNotification");
+inline const QString MVSyncWillStartNotification = QStringLiteral("MVSyncWillStartNotification");
+inline const QString MVSyncDidEndNotification = QStringLiteral("MVSyncDidEndNotification");
 
 inline const QString MVNotificationObjectKey = QStringLiteral("object");
 

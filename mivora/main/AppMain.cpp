@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -191,7 +192,7 @@ void AppMain::applicationWillTerminate()
         return;
     mTerminated = true;
 
-    if (mLaunched && syncAtLaunchAndQuit() && mNetwork)
+    if (mNetwork)
         waitForQuitSync();
     // Transfers still running would call back into components about to go.
     NotificationCenter::defaultCenter().post(KCurlCancelTransferNotification);
@@ -201,23 +202,40 @@ void AppMain::applicationWillTerminate()
         mStore->close();
 }
 
-void AppMain::waitForQuitSync()
+bool AppMain::waitUntil(const std::function<bool()> &done, QDeadlineTimer deadline)
 {
-    mNetwork->synchronizeAll(this);
-    if (mState == QuitSyncEnded)
-        return;
+    if (done())
+        return true;
     QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &AppMain::stateChanged, &loop, [&loop](int state) {
-        if (state == QuitSyncEnded)
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
             loop.quit();
     });
-    limit.start(mQuitSyncLimitMs);
+    poll.start(20);
     loop.exec();
-    if (mState != QuitSyncEnded)
-        Log::write("Quit did not wait longer for the synchronisation (%d ms)", mQuitSyncLimitMs);
+    return done();
+}
+
+void AppMain::waitForQuitSync()
+{
+    // One cap for the whole quit: the run under way (the launch-time one or
+    // one from the menu) ends first, then the quit-time one runs. What is
+    // still running at the cap is cancelled.
+    QDeadlineTimer deadline(mQuitSyncLimitMs);
+    bool ended = waitUntil([this] { return !mNetwork->isSynchronizing(); }, deadline);
+    if (ended && mLaunched && syncAtLaunchAndQuit()) {
+        mNetwork->synchronizeAll(this);
+        ended = waitUntil([this] { return mState == QuitSyncEnded; }, deadline);
+    }
+    if (ended)
+        return;
+    Log::write("Quit did not wait longer for the synchronisation (%d ms)", mQuitSyncLimitMs);
+    if (!mNetwork->isSynchronizing())
+        return;
+    // A cancelled transfer ends at once and a merge after its current row.
+    mNetwork->cancelSynchronization();
+    waitUntil([this] { return !mNetwork->isSynchronizing(); }, QDeadlineTimer(std::min(mQuitSyncLimitMs, kCancelGraceMs)));
 }
 
 void AppMain::releaseComponents()
@@ -278,7 +296,8 @@ void AppMain::mvNetworkDidSynchronizeAll(SyncResult result)
             mViewer->reloadTreeDataFromFile(SupportFolder::filePath(kDownloadedTree));
             mViewer->writeTreeData();
         }
-        if (mViewer && UserDefaultBoolForKey(cReloadLaunch))
+        // A quit that waited for this run reloads nothing.
+        if (mViewer && UserDefaultBoolForKey(cReloadLaunch) && !mTerminated)
             mViewer->reloadAll();
         // A link that came during the launch-time synchronisation.
         if (!mFeedURI.isEmpty())

@@ -5,6 +5,7 @@
 #include "MivoraComponent.h"
 #include "NotificationCenter.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -38,6 +39,8 @@ public:
 
     // How long quit waits at most for the quit-time synchronisation.
     static constexpr int defaultQuitSyncLimitMs = 60000;
+    // How long quit waits at most for a cancelled synchronisation to end.
+    static constexpr int kCancelGraceMs = 5000;
 
     explicit AppMain(QObject *parent = nullptr);
     ~AppMain() override;
@@ -84,6 +87,8 @@ private:
     void setState(int state);
     bool syncAtLaunchAndQuit() const;
     void waitForQuitSync();
+    // Runs the event loop until done() or the deadline; done()'s last answer.
+    static bool waitUntil(const std::function<bool()> &done, QDeadlineTimer deadline);
     void releaseComponents();
     void showStoreAlert(const QString &reason);
 

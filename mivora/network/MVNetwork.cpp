@@ -137,6 +137,7 @@ void MVNetwork::synchronizeAll(MVNetworkDelegate *delegate)
     if (mHost)
         mHost->showProgressPanel();
     mSyncing = true;
+    NotificationCenter::defaultCenter().post(MVSyncWillStartNotification);
     // The run keeps the credentials it started with.
     mTransfer = DotMacTransfer::create(TreeSync::filename(), mUserName, mPassword);
     mStep = std::make_unique<TreeSync>(mTransfer.get(), mHost ? mHost->progressPanel() : nullptr, mHost);
@@ -183,7 +184,8 @@ void MVNetwork::cancelSynchronization()
 
 void MVNetwork::endRun(SyncResult code)
 {
-    mSyncing = false;
+    if (std::exchange(mSyncing, false))
+        NotificationCenter::defaultCenter().post(MVSyncDidEndNotification);
     MVNetworkDelegate *delegate = std::exchange(mDelegate, nullptr);
     callDidSynchronizeDelegate(delegate, code);
 }

@@ -159,6 +159,8 @@ void ViewerOutline::awakeFromNib()
                        NSOutlineViewSelectionDidChangeNotification);
     center.addObserver(this, [this](const Notification &n) { outlineMenuAction(n); }, MVMenuActionNotification);
     center.addObserver(this, [this](const Notification &n) { feedSchemePosted(n); }, MVFeedSchemePostedNotification);
+    center.addObserver(this, [this](const Notification &) { mSyncRunning = true; }, MVSyncWillStartNotification);
+    center.addObserver(this, [this](const Notification &) { syncDidEnd(); }, MVSyncDidEndNotification);
 
     if (oSyndrill) {
         oSyndrill->setDelegate(this);
@@ -284,6 +286,10 @@ bool ViewerOutline::isItemExpanded(const KTree *node) const
 
 void ViewerOutline::loadAllRSS()
 {
+    if (mSyncRunning) {
+        mPendingLoadAll = true;
+        return;
+    }
     if (!doLoadTreeRSS(mTree->children()))
         return;
     if (oRSSMain)
@@ -296,6 +302,14 @@ bool ViewerOutline::doLoadTreeRSS(const QList<KTree *> &nodes)
     qsizetype feeds = 0;
     for (KTree *node : nodes)
         feeds += FeedsOf(node).size();
+    if (mSyncRunning) {
+        // The store belongs to the synchronisation until it ends; the feeds
+        // are kept by address, as the run may bring another tree.
+        for (KTree *node : nodes)
+            for (KTree *feed : FeedsOf(node))
+                mPendingLoads << MVTree::treeObjectForKey(feed, MVTree::RdfUri).toString();
+        return false;
+    }
     for (KTree *node : nodes)
         prepareToLoadRSS(node);
     if (feeds == 0)
@@ -313,6 +327,22 @@ bool ViewerOutline::doLoadTreeRSS(const QList<KTree *> &nodes)
     if (oSyndrill)
         oSyndrill->loadRSS(nodes);
     return true;
+}
+
+void ViewerOutline::syncDidEnd()
+{
+    mSyncRunning = false;
+    const QStringList pending = std::exchange(mPendingLoads, {});
+    if (std::exchange(mPendingLoadAll, false)) {
+        loadAllRSS();
+        return;
+    }
+    QList<KTree *> nodes;
+    for (const QString &uri : pending)
+        if (KTree *node = treeWithURI(uri); node && !nodes.contains(node))
+            nodes << node;
+    if (!nodes.isEmpty())
+        doLoadTreeRSS(nodes);
 }
 
 void ViewerOutline::prepareToLoadRSS(KTree *node)

@@ -218,6 +218,7 @@ public:
 
 private:
     void setSearchNode();
+    void syncDidEnd();
     void alert(const QString &message);
     void openWebPage(bool background);
     void beep();
@@ -251,4 +252,8 @@ private:
     OpenURLFunction mOpenURL;
     std::function<void()> mBeep;
     QPointer<MVXMLSourcePanel> mXMLPanel;
+    // Loads asked for while a synchronisation runs start when it ends.
+    bool mSyncRunning = false;
+    bool mPendingLoadAll = false;
+    QStringList mPendingLoads;
 };

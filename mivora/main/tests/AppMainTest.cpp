@@ -76,7 +76,9 @@ public:
 };
 
 // Reports the end of a synchronisation from the event loop with a fixed
-// result, or never when there is none.
+// result, or never when there is none. A held run ends only when the test
+// (or a cancel, with 2) ends it; a second request while one runs gets 3 at
+// once, as from the real component.
 class FakeNetwork : public FakeComponent, public Network {
 public:
     FakeNetwork(QString name, Journal &journal, std::optional<SyncResult> result)
@@ -86,16 +88,37 @@ public:
     void synchronizeAll(MVNetworkDelegate *delegate) override
     {
         mJournal << "synchronizeAll";
+        if (mDelegate) {
+            if (delegate)
+                delegate->mvNetworkDidSynchronizeAll(SyncResult::NothingDone);
+            return;
+        }
         if (!mResult || !delegate)
             return;
-        QTimer::singleShot(0, this, [this, delegate] {
-            mJournal << "synchronized";
-            delegate->mvNetworkDidSynchronizeAll(*mResult);
-        });
+        mDelegate = delegate;
+        if (!hold)
+            QTimer::singleShot(0, this, [this] { finish(*mResult); });
     }
+    bool isSynchronizing() const override { return mDelegate != nullptr; }
+    void cancelSynchronization() override
+    {
+        mJournal << "cancel sync";
+        if (mDelegate)
+            finish(SyncResult::MergeCancelled);
+    }
+    void finish(SyncResult result)
+    {
+        if (MVNetworkDelegate *delegate = std::exchange(mDelegate, nullptr)) {
+            mJournal << "synchronized";
+            delegate->mvNetworkDidSynchronizeAll(result);
+        }
+    }
+
+    bool hold = false;
 
 private:
     std::optional<SyncResult> mResult;
+    MVNetworkDelegate *mDelegate = nullptr;
 };
 
 // Stands for the subscription outline: takes the links AppMain posts.
@@ -167,7 +190,12 @@ protected:
             [this] { return std::make_unique<FakeOutline>("outline", mJournal); },
             [this] { return std::make_unique<FakePreferences>("preferences", mJournal); },
             [this] { return std::make_unique<FakeViewer>("viewer", mJournal); },
-            [this, syncResult] { return std::make_unique<FakeNetwork>("network", mJournal, syncResult); },
+            [this, syncResult] {
+                auto network = std::make_unique<FakeNetwork>("network", mJournal, syncResult);
+                mNetwork = network.get();
+                network->hold = mHoldRuns;
+                return network;
+            },
         });
     }
 
@@ -181,6 +209,8 @@ protected:
     QByteArray mOldData;
     QObject mObserver;
     Journal mJournal;
+    FakeNetwork *mNetwork = nullptr;
+    bool mHoldRuns = false;
 };
 
 Journal Relative(const QStringList &paths, const QString &base)
@@ -412,6 +442,50 @@ TEST_F(AppMainTest, QuitStopsWaitingForASynchronisationThatNeverEnds)
     EXPECT_EQ(mJournal.first(), "synchronizeAll");
     EXPECT_EQ(mJournal.last(), "close store");
     EXPECT_TRUE(mJournal.contains("finalize outline"));
+}
+
+TEST_F(AppMainTest, QuitDuringARunWaitsForItAndCancelsItAtTheCap)
+{
+    // During the launch-time run: quit waits for its end, then runs the
+    // quit-time one; the reload at launch is not started any more.
+    configureSync();
+    UserDefaults::standard().setValue(cReloadLaunch, true);
+    mHoldRuns = true;
+    AppMain app;
+    useFakes(app, SyncResult::Done);
+    app.setQuitSyncLimit(20000);
+    app.applicationWillFinishLaunching();
+    app.applicationDidFinishLaunching();
+    ASSERT_TRUE(mNetwork->isSynchronizing());
+    mNetwork->hold = false;
+    QTimer::singleShot(0, mNetwork, [this] { mNetwork->finish(SyncResult::Done); });
+    app.applicationWillTerminate();
+    EXPECT_EQ(app.state(), AppMain::QuitSyncEnded);
+    EXPECT_EQ(mJournal.count("synchronizeAll"), 2);
+    EXPECT_EQ(mJournal.count("synchronized"), 2);
+    EXPECT_FALSE(mJournal.contains("cancel sync"));
+    EXPECT_FALSE(mJournal.contains("reloadAll"));
+
+    // A run from the menu that outlasts the cap is cancelled before the
+    // components go, and no quit-time run follows.
+    UserDefaults::standard().setValue(cSyncLaunch, false);
+    mJournal.clear();
+    AppMain menu;
+    useFakes(menu, SyncResult::Done);
+    menu.setQuitSyncLimit(50);
+    menu.applicationWillFinishLaunching();
+    menu.applicationDidFinishLaunching();
+    struct : MVNetworkDelegate {
+        void mvNetworkDidSynchronizeAll(SyncResult result) override { results << int(result); }
+        QList<int> results;
+    } requester;
+    mNetwork->synchronizeAll(&requester);
+    menu.applicationWillTerminate();
+    EXPECT_EQ(requester.results, QList<int>{2});
+    const qsizetype cancelled = mJournal.indexOf("cancel sync");
+    ASSERT_GE(cancelled, 0);
+    EXPECT_LT(cancelled, mJournal.indexOf("finalize network"));
+    EXPECT_EQ(mJournal.count("synchronizeAll"), 1);
 }
 
 TEST_F(AppMainTest, TheLastUpdateItemShowsWhenAReloadStarted)

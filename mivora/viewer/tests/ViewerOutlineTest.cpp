@@ -18,6 +18,7 @@
 #include "MivoraKeys.h"
 #include "OPMLAnalyzer.h"
 #include "PropertyList.h"
+#include "MivoraNotifications.h"
 #include "RSSViewer.h"
 #include "TreeInfo.h"
 #include "UserDefaults.h"
@@ -404,6 +405,41 @@ TEST_F(ViewerOutlineTest, DroppedURLsBecomeFeedsThatLoad)
     EXPECT_EQ(Title(added), "dropped");
     EXPECT_EQ(Count(added), 3);
     EXPECT_EQ(Count(mOutline->tree()), 3);
+}
+
+TEST_F(ViewerOutlineTest, LoadsAskedForDuringASynchronisationStartWhenItEnds)
+{
+    serve("/kept", ServedFeed{200, 200, {}, rss("kept", "k", 1), 0, -1, false});
+    serve("/linked", ServedFeed{200, 200, {}, rss("linked", "l", 2), 0, -1, false});
+    serve("/dropped", ServedFeed{200, 200, {}, rss("dropped", "d", 3), 0, -1, false});
+    KTree *kept = feed(url("/kept"));
+
+    // A link and a drop: the feeds are added, and only they load at the end.
+    NotificationCenter::defaultCenter().post(MVSyncWillStartNotification);
+    PostMVNotification(MVFeedSchemePostedNotification, nullptr, url("/linked"));
+    QMimeData drop;
+    drop.setData("text/uri-list", url("/dropped").toUtf8());
+    ASSERT_TRUE(mOutline->dataSource()->acceptDrop(KDraggingInfo(&drop, Qt::CopyAction), nullptr, -1));
+    ASSERT_EQ(mOutline->tree()->childCount(), 3);
+    KTree *linked = mOutline->tree()->childAtIndex(1);
+    KTree *dropped = mOutline->tree()->childAtIndex(2);
+    for (KTree *node : {linked, dropped})
+        EXPECT_EQ(MVTree::treeObjectForKey(node, MVTree::Loading).toInt(), FeedLoadIdle);
+    QTest::qWait(0);
+    EXPECT_TRUE(storedLinks("/linked").isEmpty());
+    NotificationCenter::defaultCenter().post(MVSyncDidEndNotification);
+    ASSERT_TRUE(waitForPass());
+    EXPECT_EQ(Count(linked), 2);
+    EXPECT_EQ(Count(dropped), 3);
+    EXPECT_EQ(Count(kept), 0);
+
+    // The timer's reload of every feed: held, then run whole.
+    NotificationCenter::defaultCenter().post(MVSyncWillStartNotification);
+    mOutline->loadAllRSS();
+    EXPECT_EQ(MVTree::treeObjectForKey(kept, MVTree::Loading).toInt(), FeedLoadIdle);
+    NotificationCenter::defaultCenter().post(MVSyncDidEndNotification);
+    ASSERT_TRUE(waitForPass());
+    EXPECT_EQ(Count(kept), 1);
 }
 
 TEST_F(ViewerOutlineTest, ContextMenuSelectsTheRowAndFillsTheCopyMenu)
