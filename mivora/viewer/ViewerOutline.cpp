@@ -5,6 +5,7 @@
 #include "KTree.h"
 #include "MVEntryPanes.h"
 #include "MVFeedInfo.h"
+#include "MVSmartList.h"
 #include "MVOutlineDataSource.h"
 #include "MVOutlineIconCell.h"
 #include "MVOutlineView.h"
@@ -132,6 +133,19 @@ ViewerOutline::~ViewerOutline()
     delete mCopyPBMenu.data();
 }
 
+void ViewerOutline::giveCellItsLookups(MVOutlineIconCell *cell)
+{
+    cell->setFeedIconLookup([](const QString &rdfUri) { return MVFeedInfo::defaultMVFeedInfo().iconForURI(rdfUri); });
+    cell->setSmartListLookup([](const QString &listId, QString *keyword, qsizetype *rows) {
+        MVSmartList *list = MVSmartList::listObjForID(listId);
+        if (!list)
+            return false;
+        *keyword = list->keyword();
+        *rows = list->getList().size();
+        return true;
+    });
+}
+
 void ViewerOutline::awakeFromNib()
 {
     if (mAwoken)
@@ -139,6 +153,7 @@ void ViewerOutline::awakeFromNib()
     mAwoken = true;
     // The title cell draws the icon at the row's height.
     auto *cell = new MVOutlineIconCell(oOutline);
+    giveCellItsLookups(cell);
     const int rowHeight = std::max(18, QFontMetrics(oOutline->font()).height() + 4);
     cell->setIconSize(QSizeF(rowHeight, rowHeight));
     oOutline->setItemDelegateForColumn(0, cell);

@@ -27,6 +27,7 @@
 #include <vector>
 
 class KTree;
+class MVOutlineIconCell;
 class MVEntryPanes;
 class MVOutlineDataSource;
 class MVOutlineView;
@@ -137,6 +138,8 @@ public:
     // after any other selected node, else at the end of the top level.
     KTree *addTree(std::unique_ptr<KTree> node);
     static std::unique_ptr<KTree> createUntitledItemWithURI(const QString &url);
+    // Gives an outline cell the feed icons and smart lists it draws.
+    static void giveCellItsLookups(MVOutlineIconCell *cell);
     void feedSchemePosted(const Notification &notification);
     // Removes the node, its stored feeds and their counts; the loader
     // forgets it first.

@@ -1,7 +1,5 @@
 #include "MVOutlineIconCell.h"
 
-#include "MVFeedInfo.h"
-#include "MVSmartList.h"
 #include "MVTree.h"
 
 #include <QApplication>
@@ -90,7 +88,7 @@ QIcon MVOutlineIconCell::createIcon(const QVariantMap &node) const
         }
     }
     if (node.contains(MVTree::RdfUri))
-        return MVFeedInfo::defaultMVFeedInfo().iconForURI(node.value(MVTree::RdfUri).toString());
+        return mFeedIcon ? mFeedIcon(node.value(MVTree::RdfUri).toString()) : image(QStringLiteral("default_favicon"));
     if (node.contains(MVTree::SmartList))
         return image(QStringLiteral("search"));
     return image(QStringLiteral("folder"));
@@ -115,11 +113,12 @@ MVOutlineIconCell::Title MVOutlineIconCell::createTitle(const QVariantMap &node,
     const QVariant loading = node.value(MVTree::Loading);
     const int state = loading.toInt();
     if (node.contains(MVTree::SmartList)) {
-        MVSmartList *list = MVSmartList::listObjForID(node.value(MVTree::SmartList).toString());
-        const QString keyword = list ? list->keyword() : QString();
-        title.text = keyword.isEmpty()
+        QString keyword;
+        qsizetype rows = 0;
+        const bool known = mSmartList && mSmartList(node.value(MVTree::SmartList).toString(), &keyword, &rows);
+        title.text = !known || keyword.isEmpty()
             ? text
-            : QStringLiteral("%1 (%2 : %3)").arg(text, keyword, QString::number(list->getList().size()));
+            : QStringLiteral("%1 (%2 : %3)").arg(text, keyword, QString::number(rows));
     } else if (!loading.isValid() || state == 0 || state == kError) {
         const int count = node.value(MVTree::UnreadCount).toInt();
         if (count > 0) {

@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QVariantMap>
 
+#include <functional>
+
 // Draws a node of the subscription outline: an icon for a folder, a feed's
 // site, the search list or a feed's loading state, then the title with the
 // unread count in bold, grey while the feed loads, the search keyword and
@@ -35,4 +37,17 @@ public:
 
     // The shared images, by base name ("folder", "feed_update", ...).
     static QIcon image(const QString &name);
+
+    // What the cell asks of the reader, which sits above it: a feed's site
+    // icon, and a smart list's keyword and number of rows (false for a list
+    // it does not know). Without them a feed shows the default icon and the
+    // search node its plain title.
+    using FeedIconLookup = std::function<QIcon(const QString &rdfUri)>;
+    using SmartListLookup = std::function<bool(const QString &listId, QString *keyword, qsizetype *rows)>;
+    void setFeedIconLookup(FeedIconLookup lookup) { mFeedIcon = std::move(lookup); }
+    void setSmartListLookup(SmartListLookup lookup) { mSmartList = std::move(lookup); }
+
+private:
+    FeedIconLookup mFeedIcon;
+    SmartListLookup mSmartList;
 };

@@ -1,5 +1,6 @@
 #include "MVOutlineIconCell.h"
 #include "MVSmartList.h"
+#include "ViewerOutline.h"
 #include "MVTableFlagHeaderCell.h"
 #include "MVTableIconCell.h"
 #include "MVTableIconHeaderCell.h"
@@ -75,6 +76,7 @@ QImage IconImage(const QIcon &icon)
 TEST(MVOutlineIconCell, IconsTitlesAndColours)
 {
     MVOutlineIconCell cell;
+    ViewerOutline::giveCellItsLookups(&cell);
     auto list = std::make_unique<KeywordList>();
     KeywordList *searched = list.get();
     searched->mKeyword = QStringLiteral("qt");
