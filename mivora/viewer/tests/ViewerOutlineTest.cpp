@@ -733,3 +733,63 @@ TEST_F(OutlineCommandsTest, LoadingATreeWithoutTheSearchNodePutsTheSearchFieldBa
     EXPECT_EQ(mViewer->toolbar()->itemIdentifiers(), (QStringList{"update", "info", "search"}));
     UserDefaults::standard().remove("MivoraViewerToolBar");
 }
+
+TEST_F(ViewerOutlineTest, OutlineKeysPostTheirCommandsAndRightMovesOnOrOpens)
+{
+    KTree *closed = folder("Closed", nullptr, false);
+    feed("http://inside.test/feed", closed);
+    KTree *open = folder("Open");
+    feed("http://open.test/feed", open);
+    KTree *plain = feed("http://plain.test/feed");
+    QList<QUrl> opened;
+    mOutline->setOpenURLFunction([&opened](const QUrl &url, bool) { opened << url; });
+    QList<MenuActionType> codes;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(
+        &observer,
+        [&codes](const Notification &n) {
+            if (const auto code = MenuActionCode(n))
+                codes << *code;
+        },
+        MVMenuActionNotification);
+
+    MVOutlineView *view = mViewer->outlineView();
+    mViewer->setCIs3Pane(true); // the entry table is the next pane
+    mViewer->window()->show();
+    QApplication::setActiveWindow(mViewer->window());
+
+    const struct {
+        const char *name;
+        KTree *node;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<MenuActionType> codes;
+        bool focusLeaves;
+    } cases[] = {
+        {"Return on a feed", plain, Qt::Key_Return, Qt::NoModifier, {MenuAction::OpenWebPage}, false},
+        {"Ctrl+Return on a feed", plain, Qt::Key_Return, Qt::ControlModifier, {MenuAction::OpenWebPageInBackground}, false},
+        {"Return on a folder", open, Qt::Key_Return, Qt::NoModifier, {}, false},
+        {"Space", plain, Qt::Key_Space, Qt::NoModifier, {MenuAction::SelectNextUnread}, false},
+        {"Right on a collapsed folder opens it", closed, Qt::Key_Right, Qt::NoModifier, {}, false},
+        {"Right on an expanded folder moves on", open, Qt::Key_Right, Qt::NoModifier, {}, true},
+        {"Right on a feed moves on", plain, Qt::Key_Right, Qt::NoModifier, {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setFocus();
+        QApplication::processEvents();
+        view->expand(indexOf(open)); // Return on a folder may have closed it
+        select({c.node});
+        codes.clear();
+        const bool wasExpanded = view->isExpanded(indexOf(c.node));
+        QTest::keyClick(view, c.key, c.modifiers);
+        QApplication::processEvents();
+        EXPECT_EQ(std::vector<MenuActionType>(codes.cbegin(), codes.cend()), c.codes);
+        EXPECT_EQ(mViewer->window()->focusWidget() != view, c.focusLeaves);
+        if (c.node == closed) {
+            EXPECT_FALSE(wasExpanded);
+            EXPECT_TRUE(view->isExpanded(indexOf(c.node)));
+        }
+    }
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+}
