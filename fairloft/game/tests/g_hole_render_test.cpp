@@ -87,28 +87,9 @@ uint32_t PixelAt(f_surface* s, int x, int y)
     return bytes == 4 ? v & 0xFFFFFF : v;
 }
 
-class HoleRender : public ::testing::Test
+class HoleRender : public HoleTest
 {
 protected:
-    void SetUp() override
-    {
-        display = test_screen::GetDisplay();
-        hole_test_data::UseArchive();
-        if (!f_window::GetRoot())
-            root = new f_window(display);
-        // The hole reads its images through the controller's reader.
-        savedDisplay = g_game::_lpDisplay;
-        g_game::_lpDisplay = display;
-    }
-    void TearDown() override
-    {
-        delete root;
-        g_hole::Cleanup();
-        // The decoded textures are kept for the run; empty the cache after each test.
-        g_3dsprite::Cleanup();
-        g_game::_lpDisplay = savedDisplay;
-    }
-
     // A hole of n × n flat cells, cell i of tile i + 1 in row-major order
     // (rows 0, 1 and 3 of the sheet), the ball at `ball`.
     std::string FlatMap(int n, int ballX, int ballY)
@@ -136,10 +117,6 @@ protected:
         std::snprintf(hole.tileSheetName, sizeof hole.tileSheetName, "%s", path.c_str());
     }
 
-    f_display* display = nullptr;
-    f_window* root = nullptr;
-    f_display* savedDisplay = nullptr;
-    test_folder folder;
 };
 
 TEST_F(HoleRender, ProjectionAndItsInverse)

@@ -17,28 +17,9 @@ namespace {
 
 // Pictures of generated holes for people to look at: the hole's picture with
 // the sprites over it, as the map window composes them.
-class HoleShots : public ::testing::Test
+class HoleShots : public HoleTest
 {
 protected:
-    void SetUp() override
-    {
-        display = test_screen::GetDisplay();
-        hole_test_data::UseArchive();
-        if (!f_window::GetRoot())
-            root = new f_window(display);
-        // The hole reads its images through the controller's reader.
-        savedDisplay = g_game::_lpDisplay;
-        g_game::_lpDisplay = display;
-    }
-    void TearDown() override
-    {
-        delete root;
-        g_hole::Cleanup();
-        // The decoded textures are kept for the run; empty the cache after each test.
-        g_3dsprite::Cleanup();
-        g_game::_lpDisplay = savedDisplay;
-    }
-
     // The map window's picture with its visible sprite windows drawn over it.
     static f_surface* Compose(g_hole& hole)
     {
@@ -57,10 +38,6 @@ protected:
         g_hole::ExecAngleSelection(&hole, 0);
     }
 
-    f_display* display = nullptr;
-    f_window* root = nullptr;
-    f_display* savedDisplay = nullptr;
-    test_folder folder;
 };
 
 TEST_F(HoleShots, ACourseHoleWithWaterWallsAndTheTee)

@@ -1,5 +1,11 @@
 #include "hole_test_data.h"
 
+#include "f_window.h"
+#include "g_3dsprite.h"
+#include "g_game.h"
+#include "g_hole.h"
+#include "test_screen.h"
+
 #include <gtest/gtest.h>
 
 #include "f_resource.h"
@@ -71,4 +77,24 @@ std::vector<int> hole_test_data::DesignedPars(const std::string& course)
         if (line.rfind("par ", 0) == 0)
             pars.push_back(std::stoi(line.substr(4)));
     return pars;
+}
+
+void HoleTest::SetUp()
+{
+    display = test_screen::GetDisplay();
+    hole_test_data::UseArchive();
+    if (!f_window::GetRoot())
+        root = new f_window(display);
+    // The hole reads its images through the controller's reader.
+    savedDisplay = g_game::_lpDisplay;
+    g_game::_lpDisplay = display;
+}
+
+void HoleTest::TearDown()
+{
+    delete root;
+    g_hole::Cleanup();
+    // The decoded textures are kept for the run; empty the cache after each test.
+    g_3dsprite::Cleanup();
+    g_game::_lpDisplay = savedDisplay;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include "test_files.h"
 
 // The generated game data for the hole tests.
 namespace hole_test_data
@@ -21,3 +24,21 @@ namespace hole_test_data
 std::vector<int> DesignedPars(const std::string& course);
 void SaveShot(f_surface* surface, const std::string& name, int x, int y, int w, int h);
 } // namespace hole_test_data
+
+class f_display;
+class f_window;
+
+// A test over the generated holes: the test screen, the archive, a root
+// window, and the display the hole reads its images through; the hole's and
+// the sprites' caches are emptied after each test.
+class HoleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    f_display* display = nullptr;
+    f_window* root = nullptr;
+    f_display* savedDisplay = nullptr;
+    test_folder folder;
+};
