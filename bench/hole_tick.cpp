@@ -18,6 +18,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "GameBench.h"
 #include "f_display.h"
 #include "f_resource.h"
 #include "f_text.h"
@@ -28,40 +29,23 @@
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using namespace game_bench;
 
 constexpr int kTicks = 720;
-
-double Ms(clock_type::time_point from, clock_type::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string folder = argc > 1 ? argv[1] : "";
-    if (folder.empty()) {
-        const char* env = std::getenv("FAIRLOFT_DATA_DIR");
-        folder = env && *env ? env : FAIRLOFT_BENCH_DATA_DIR;
-    }
-    if (chdir(folder.c_str()) != 0) {
-        std::fprintf(stderr, "hole_tick: cannot enter the data folder %s\n", folder.c_str());
+    if (!StartOnGameData("hole_tick", argc, argv, FAIRLOFT_BENCH_DATA_DIR))
         return 1;
-    }
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
-        std::fprintf(stderr, "hole_tick: %s\n", SDL_GetError());
-        return 1;
-    }
     f_text::SetLookup(g_app::LookupText);
     f_display* display = new f_display("hole_tick", 800, 600);
     display->Show();
     f_window* root = new f_window(display);
     g_game::_lpDisplay = display;
     if (f_resource::AddArchive("data.orb") != f_resource_ok) {
-        std::fprintf(stderr, "hole_tick: no data.orb in %s\n", folder.c_str());
+        std::fprintf(stderr, "hole_tick: no data.orb in the data folder\n");
         return 1;
     }
 
@@ -116,12 +100,12 @@ int main(int argc, char** argv)
     delete display;
     SDL_Quit();
 
-    std::sort(ms.begin(), ms.end());
-    const double median = ms[ms.size() / 2];
+    const TickTimes times = Summarise(ms);
+    const double median = times.median;
     std::printf("hole: %s, %d x %d cells, %d x %d pixels\n", largest.c_str(), cells, cells, cells * 212, cells * 106);
     std::printf("RenderInitial: %.2f ms\n", drawMs);
     std::printf("aiming ticks: %d, median %.3f ms, 95th percentile %.3f ms\n", kTicks, median,
-                ms[ms.size() * 95 / 100]);
+                times.p95);
     std::printf("hole_tick: %.3f ms per aiming tick, %.1f%% of a 20 ms tick\n", median, median / 20 * 100);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "GameBench.h"
 #include "f_display.h"
 #include "f_text.h"
 #include "f_window.h"
@@ -26,37 +27,19 @@
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using namespace game_bench;
 
 constexpr int kTicks = 1000;
 // Enough for the title's entrance to end, so that every tick measured is a
 // plain scrolling tick.
 constexpr int kWarmUpTicks = 100;
 
-double Ms(clock_type::time_point from, clock_type::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string folder = argc > 1 ? argv[1] : "";
-    if (folder.empty()) {
-        const char* env = std::getenv("FAIRLOFT_DATA_DIR");
-        folder = env && *env ? env : FAIRLOFT_BENCH_DATA_DIR;
-    }
-    if (chdir(folder.c_str()) != 0) {
-        std::fprintf(stderr, "title_tick: cannot enter the data folder %s\n", folder.c_str());
+    if (!StartOnGameData("title_tick", argc, argv, FAIRLOFT_BENCH_DATA_DIR))
         return 1;
-    }
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
-        std::fprintf(stderr, "title_tick: %s\n", SDL_GetError());
-        return 1;
-    }
     // The settings are saved on the way out: keep them out of the real home.
     char home[] = "/tmp/title-tick-XXXXXX";
     if (!mkdtemp(home)) {
@@ -84,9 +67,9 @@ int main(int argc, char** argv)
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
 
-    std::sort(ms.begin(), ms.end());
-    const double median = ms[ms.size() / 2];
-    const double p95 = ms[ms.size() * 95 / 100];
+    const TickTimes times = Summarise(ms);
+    const double median = times.median;
+    const double p95 = times.p95;
     std::printf("ticks: %d (after %d to settle the title)\n", kTicks, kWarmUpTicks);
     std::printf("median: %.3f ms per tick\n", median);
     std::printf("95th percentile: %.3f ms per tick\n", p95);
