@@ -27,7 +27,7 @@ Optiloom::Optiloom()
     // Widgets must be gone before the application is; the plug-in itself may
     // outlive it, until the process ends.
     if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Optiloom::closeWindow);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Optiloom::releasePanes);
 }
 
 Optiloom::~Optiloom()
@@ -38,9 +38,18 @@ Optiloom::~Optiloom()
             (void)entry.second.loader.release();
         return;
     }
+    releasePanes();
+}
+
+void Optiloom::releasePanes()
+{
     closeWindow();
     for (auto &entry : mPaneDic)
         entry.second.loader->unload();
+    mPaneDic.clear();
+    mPaneInfoDic.clear();
+    mTabIdentifiers.clear();
+    mToolbarItems.clear();
 }
 
 void Optiloom::closeWindow()

@@ -60,6 +60,9 @@ private:
     void selectToolbarItem(const QString &identifier);
     void centreAndShow();
     void closeWindow();
+    // Closes the window and unloads every pane, while the application that
+    // their objects belong to still exists.
+    void releasePanes();
 
     QPointer<QWidget> oPrefPanel;
     QStackedWidget *oPrefTab = nullptr;
