@@ -77,6 +77,17 @@ RSSViewer::RSSViewer(QObject *parent)
     oToolbar = new MVToolBar(oViewerWindow.get(), this);
     oToolbar->setOutline(oOutlineView);
     oTreeInfo = new TreeInfo(oViewerWindow.get(), this);
+    // "Find" puts the focus in the toolbar's search field, wherever it is.
+    auto *find = new QAction(tr("Find"), oViewerWindow.get());
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    find->setShortcutContext(Qt::WindowShortcut);
+    oViewerWindow->addAction(find);
+    connect(find, &QAction::triggered, this, [this] {
+        if (QLineEdit *field = oToolbar ? oToolbar->searchView() : nullptr) {
+            field->setFocus(Qt::ShortcutFocusReason);
+            field->selectAll();
+        }
+    });
 
     // The saving is switched on before the name, so that naming loads the
     // saved frames once.

@@ -236,8 +236,12 @@ bool ViewerOutline::loadTreeDataFromFile(const QString &path)
 
 void ViewerOutline::setSearchNode()
 {
-    if (!oSearchList)
-        oSearchList = MVSearchList::create();
+    if (!oSearchList) {
+        MVSearchList *list = MVSearchList::create();
+        list->setViewerOutline(this);
+        list->awakeFromNib();
+        oSearchList = list;
+    }
     const QString title = tr("Search Result");
     KTree *node = nullptr;
     for (KTree *child : mTree->children()) {
@@ -260,6 +264,8 @@ void ViewerOutline::setSearchNode()
     }
     MVTree::setTreeObject(node, oSearchList->uuid(), MVTree::SmartList);
     oSearchList->setTree(node);
+    if (auto *search = dynamic_cast<MVSearchList *>(oSearchList); search && oRSSMain && oRSSMain->toolbar())
+        search->setSearchField(oRSSMain->toolbar()->searchView());
 }
 
 KTree *ViewerOutline::searchNode() const
@@ -482,6 +488,18 @@ bool ViewerOutline::selectItemWithURI(const QString &uri)
     oOutline->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     mSelecting = false;
     NotificationCenter::defaultCenter().post(NSOutlineViewSelectionDidChangeNotification, oOutline);
+    return true;
+}
+
+bool ViewerOutline::selectTree(KTree *node)
+{
+    const QModelIndex index = node ? mDataSource->indexOfItem(node) : QModelIndex();
+    if (!index.isValid())
+        return false;
+    mSelecting = true;
+    oOutline->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    oOutline->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    mSelecting = false;
     return true;
 }
 

@@ -125,6 +125,8 @@ public:
     // a collapsed folder.
     int treeItemIndexWithURI(const QString &uri);
     bool selectItemWithURI(const QString &uri);
+    // Selects the node's row alone, telling no one; false when it is not shown.
+    bool selectTree(KTree *node);
     QStringList selectedURIs() const;
     // The nodes of the selected rows in row order.
     QList<KTree *> selectedItems() const;
