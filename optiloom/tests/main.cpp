@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-// Optiloom and its panes run inside a widget application named as the reader, with its
+// Preference panes, and the window that shows them, run inside a widget
+// application named as the reader (Snipvane's tests share this main), with its
 // configuration in a temporary folder, so that no test touches the user's
 // own settings. Test discovery runs this program without the test
 // environment, hence the platform default here.
