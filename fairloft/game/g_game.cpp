@@ -130,14 +130,7 @@ g_game::g_game()
     _szPlayerName[0] = '\0';
     for (f_window*& plane : _lpWndTitlePlane)
         plane = nullptr;
-    for (f_window_button*& bt : _lpWndEditCharHairBt)
-        bt = nullptr;
-    for (f_window_button*& bt : _lpWndEditCharSkinBt)
-        bt = nullptr;
-    for (f_window_button*& bt : _lpWndEditCharOutfitBt)
-        bt = nullptr;
-    for (f_window_button*& bt : _lpWndEditCharBodyBt)
-        bt = nullptr;
+    ForgetEditCharButtons();
     _curCharSettings = {0, 0, 0, 0};
     _charSettings[0] = _charSettings[1] = {1, 1, 1, 1};
 

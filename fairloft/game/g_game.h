@@ -55,6 +55,7 @@ public:
     static void RemSoundButton();
     static void ShowEditChar();
     static void CleanupEditChar();
+    static void ForgetEditCharButtons();
     static bool RotateSprite(void* data, int steps);
     // One text window per line of text, from y down; y ends below the last.
     static void CreateMultilineText(int x, int& y, int w, int gap, f_window* parent, f_font* font,

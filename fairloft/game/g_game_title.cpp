@@ -491,13 +491,10 @@ void g_game::ShowEditChar()
     _lpWndEditCharBg->AnimatePosition(0, -H, 0, 0, 0, 500);
 }
 
-void g_game::CleanupEditChar()
+// The editor's buttons belong to its background window: only the pointers
+// to them are forgotten here.
+void g_game::ForgetEditCharButtons()
 {
-    f_anim::StopAnim(RotateSprite, nullptr);
-    // The sprite window shows the sprite's surface: it goes first.
-    delete _lpWndEditCharBg;
-    _lpWndEditCharBg = nullptr;
-    _lpWndEditCharSpr = nullptr;
     for (f_window_button*& bt : _lpWndEditCharHairBt)
         bt = nullptr;
     for (f_window_button*& bt : _lpWndEditCharSkinBt)
@@ -506,6 +503,16 @@ void g_game::CleanupEditChar()
         bt = nullptr;
     for (f_window_button*& bt : _lpWndEditCharBodyBt)
         bt = nullptr;
+}
+
+void g_game::CleanupEditChar()
+{
+    f_anim::StopAnim(RotateSprite, nullptr);
+    // The sprite window shows the sprite's surface: it goes first.
+    delete _lpWndEditCharBg;
+    _lpWndEditCharBg = nullptr;
+    _lpWndEditCharSpr = nullptr;
+    ForgetEditCharButtons();
     delete _lpSprEditChar;
     _lpSprEditChar = nullptr;
     delete _lpEditCharScenePlayer;
