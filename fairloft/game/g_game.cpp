@@ -7,6 +7,7 @@
 #include "f_debug.h"
 #include "f_display.h"
 #include "f_font.h"
+#include "f_httpclient.h"
 #include "f_image_png.h"
 #include "f_main_platform.h"
 #include "f_resource.h"
@@ -154,6 +155,7 @@ g_game::~g_game()
 {
     CleanupEditChar();
     CleanupEndOfCourse();
+    CancelPublish();
     CleanupPlay();
     CleanupTitle();
     if (_lpSettings) {
@@ -184,6 +186,7 @@ g_game::~g_game()
     DeleteAndNull(_lpDisplay);
     g_hole::Cleanup();
     f_sound_platform::Cleanup();
+    f_httpclient::Cleanup();
 }
 
 void g_game::HandleResourceResult(f_resource_result r, const char* name)
@@ -475,7 +478,7 @@ void g_game::HandleNotification(unsigned int id)
         CleanupPlay();
         ShowTitle();
     } else if (_nPhase == 5 && id == 6) {
-        // The score server's reply: shown by the end-of-course sheet.
+        HandlePublishReply();
     } else if (_nPhase == 6 && id == 1) {
         CleanupEndOfCourse();
         ShowTitle();

@@ -7,12 +7,14 @@
 
 class f_display;
 class f_font;
+class f_httpclient;
 class f_image;
 class f_scene;
 class f_sound;
 class f_window;
 class f_window_button;
 class f_window_edit;
+class f_window_text;
 class f_window_image;
 class g_3dsprite;
 class g_settings;
@@ -166,6 +168,25 @@ public:
     // Windows of the play screens that the controller touches.
     static f_window* _lpWndEndCourseScrollBg;
     static f_window* _lpWndEndCourseTextBg;
+
+    // Score publishing. The status line's text and colour for a request's
+    // result and reply bytes (their length given: a reply has no NUL).
+    struct publish_status
+    {
+        int text;
+        unsigned int colour;
+    };
+    static publish_status GetPublishStatus(int result, const unsigned char* data, unsigned long length);
+    // The reply's notification; nothing without a pending request.
+    static void HandlePublishReply();
+    // Cancels a pending request and deletes its client.
+    static void CancelPublish();
+    // The score server: FAIRLOFT_SCORE_HOST (host or host:port) when set.
+    static const char* GetScoreHost();
+    static f_httpclient* _lpHttpScore;
+    static char _szPublishBody[1024];
+    static f_window_text* _lpWndEndCourseScoreStatus;
+    static f_window_button* _lpWndEndCourseBtPublish;
 
     // Commands the title's and the editor's buttons post.
     enum

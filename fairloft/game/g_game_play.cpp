@@ -122,8 +122,6 @@ void g_game::ShowEndOfCourse() {}
 
 void g_game::CleanupEndOfCourse() {}
 
-void g_game::PublishScore() {}
-
 void g_game::HandleEventPlayAim(f_event, int, int, unsigned int) {}
 
 void g_game::HandleEventDone(f_event, int, int, unsigned int) {}

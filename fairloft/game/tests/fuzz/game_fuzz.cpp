@@ -1,10 +1,13 @@
 // Seeded, bounded mutation runs over the game's readers of outside bytes:
 // the settings file ("settings"), read from a temporary home folder, and the
-// hole maps ("holemap"), read as a loose file and as a member of an archive.
+// hole maps ("holemap"), read as a loose file and as a member of an archive;
+// and the score server's replies ("http"), served by a local server to the
+// HTTP client and handed to the game's reply mapping.
 // Built with AddressSanitizer and UndefinedBehaviorSanitizer.
 //
 // game_fuzz <target> [seed] [inputs] [seconds]
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +15,18 @@
 #include <vector>
 #include <unistd.h>
 
+#include <SDL.h>
+
 #include "MutationRun.h"
+#include "f_display.h"
+#include "f_httpclient.h"
 #include "f_resource.h"
 #include "f_resource_archive.h"
+#include "g_game.h"
 #include "g_hole.h"
 #include "g_settings.h"
 #include "tar_writer.h"
+#include "test_http_server.h"
 
 namespace {
 
@@ -179,14 +188,126 @@ int RunHoleMaps(int argc, char** argv)
     return result;
 }
 
+f_display* gDisplay = nullptr;
+constexpr unsigned long kNotifyReply = 6;
+
+// Takes events until the client's notification; false after a minute (the
+// client gives up after 30 s).
+bool WaitForReply()
+{
+    const Uint32 start = SDL_GetTicks();
+    while (SDL_GetTicks() - start < 60000) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_USEREVENT && e.user.code == 2 &&
+                reinterpret_cast<uintptr_t>(e.user.data1) == kNotifyReply)
+                return true;
+        SDL_Delay(1);
+    }
+    return false;
+}
+
+void Fail(const char* why)
+{
+    std::fprintf(stderr, "game.fuzz.http: %s\n", why);
+    std::abort();
+}
+
+// One exchange as the game makes it: the local server sends the input as the
+// whole reply (status line, headers, body) and closes the connection.
+bool ExchangeReply(const Bytes& input)
+{
+    test_http_server::reply r;
+    r.useRaw = true;
+    r.raw = input;
+    test_http_server server({r});
+    f_httpclient client(gDisplay, kNotifyReply);
+    if (client.Connect(server.GetHost().c_str()) != 0 ||
+        client.Request(f_http_method_post_form, "/fairloft_score.php", "player=P&mode=3") != 0)
+        Fail("the request did not start");
+    if (!WaitForReply())
+        Fail("no notification");
+    unsigned char* data = nullptr;
+    unsigned long length = 12345;
+    const int result = client.GetRequestResult(data, length);
+    if (result != 0 && result != 2)
+        Fail("a result other than 0 or 2 from a server that listens");
+    if (result == 0 ? (!data || length > f_httpclient::kMaxReply) : (data || length != 0))
+        Fail("the reply's bytes do not match the result");
+    // A copy reads every byte, so a buffer shorter than its length shows
+    // under AddressSanitizer.
+    const Bytes copy = data ? Bytes(reinterpret_cast<const char*>(data), length) : Bytes();
+    const g_game::publish_status status = g_game::GetPublishStatus(result, data, length);
+    const bool published = result == 0 && length >= 2 && data[0] == '!' && data[1] == '0';
+    if ((status.text == 93) != published || (status.colour == 0xFFFFFF) != published ||
+        (status.text != 93 && status.text != 95 && status.text != 97 && status.text != 98) ||
+        copy.size() != length)
+        Fail("a status outside the table");
+    delete[] data;
+    client.Disconnect();
+    return true;
+}
+
+std::vector<Bytes> ReplySeeds()
+{
+    auto reply = [](const char* status, const Bytes& body, bool withLength) {
+        Bytes out = std::string("HTTP/1.0 ") + status + "\r\nContent-Type: text/plain\r\n";
+        if (withLength)
+            out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        return out + "\r\n" + body;
+    };
+    const Bytes full(f_httpclient::kMaxReply, '!');
+    const Bytes over(f_httpclient::kMaxReply + 1, '0');
+    return {reply("200 OK", "!0", true),
+            reply("200 OK", "!2", false),
+            reply("201 Created", "!3", true),
+            reply("200 OK", "", true),
+            reply("200 OK", full, true),
+            reply("200 OK", over, true),
+            reply("200 OK", over, false),
+            reply("500 Internal Server Error", "!0", true),
+            reply("302 Found", "!0", true).insert(9, "Location: /elsewhere\r\n"),
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n!0\r\n0\r\n\r\n",
+            reply("200 OK", "!0", true).substr(0, 20),
+            Bytes()};
+}
+
+int RunReplies(int argc, char** argv)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) < 0)
+        return 1;
+    gDisplay = new f_display("fuzz", 64, 64);
+    testkit::MutationRun run;
+    run.name = "game.fuzz.http";
+    run.regressFolder = std::string(GAME_FUZZ_REGRESS) + "/http";
+    run.maxSeconds = 60;
+    run.maxInputs = 300;
+    run.hangMilliseconds = 20000;
+    run.maxSize = f_httpclient::kMaxReply + 1 + 512;
+    run.seeds = ReplySeeds();
+    run.tokens = {"\r\n", "\r\n\r\n", "HTTP/1.1 ", "HTTP/1.0 ", "200 ", "204 ", "299 ", "300 ", "100 Continue\r\n\r\n",
+                  "Content-Length: ", "Content-Length: 99999999999999999999\r\n", "Content-Length: -1\r\n",
+                  "Transfer-Encoding: chunked\r\n", "Content-Encoding: gzip\r\n", "Connection: keep-alive\r\n",
+                  "!0", "!2", "!3", "%s%n", std::string(1, '\0'), std::string(4096, 'h')};
+    run.target = ExchangeReply;
+    const int result = testkit::runMutation(run, argc, argv);
+    f_httpclient::Cleanup();
+    delete gDisplay;
+    SDL_Quit();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "holemap") == 0)
         return RunHoleMaps(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "http") == 0)
+        return RunReplies(argc - 2, argv + 2);
     if (argc < 2 || std::strcmp(argv[1], "settings") != 0) {
-        std::fprintf(stderr, "usage: game_fuzz settings|holemap [seed] [inputs] [seconds]\n");
+        std::fprintf(stderr, "usage: game_fuzz settings|holemap|http [seed] [inputs] [seconds]\n");
         return 2;
     }
     char home[] = "/tmp/game-fuzz-XXXXXX";
