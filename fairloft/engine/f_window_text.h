@@ -25,6 +25,7 @@ public:
     int GetFormattedTextWidth(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     f_font* GetFont() const { return font; }
+    unsigned int GetTextColor() const { return color; }
     const char* GetText() const { return text; }
     short* GetMap() const { return map; }
 
