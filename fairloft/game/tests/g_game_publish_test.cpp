@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "f_display.h"
 #include "f_window_button.h"
 #include "f_window_text.h"
 #include "g_app.h"
@@ -177,6 +178,11 @@ TEST_F(Publishing, TheStatusLineShowsEachReplyInItsColour)
 
     WaitForTitle(d);
     d.Do([] { ShowSheet("Kim"); });
+    // A notification with no request pending (one queued before its
+    // request was abandoned) is ignored.
+    d.Do([] { g_game::_lpDisplay->Notify(6); });
+    d.Settle(5);
+    d.Do([] { EXPECT_STREQ(g_game::_lpWndEndCourseScoreStatus->GetText(), ""); });
     for (const auto& c : cases) {
         const std::string what = c.what;
         d.Do([&, what] {
