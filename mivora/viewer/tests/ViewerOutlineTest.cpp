@@ -793,3 +793,36 @@ TEST_F(ViewerOutlineTest, OutlineKeysPostTheirCommandsAndRightMovesOnOrOpens)
     }
     NotificationCenter::defaultCenter().removeObserver(&observer);
 }
+
+// Find puts the focus in the toolbar's field; Return there shows the results
+// in the outline, which takes the focus so that the arrow keys go on.
+TEST_F(ViewerOutlineTest, FindFocusesTheSearchFieldAndReturnShowsTheResultsInTheOutline)
+{
+    const QString uri = QStringLiteral("http://s.test/feed");
+    feed(uri);
+    storeEntries(uri, 2);
+    {
+        const FakeEntry entry = makeEntry(uri + "#gamma", QDateTime::currentDateTime(), QStringLiteral("Gamma ray"));
+        DatabaseTool::defaultDatabase()->setEntry(&entry, uri);
+    }
+    MVEntryPanesPlaceholder *panes = mViewer->entryPanesPlaceholder();
+    mViewer->setEntryPanes(panes);
+    QLineEdit *field = mViewer->toolbar()->searchView();
+    ASSERT_NE(field, nullptr);
+    MVOutlineView *view = mViewer->outlineView();
+    mViewer->window()->show();
+    QApplication::setActiveWindow(mViewer->window());
+    view->setFocus();
+    QApplication::processEvents();
+
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("gamma"));
+    EXPECT_TRUE(panes->entryArray().isEmpty()); // nothing before Return
+    QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(mOutline->selectedItems(), QList<KTree *>{mOutline->searchNode()});
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(Links(panes->entryArray()), QStringList{uri + "#gamma"});
+    UserDefaults::standard().remove(QStringLiteral("Mivora Search"));
+}
