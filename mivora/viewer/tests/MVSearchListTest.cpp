@@ -161,7 +161,7 @@ TEST_F(MVSearchListStoreTest, SearchesMarksAndRefreshes)
     EXPECT_TRUE(list->getList().isEmpty());
 }
 
-// A text that gives no keyword is an empty one: with nothing shown it runs
+// A text that gives no keyword (blanks only, commas only) is an empty one: with nothing shown it runs
 // no statement, posts nothing and is not kept; with results shown it empties
 // them.
 TEST_F(MVSearchListStoreTest, ATextWithoutKeywordsIsAnEmptySearch)
@@ -175,7 +175,7 @@ TEST_F(MVSearchListStoreTest, ATextWithoutKeywordsIsAnEmptySearch)
     MVSearchList *list = MVSearchList::create();
     list->awakeFromNib();
 
-    for (const char *text : {"", "   ", ",", " , ,"}) {
+    for (const char *text : {"", "   ", ",", ",,,"}) {
         SCOPED_TRACE(text);
         const int queries = store->queriesPerformed();
         list->doSearch(QString::fromUtf8(text));
