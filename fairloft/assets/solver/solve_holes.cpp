@@ -10,7 +10,7 @@
 //           the existing file are kept
 // Environment: FAIRLOFT_DATA_DIR names the generated data (default: the
 // build's). Prints one line per map as it goes; exits with 1 when a hole
-// has no solution within par, and then writes nothing.
+// has no solution within par (its line is then missing from the file).
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,7 +118,41 @@ public:
 
     bool Ready() const { return p.ReadResult() == 0; }
 
-    // The ball's footprint centre and the cup's centre, in world units.
+    // Cells a ball can roll over: not outside, not water.
+    static bool Open(uint32_t tile)
+    {
+        const int row = g_hole::TileRow(tile), column = g_hole::TileColumn(tile);
+        return !(row == 0 && (column == 0 || column == 14)) && row != 2;
+    }
+
+    // Steps from every cell to the cup's, round the obstacles.
+    void MeasureSteps()
+    {
+        g_hole* h = p.Hole();
+        const int n = h->cells;
+        steps.assign(static_cast<size_t>(n * n), 1000);
+        std::vector<std::pair<int, int>> queue = {{h->cupX, h->cupY}};
+        steps[static_cast<size_t>(h->cupY * n + h->cupX)] = 0;
+        for (size_t i = 0; i < queue.size(); i++) {
+            const auto [x, y] = queue[i];
+            const int here = steps[static_cast<size_t>(y * n + x)];
+            const int around[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            for (const auto& a : around) {
+                const int nx = x + a[0], ny = y + a[1];
+                if (nx < 0 || ny < 0 || nx >= n || ny >= n || !Open(h->tiles[ny][nx]))
+                    continue;
+                int& there = steps[static_cast<size_t>(ny * n + nx)];
+                if (there > here + 1) {
+                    there = here + 1;
+                    queue.push_back({nx, ny});
+                }
+            }
+        }
+    }
+
+    // How far the ball is from the cup: the cells to go round the
+    // obstacles first, then the straight distance from the footprint's
+    // centre to the cup's; `angle` is the straight line's direction.
     double DistanceToCup(double& angle)
     {
         g_hole* h = p.Hole();
@@ -126,7 +160,10 @@ public:
         const double by = h->ballSprite.y + (h->ballSprite.span[1] + h->ballSprite.span[3]) / 2.0;
         const double cx = h->cupX * 1060 + 530, cy = h->cupY * 1060 + 530;
         angle = std::atan2(cy - by, cx - bx) * 180 / M_PI;
-        return std::hypot(cx - bx, cy - by);
+        const int x = static_cast<int>(bx) / 1060, y = static_cast<int>(by) / 1060;
+        const int n = h->cells;
+        const int cellSteps = x >= 0 && y >= 0 && x < n && y < n ? steps[static_cast<size_t>(y * n + x)] : 1000;
+        return cellSteps * 3000.0 + std::hypot(cx - bx, cy - by);
     }
 
     // Plays a stroke from a position; true when the stroke ended by itself.
@@ -141,6 +178,7 @@ public:
     bool Solve(std::vector<stroke>& found)
     {
         const position start = p.Save();
+        MeasureSteps();
         // The intended line as the bar can give it.
         {
             std::vector<stroke> line;
@@ -227,6 +265,7 @@ private:
     static constexpr long kBudget = 40000;
     player p;
     const design& d;
+    std::vector<int> steps;
 };
 
 // One worker: solves its share of the maps and writes one line per map to fd.
@@ -343,10 +382,6 @@ int main(int argc, char** argv)
         for (const solution& s : kept)
             if (!lines.count(s.map))
                 lines[s.map] = FormatSolution(s);
-    if (failed) {
-        std::fprintf(stderr, "solve_holes: some holes have no solution; %s is left as it was\n", output.c_str());
-        return 1;
-    }
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     for (const std::string& m : MapNames())
         if (lines.count(m))
@@ -356,5 +391,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("solve_holes: %zu maps written to %s\n", lines.size(), output.c_str());
+    if (failed) {
+        std::fprintf(stderr, "solve_holes: some holes have no solution within par; their lines are missing\n");
+        return 1;
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -233,7 +234,7 @@ std::vector<unsigned long> player::Tick()
     return TakeNotifications();
 }
 
-outcome player::Play(stroke s, int limit)
+outcome player::Play(stroke s, int limit, const std::function<void()>& afterTick)
 {
     outcome o;
     hole->SetAngle(s.angle);
@@ -241,9 +242,14 @@ outcome player::Play(stroke s, int limit)
     Tick();
     hole->BeginStroke();
     while (f_anim::IsRunning(g_hole::ExecBallMovement, hole) && o.ticks < limit) {
-        for (unsigned long n : Tick())
+        const auto start = std::chrono::steady_clock::now();
+        f_window::DispatchEvent(f_event_tick, 0, 0, 20);
+        o.tickMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        for (unsigned long n : TakeNotifications())
             o.notifications.push_back(n);
         o.ticks++;
+        if (afterTick)
+            afterTick();
     }
     if (!o.notifications.empty()) {
         const unsigned long last = o.notifications.back();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ struct outcome
     int ticks = 0;     // ticks until the ball-movement callback ended
     bool ended = false; // the stroke ended with notification 3 or 2
     bool holed = false; // ... with 2
+    double tickMs = 0;  // the time spent in the stroke's ticks
 };
 
 // What carries over from one stroke to the next: enough to try several
@@ -94,7 +96,9 @@ public:
 
     // Aims (one tick, as the game turns the models while aiming), strikes
     // and dispatches ticks until the stroke ends, at most `limit` ticks.
-    outcome Play(stroke s, int limit = g_hole::kMaxStrokeTicks + 10);
+    // `afterTick` runs after each of the stroke's ticks.
+    outcome Play(stroke s, int limit = g_hole::kMaxStrokeTicks + 10,
+                 const std::function<void()>& afterTick = nullptr);
     // Dispatches one tick and returns the notifications it posted.
     std::vector<unsigned long> Tick();
 
