@@ -150,6 +150,41 @@ public:
         }
     }
 
+    // The directions from the ball to the nearest cells one to four steps
+    // nearer the cup.
+    std::vector<int> WaypointAngles()
+    {
+        g_hole* h = p.Hole();
+        const int n = h->cells;
+        const double bx = h->ballSprite.x + (h->ballSprite.span[0] + h->ballSprite.span[2]) / 2.0;
+        const double by = h->ballSprite.y + (h->ballSprite.span[1] + h->ballSprite.span[3]) / 2.0;
+        const int x = static_cast<int>(bx) / 1060, y = static_cast<int>(by) / 1060;
+        if (x < 0 || y < 0 || x >= n || y >= n)
+            return {};
+        const int here = steps[static_cast<size_t>(y * n + x)];
+        std::vector<std::pair<double, int>> cells;
+        for (int cy = 0; cy < n; cy++)
+            for (int cx = 0; cx < n; cx++) {
+                const int s = steps[static_cast<size_t>(cy * n + cx)];
+                if (s >= here || s < here - 4 || s == 0)
+                    continue;
+                const double tx = cx * 1060 + 530 - bx, ty = cy * 1060 + 530 - by;
+                cells.push_back({std::hypot(tx, ty), static_cast<int>(std::lround(std::atan2(ty, tx) * 180 / M_PI))});
+            }
+        std::sort(cells.begin(), cells.end());
+        std::vector<int> angles;
+        for (const auto& c : cells) {
+            bool near = false;
+            for (int a : angles)
+                near |= std::abs(Wrap(a - c.second + 180) - 180) < 4;
+            if (!near)
+                angles.push_back(c.second);
+            if (angles.size() == 6)
+                break;
+        }
+        return angles;
+    }
+
     // How far the ball is from the cup: the cells to go round the
     // obstacles first, then the straight distance from the footprint's
     // centre to the cup's; `angle` is the straight line's direction.
@@ -217,6 +252,11 @@ public:
                 for (int da : {0, 1, -1, 2, -2, 3, -3, 4, -4, 6, -6, 8, -8, 11, -11, 15, -15, 20, -20})
                     for (int k = 1; k <= 31; k++)
                         candidates.push_back({Wrap(c + da), VelocityOfHold(k)});
+                // Round obstacles: toward the nearest cells a few steps nearer the cup.
+                for (int a : WaypointAngles())
+                    for (int da : {0, 2, -2})
+                        for (int k = 1; k <= 31; k++)
+                            candidates.push_back({Wrap(a + da), VelocityOfHold(k)});
                 for (const stroke& s : candidates) {
                     outcome o;
                     if (!Try(n.at, s, o))
@@ -228,7 +268,7 @@ public:
                         return true;
                     }
                     const position at = p.Save();
-                    if (!seen.insert({at.ballX / 40, at.ballY / 40}).second)
+                    if (!seen.insert({at.ballX / 150, at.ballY / 150}).second)
                         continue;
                     double ignored;
                     next.push_back({at, path, DistanceToCup(ignored)});
@@ -262,7 +302,7 @@ public:
 
 private:
     static constexpr size_t kBeam = 8;
-    static constexpr long kBudget = 40000;
+    static constexpr long kBudget = 60000;
     player p;
     const design& d;
     std::vector<int> steps;

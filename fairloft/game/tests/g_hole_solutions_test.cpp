@@ -42,6 +42,45 @@ class HoleSolutions : public HoleTest
 {
 };
 
+TEST(HoleSolutionsFile, LinesAndTheirErrors)
+{
+    std::vector<solution> out;
+    std::string error;
+    ASSERT_TRUE(ParseSolutions("hole1.txt 0123456789abcdef 0:18 359:256\n\nholeb2.txt fedcba9876543210 90:250\n",
+                               out, error))
+        << error;
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].map, "hole1.txt");
+    EXPECT_EQ(out[0].hash, "0123456789abcdef");
+    ASSERT_EQ(out[0].strokes.size(), 2u);
+    EXPECT_EQ(out[0].strokes[1].angle, 359);
+    EXPECT_EQ(out[0].strokes[1].velocity, 256);
+    EXPECT_EQ(FormatSolution(out[1]), "holeb2.txt fedcba9876543210 90:250");
+
+    const char* bad[] = {
+        "hole1.txt 0123456789abcdef 360:18",  // angle out of range
+        "hole1.txt 0123456789abcdef 0:20",    // a velocity the bar never gives
+        "hole1.txt 0123456789abcdef 0:258",   // above the top of the bar
+        "hole1.txt 0123456789abcdef 0:18x",   // trailing text
+        "hole1.txt 0123456789ABCDEF 0:18",    // the hash in capitals
+        "hole1.txt 0123456789abcde 0:18",     // a short hash
+        "hole1.txt 0123456789abcdef",         // no strokes
+    };
+    for (const char* line : bad) {
+        out.clear();
+        EXPECT_FALSE(ParseSolutions(line, out, error)) << line;
+        EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+    }
+    // The bar: 10 + 8k for k = 1..30, 256 at the top.
+    EXPECT_EQ(VelocityOfHold(1), 18);
+    EXPECT_EQ(VelocityOfHold(30), 250);
+    EXPECT_EQ(VelocityOfHold(31), 256);
+    EXPECT_EQ(HoldOfVelocity(250), 30);
+    EXPECT_EQ(HoldOfVelocity(10), 0);
+    EXPECT_EQ(MapHash("abc"), "ba7816bf8f01cfea");
+    EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
 TEST_F(HoleSolutions, EveryStoredSolutionHolesTheBallWithinPar)
 {
     const std::string path = std::string(FAIRLOFT_HOLE_DESIGNS) + "/solutions.txt";
