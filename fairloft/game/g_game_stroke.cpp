@@ -186,6 +186,10 @@ bool g_game::HandleVelocityBar(void*, int)
 
 bool g_game::TimeoutNotice(void*, int)
 {
+    // The quit-course panel holds the game: the notice waits behind it, so
+    // that no score sheet comes in under the panel.
+    if (_lpWndPlayConfirm)
+        return true;
     if (_nNoticeTimeout > 0)
         _nNoticeTimeout--;
     if (_nNoticeTimeout > 0)

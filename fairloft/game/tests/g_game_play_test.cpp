@@ -475,6 +475,23 @@ TEST_F(Play, TheQuitPanelCountsNoStrokeAndLeavesOnlyOnMainMenu)
     EXPECT_EQ(g_game::_lpCurHole, nullptr);
     EXPECT_EQ(g_game::_lpWndPlayConfirm, nullptr);
     EXPECT_EQ(g_game::_lpWndPlayInfoBg, nullptr);
+
+    // The ball holed while the panel is up: the panel holds the notice's
+    // time-out, so that no score sheet comes in under it.
+    StartHole(1);
+    g_game::_nPhase = 11;
+    Click(g_game::_lpWndPlayBtMenu);
+    Rest();
+    Notify(2);
+    ASSERT_EQ(g_game::_nPhase, 12);
+    Tick(200);
+    EXPECT_EQ(g_game::_nPhase, 12);
+    Click(game_driver::FindButton(g_game::_lpWndPlayConfirm, "Play"));
+    Rest();
+    EXPECT_EQ(g_game::_lpWndPlayConfirm, nullptr);
+    Tick(150);
+    Rest();
+    EXPECT_EQ(g_game::_nPhase, 14) << "the notice timed out into the score sheet";
 }
 
 TEST_F(Play, EscapeInPlayLeavesForTheTitle)
