@@ -5,9 +5,13 @@
 #include "EntryInfo.h"
 #include "KTree.h"
 #include "MVTreeFile.h"
+#include "WebPane.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+
+#include <unistd.h>
 
 namespace {
 
@@ -96,4 +100,15 @@ bool ReaderData::generate(const QString &dataHome) const
         leaves[f % leaves.size()]->appendChild(feed);
     }
     return MVTreeFile::write(&root, QDir(support).filePath("MivoraTree.plist"));
+}
+
+void ReaderData::prepareProcess(const QString &home)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(QDir(home).filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(QDir(home).filePath(QStringLiteral("config"))));
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    WebPane::registerScheme();
 }

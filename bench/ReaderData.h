@@ -16,4 +16,9 @@ struct ReaderData {
     bool generate(const QString &dataHome) const;
     // The feed addresses, in tree order.
     QStringList feedAddresses() const;
+
+    // Before the application: an offscreen reader whose data and settings
+    // live in that temporary home, with the web panes' page scheme and no
+    // web engine sandbox as root (it cannot start there).
+    static void prepareProcess(const QString &home);
 };

@@ -12,9 +12,9 @@
 #include "MVTableView.h"
 #include "MenuActionType.h"
 #include "RSSViewer.h"
+#include "ReaderData.h"
 #include "ViewerTable.h"
 #include "ViewerWeb4Pane2.h"
-#include "WebPane.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -31,7 +31,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -98,14 +97,9 @@ double Ms(const QElapsedTimer &timer)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    ReaderData::prepareProcess(home.path());
     QDir().mkpath(home.filePath("data/Mivora"));
-    WebPane::registerScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mivora"));
 

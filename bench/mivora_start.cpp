@@ -13,7 +13,6 @@
 #include "GetProtocol.h"
 #include "ViewerOutline.h"
 
-#include "WebPane.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,20 +22,11 @@
 #include <QTest>
 
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-    // The window's web panes: their page scheme before the application,
-    // and no sandbox for the engine as root.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    WebPane::registerScheme();
+    ReaderData::prepareProcess(home.path());
     QApplication app(argc, argv);
 
     const ReaderData data;

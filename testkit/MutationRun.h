@@ -63,7 +63,10 @@ struct MutationRun {
     std::uint64_t seed = 20240601;
     long maxInputs = 20000;
     long maxSeconds = 30;
-    long hangMilliseconds = 2000;
+    // Well above any input's time on a loaded machine: some targets save
+    // files through fsync, which a busy disk can hold for seconds, while a
+    // real hang never ends.
+    long hangMilliseconds = 10000;
     std::size_t maxSize = 256 * 1024; // mutated inputs are cut to this length
     // Returns false to skip an input without counting it (for inputs that
     // ask for an orderly stop tested elsewhere).

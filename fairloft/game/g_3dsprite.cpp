@@ -229,7 +229,11 @@ void g_3dsprite::Render()
     F_GLClear();
     const float c45 = std::cos(static_cast<float>(M_PI) / 4), s45 = std::sin(static_cast<float>(M_PI) / 4);
     for (f_scene* s = scenes.GetHead(); s; s = scenes.GetNext(s) ? s : nullptr) {
-        F_GLSpriteCamera(1212 * c45 * c45, 1212 * c45 * s45, 1212 * s45, _nClipMode);
+        // The eye sits over the models' -x, +y quarter: seen from there a
+        // model's -x runs to the lower right and its +y to the lower left,
+        // as the hole's world x and y do, so the hole's turns of the player
+        // and the arrow follow the aim on screen.
+        F_GLSpriteCamera(-1212 * c45 * c45, 1212 * c45 * s45, 1212 * s45, _nClipMode);
         f_scene_vector3 min, max, translation, rotation;
         s->GetBoundingBox(min, max);
         s->GetTranslation(translation);

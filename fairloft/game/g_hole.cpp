@@ -78,13 +78,6 @@ void g_hole::SetVelocity(int v)
     velocity = v;
 }
 
-void g_hole::BeginStroke() {}
-
-bool g_hole::ExecBallMovement(void*, int)
-{
-    return false;
-}
-
 char* g_hole::FindNextLine(void* buffer, char* p, unsigned long size)
 {
     char* end = static_cast<char*>(buffer) + size;

@@ -6,6 +6,7 @@
 #include "f_object.h"
 #include "f_resource_result.h"
 #include "g_hole_anim.h"
+#include "g_hole_force.h"
 #include "g_hole_sprite.h"
 #include "g_settings_platform.h"
 
@@ -75,9 +76,38 @@ public:
     bool FindHole(int& cx, int& cy);
     static float CompensateAngle(float a);
 
+    // Notifications the hole posts while a stroke runs.
+    static constexpr unsigned long kNotifyHoled = 2;   // the stroke ended in the cup
+    static constexpr unsigned long kNotifyStopped = 3; // the stroke ended elsewhere
+    static constexpr unsigned long kNotifyWall = 8;
+    static constexpr unsigned long kNotifyWater = 9;
+    static constexpr unsigned long kNotifySand = 10;
+    static constexpr unsigned long kNotifyTunnelIn = 11;
+    static constexpr unsigned long kNotifyTunnelOut = 12;
+    static constexpr unsigned long kNotifyCup = 13;
+    static constexpr unsigned long kNotifyConveyor = 14;
+    // A stroke that has not ended after this many ticks (30 s) ends as if the
+    // ball had stopped where it is: a ball can rest against a wall at the foot
+    // of a slope, pushed into it for ever.
+    static constexpr int kMaxStrokeTicks = 1500;
+
     void SetAngle(int angle);
     void SetVelocity(int velocity);
+    // Strikes the ball with the aim angle and the velocity and starts
+    // ExecBallMovement; the stroke ends with notification 3 or 2.
     void BeginStroke();
+    // Ends the stroke now: places the player at the ball (or hides the holed
+    // ball) and posts 3 (stopped) or 2 (holed).
+    void EndStroke();
+    // One tick of the simulation; true while the ball moves or sinks.
+    bool MoveBall();
+    // Adds the force to the motion as vectors.
+    static void ApplyForce(g_hole_force* motion, g_hole_force* force);
+    // The terrain under the ball sprite (moved down by `shift` pixels) on the
+    // tile whose square has its left edge at tx and its centre line at ty,
+    // in floor mode (angMin -1) or wall mode (facings angMin..angMax).
+    int TestCollision(g_hole_sprite* sprite, int shift, int tx, int ty, int angMin, int angMax, int& total,
+                      int& covered);
 
     static bool ExecTileAnim(void* anim, int steps);
     static bool ExecAngleSelection(void* hole, int steps);
@@ -125,8 +155,21 @@ public:
     int angle = 90;
     int velocity = 100;
     int lastAppliedAngle = -1;
+    g_hole_force motion = {0, 0};
     double lastSlopeDirection = -1;
+    int tunnelCount = 0;     // ticks in a row with more than 24% over a tunnel mouth
+    int cupCount = 0;        // ticks in a row with more than 24% over the cup
+    int wallContact = 0;     // a wall was touched in the previous sub-step
+    int conveyorContact = 0; // a conveyor pushed in the previous tick
+    int tunnelKind = 0;      // 1 after a side-entry mouth (0x3D)
+    int conveyorExits = 0;   // conveyors left during this stroke
+    int tunnelTime = 0;      // ticks left inside a tunnel
+    int holed = 0;
+    int lastDryX = 0, lastDryY = 0, lastDryZ = 0;
+    int sinkTime = 0;        // ticks left of sinking into water, a mouth or the cup
+    int drop = 0;            // height lost per tick after leaving a tunnel
     int lastNotification = -1;
+    int strokeTicks = 0;     // ticks of the running stroke
 
     int cupX = -1, cupY = -1;
 

@@ -1,4 +1,5 @@
 #include "AppMain.h"
+#include "GLDispatch.h"
 #include "InstanceHandoff.h"
 #include "Log.h"
 #include "WebPane.h"
@@ -38,6 +39,8 @@ int main(int argc, char **argv)
         appMain.handleAE(link);
     QTimer::singleShot(0, &appMain, &AppMain::applicationDidFinishLaunching);
     const int result = QApplication::exec();
+    // The web panes' GL stays in the process to its end (see GLDispatch).
+    GLDispatch::keepLoaded();
     appMain.applicationWillTerminate();
     return result;
 }

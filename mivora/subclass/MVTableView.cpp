@@ -7,10 +7,14 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
+
+#include <algorithm>
 
 MVTableView::MVTableView(QWidget *parent) : QTableView(parent)
 {
@@ -20,6 +24,12 @@ MVTableView::MVTableView(QWidget *parent) : QTableView(parent)
     setSortingEnabled(true);
     setWordWrap(false);
     verticalHeader()->hide();
+    // Rows as high as the list's text plus a small margin: the title cell
+    // draws its text five pixels smaller than the row, so it matches the
+    // other columns instead of growing with the style's default row.
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(
+        std::max(QFontInfo(font()).pixelSize() + 5, QFontMetrics(font()).height() + 2));
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
     setContextMenuPolicy(Qt::DefaultContextMenu);

@@ -68,14 +68,16 @@ QStringList MVSearchList::splitSearchText(const QString &text, bool *isAND)
 
 void MVSearchList::doSearch(const QString &text)
 {
-    if (mSearchResults.isEmpty() && text.isEmpty())
+    // A text that gives no keyword (blanks or commas only) is an empty one:
+    // it searches nothing and is not worth keeping among the recents.
+    bool isAND = false;
+    const QStringList keywords = splitSearchText(text, &isAND);
+    if (mSearchResults.isEmpty() && keywords.isEmpty())
         return;
     mSearchResults.clear();
-    if (!text.isEmpty()) {
+    if (!keywords.isEmpty()) {
         // An empty address list searches every feed, as does scope 0.
         const QStringList uris = mSearchIndex == 1 && oViewerOutline ? oViewerOutline->selectedURIs() : QStringList();
-        bool isAND = false;
-        const QStringList keywords = splitSearchText(text, &isAND);
         if (DatabaseTool *store = DatabaseTool::defaultDatabase()) {
             DatabaseTool::Transaction transaction(store);
             mSearchResults = store->search(keywords, uris, this, isAND);
@@ -88,8 +90,10 @@ void MVSearchList::doSearch(const QString &text)
             saveRecents();
             updateSearchMenu();
         }
-        if (oViewerOutline && tree())
-            oViewerOutline->selectTree(tree());
+        // The results are read from the outline, as if it had been clicked:
+        // the arrow keys go on from there.
+        if (oViewerOutline && tree() && oViewerOutline->selectTree(tree()) && oViewerOutline->outlineView())
+            oViewerOutline->outlineView()->setFocus(Qt::OtherFocusReason);
     }
     NotificationCenter::defaultCenter().post(NSOutlineViewSelectionDidChangeNotification,
                                              oViewerOutline ? oViewerOutline->outlineView() : nullptr);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "f_anim.h"
@@ -11,6 +13,7 @@
 #include "g_hole.h"
 #include "hole_test_data.h"
 #include "test_files.h"
+#include "test_pixels.h"
 #include "test_screen.h"
 
 namespace {
@@ -90,6 +93,46 @@ TEST_F(HoleShots, TheModelsFollowTheAim)
                                  424, 318);
         delete shot;
     }
+}
+
+// The arrow alone, drawn in the player's sprite as the aim turns it: it must
+// start at the ball (the sprite's centre) and point where a stroke at that
+// aim sends the ball on screen.
+TEST_F(HoleShots, TheArrowStartsAtTheBallAndPointsAlongTheAim)
+{
+    g_hole hole(display, g_hole_character_boy, g_hole_ball_normal, nullptr);
+    ASSERT_EQ(hole.ReadTxt("hole1.txt"), f_resource_ok);
+    hole.Show();
+    g_3dsprite* sprite = hole.player.sprite;
+    sprite->RemScene(g_hole::_lpScenePlayer);
+    sprite->RemScene(g_hole::_lpSceneBall);
+    f_surface* surface = sprite->GetSurface();
+    const uint32_t key = surface->GetColorKey();
+    for (int angle = 0; angle < 360; angle += 45) {
+        SCOPED_TRACE(angle);
+        Aim(hole, angle);
+        sprite->Render();
+        double sx = 0, sy = 0, nearest = 1e9;
+        int n = 0;
+        for (int y = 0; y < surface->GetHeight(); y++)
+            for (int x = 0; x < surface->GetWidth(); x++)
+                if (GetPixel(surface, x, y) != key) {
+                    sx += x - 106;
+                    sy += y - 106;
+                    nearest = std::min(nearest, std::hypot(x - 106.0, y - 106.0));
+                    n++;
+                }
+        ASSERT_GT(n, 0);
+        // World x grows with the cosine, y with the sine; a world step
+        // (dx, dy) moves (dx - dy, (dx + dy) / 2) on screen.
+        const double a = angle * M_PI / 180;
+        const double ex = std::cos(a) - std::sin(a), ey = (std::cos(a) + std::sin(a)) / 2;
+        const double cosine = (sx * ex + sy * ey) / std::hypot(sx, sy) / std::hypot(ex, ey);
+        EXPECT_GT(cosine, std::cos(25 * M_PI / 180));
+        EXPECT_LT(nearest, 12);
+    }
+    sprite->AddScene(g_hole::_lpScenePlayer);
+    sprite->AddScene(g_hole::_lpSceneBall);
 }
 
 } // namespace

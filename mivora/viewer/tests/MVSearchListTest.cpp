@@ -3,6 +3,8 @@
 #include "DatabaseTool.h"
 #include "FakeRecords.h"
 #include "MivoraKeys.h"
+#include "NotificationCenter.h"
+#include "OutlineViewNotifications.h"
 #include "SupportFolder.h"
 #include "UserDefaults.h"
 
@@ -157,6 +159,41 @@ TEST_F(MVSearchListStoreTest, SearchesMarksAndRefreshes)
 
     list->doSearch("");
     EXPECT_TRUE(list->getList().isEmpty());
+}
+
+// A text that gives no keyword (blanks only, commas only) is an empty one: with nothing shown it runs
+// no statement, posts nothing and is not kept; with results shown it empties
+// them.
+TEST_F(MVSearchListStoreTest, ATextWithoutKeywordsIsAnEmptySearch)
+{
+    UserDefaults::standard().remove(MVSearchList::recentsKey);
+    int posted = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(&observer, [&posted](const Notification &) { ++posted; },
+                                                    NSOutlineViewSelectionDidChangeNotification);
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    MVSearchList *list = MVSearchList::create();
+    list->awakeFromNib();
+
+    for (const char *text : {"", "   ", ",", ",,,"}) {
+        SCOPED_TRACE(text);
+        const int queries = store->queriesPerformed();
+        list->doSearch(QString::fromUtf8(text));
+        EXPECT_EQ(store->queriesPerformed(), queries);
+        EXPECT_EQ(posted, 0);
+        EXPECT_TRUE(list->recentSearches().isEmpty());
+        EXPECT_FALSE(UserDefaults::standard().contains(MVSearchList::recentsKey));
+        EXPECT_EQ(menuTitles(list->searchMenu()), QStringList({"All Sites", "Selected Sites"}));
+    }
+
+    list->doSearch("gamma");
+    EXPECT_EQ(posted, 1);
+    ASSERT_EQ(links(list->getList()), QStringList{"a"});
+    list->doSearch("  ");
+    EXPECT_EQ(posted, 2);
+    EXPECT_TRUE(list->getList().isEmpty());
+    EXPECT_EQ(list->recentSearches(), QStringList{"gamma"});
+    NotificationCenter::defaultCenter().removeObserver(&observer);
 }
 
 } // namespace

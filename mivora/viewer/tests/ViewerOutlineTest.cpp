@@ -793,3 +793,43 @@ TEST_F(ViewerOutlineTest, OutlineKeysPostTheirCommandsAndRightMovesOnOrOpens)
     }
     NotificationCenter::defaultCenter().removeObserver(&observer);
 }
+
+// Find puts the focus in the toolbar's field; Return there shows the results
+// in the outline, which takes the focus so that the arrow keys go on.
+TEST_F(ViewerOutlineTest, FindFocusesTheSearchFieldAndReturnShowsTheResultsInTheOutline)
+{
+    // A tree read from its file gets the search node and hands the field to
+    // the search list.
+    const QString uri = QStringLiteral("http://s.test/feed");
+    QFile file(mOutline->treeFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PropertyList::write(QVariantMap{{"child", QVariantList{QVariantMap{{"rdf_uri", uri}}}}}));
+    file.close();
+    ASSERT_TRUE(mOutline->loadTreeDataFromFile(mOutline->treeFilePath()));
+    ASSERT_NE(mOutline->searchNode(), nullptr);
+    storeEntries(uri, 2);
+    {
+        const FakeEntry entry = makeEntry(uri + "#gamma", QDateTime::currentDateTime(), QStringLiteral("Gamma ray"));
+        DatabaseTool::defaultDatabase()->setEntry(&entry, uri);
+    }
+    mViewer->setCIs3Pane(true);
+    MVEntryPanesPlaceholder *panes = mViewer->entryPanesPlaceholder();
+    mViewer->setEntryPanes(panes);
+    QLineEdit *field = mViewer->toolbar()->searchView();
+    ASSERT_NE(field, nullptr);
+    MVOutlineView *view = mViewer->outlineView();
+    mViewer->window()->show();
+    QApplication::setActiveWindow(mViewer->window());
+    view->setFocus();
+    QApplication::processEvents();
+
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("gamma"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(mOutline->selectedItems(), QList<KTree *>{mOutline->searchNode()});
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(Links(panes->entryArray()), QStringList{uri + "#gamma"});
+    UserDefaults::standard().remove(QStringLiteral("Mivora Search"));
+}

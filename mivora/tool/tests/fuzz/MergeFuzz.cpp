@@ -2,65 +2,14 @@
 // files are merged into a scratch store. Each is either refused or merged,
 // and the scratch store passes the database's own check after each.
 
-#include "DatabaseTool.h"
-#include "FakeRecords.h"
 #include "SqlDatabase.h"
+#include "StoreFiles.h"
 
 #include "MutationRun.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-        std::abort();
-    }
-}
-
-QDateTime day(int d)
-{
-    return QDateTime(QDate(2024, 5, d), QTime(12, 0), Qt::UTC);
-}
-
-bool put(const QString &path, const QByteArray &bytes)
-{
-    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(path + QString::fromLatin1(suffix));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray sampleStore(const QString &path)
-{
-    put(path, QByteArray());
-    QFile::remove(path);
-    {
-        std::unique_ptr<DatabaseTool> store = DatabaseTool::initWithPath(path);
-        if (!store)
-            return {};
-        DatabaseTool::Transaction transaction(store.get());
-        const QString feed = QStringLiteral("http://example.org/rss.xml");
-        FakeChannel channel;
-        channel.mTitle = QStringLiteral("feed");
-        store->setFeed(&channel, feed);
-        for (int i = 1; i <= 5; ++i) {
-            const FakeEntry entry = makeEntry(feed + QString::number(i), day(i), QStringLiteral("entry"));
-            store->setEntry(&entry, feed);
-        }
-        transaction.commit();
-    }
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+using namespace storefiles;
 
 int main(int argc, char **argv)
 {
@@ -70,7 +19,8 @@ int main(int argc, char **argv)
         return 2;
     const QString remote = dir.filePath(QStringLiteral("remote.db"));
     const QString scratch = dir.filePath(QStringLiteral("Mivora.db"));
-    const QByteArray seed = sampleStore(remote);
+    const QByteArray seed =
+        sampleStore(remote, {QStringLiteral("http://example.org/rss.xml")}, QStringLiteral("feed"), 5);
     std::unique_ptr<DatabaseTool> store = DatabaseTool::initWithPath(scratch);
     if (seed.isEmpty() || !store) {
         std::fprintf(stderr, "mivora.fuzz.merge: the sample stores could not be made\n");

@@ -3,46 +3,15 @@
 // the store's own operations run on them. A file that is refused must be
 // left as it was.
 
-#include "DatabaseTool.h"
-#include "FakeRecords.h"
+#include "StoreFiles.h"
 
 #include "MutationRun.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
-#include <cstdio>
-#include <cstdlib>
+using namespace storefiles;
 
 namespace {
-
-void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-        std::abort();
-    }
-}
-
-QDateTime day(int d)
-{
-    return QDateTime(QDate(2024, 5, d), QTime(12, 0), Qt::UTC);
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool put(const QString &path, const QByteArray &bytes)
-{
-    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(path + QString::fromLatin1(suffix));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 void exercise(DatabaseTool &store)
 {
@@ -67,30 +36,6 @@ void exercise(DatabaseTool &store)
     store.checkFeedsAndOptimize({feed});
 }
 
-// A small store of the current shape, as the seed of every mutation.
-QByteArray sampleStore(const QString &path)
-{
-    put(path, QByteArray());
-    QFile::remove(path);
-    {
-        std::unique_ptr<DatabaseTool> store = DatabaseTool::initWithPath(path);
-        if (!store)
-            return {};
-        DatabaseTool::Transaction transaction(store.get());
-        for (const QString &feed : {QStringLiteral("http://example.org/rss.xml"), QStringLiteral("http://e.example/")}) {
-            FakeChannel channel;
-            channel.mTitle = QStringLiteral("L'été");
-            store->setFeed(&channel, feed);
-            for (int i = 1; i <= 6; ++i) {
-                const FakeEntry entry = makeEntry(feed + QString::number(i), day(i), QStringLiteral("entry"));
-                store->setEntry(&entry, feed);
-            }
-        }
-        transaction.commit();
-    }
-    return contents(path);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -104,7 +49,8 @@ int main(int argc, char **argv)
     testkit::MutationRun run;
     run.name = "mivora.fuzz.store";
     run.regressFolder = MIVORA_STORE_REGRESS;
-    const QByteArray seed = sampleStore(path);
+    const QByteArray seed = sampleStore(
+        path, {QStringLiteral("http://example.org/rss.xml"), QStringLiteral("http://e.example/")}, QStringLiteral("L'été"), 6);
     if (seed.isEmpty()) {
         std::fprintf(stderr, "mivora.fuzz.store: the sample store could not be made\n");
         return 2;

@@ -1,0 +1,451 @@
+// The ball's movement: one step of simulation per tick, in sub-steps of at
+// most 12.5 world units, reading the terrain from the alpha byte of the tile
+// pixels under the ball's sprite. Compiled without contracted multiply-adds,
+// so that a stroke gives the same path in every build.
+
+#include <cmath>
+
+#include "f_anim.h"
+#include "f_debug.h"
+#include "f_display.h"
+#include "f_image.h"
+#include "f_scene.h"
+#include "f_surface.h"
+#include "f_surface_format.h"
+#include "f_window.h"
+#include "g_3dsprite.h"
+#include "g_hole.h"
+
+namespace {
+
+constexpr int kHalf = 106;
+constexpr int kQuarter = 53;
+constexpr double kSubStep = 12.5;
+constexpr double kDegrees = M_PI / 180.0;
+
+constexpr int kSandBrake = 30;
+constexpr int kSlopePush = 10;
+constexpr int kConveyorPush = 15;
+constexpr int kConveyorExitsMax = 20;
+constexpr int kSinkTicks = 20;
+constexpr int kTunnelTicks = 20;
+constexpr int kTunnelBoost = 32;
+constexpr int kFallPerTick = 4;
+
+int Wrap360(long long a)
+{
+    return static_cast<int>((a % 360 + 360) % 360);
+}
+
+// Whether direction a lies within 90 degrees of direction b, both in 0..359.
+bool Within90(int a, int b)
+{
+    const int d = a - b;
+    return (d >= -90 && d <= 90) || (d + 360 >= -90 && d + 360 <= 90) || (d - 360 >= -90 && d - 360 <= 90);
+}
+
+uint32_t ReadPixel(const unsigned char* p, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; i++)
+        v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return v;
+}
+
+uint32_t PixelMask(const f_surface_format_info* info)
+{
+    if (info->bits == 15)
+        return 0x7FFF;
+    return info->bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * info->bytes)) - 1;
+}
+
+int CellOf(int coordinate)
+{
+    return coordinate / g_hole::kCellWorld;
+}
+
+} // namespace
+
+void g_hole::ApplyForce(g_hole_force* m, g_hole_force* f)
+{
+    const double x = m->magnitude * std::cos(m->angle * kDegrees) + f->magnitude * std::cos(f->angle * kDegrees);
+    const double y = m->magnitude * std::sin(m->angle * kDegrees) + f->magnitude * std::sin(f->angle * kDegrees);
+    m->magnitude = std::sqrt(x * x + y * y);
+    double a = std::atan2(y, x) / kDegrees;
+    if (a < 0)
+        a += 360;
+    if (a >= 360)
+        a -= 360;
+    m->angle = a;
+}
+
+// The sprite's image is placed as RenderSprite's obscuring places it: at the
+// ball's picture position moved down by `shift` (negative: up).
+int g_hole::TestCollision(g_hole_sprite* s, int shift, int tx, int ty, int angMin, int angMax, int& total,
+                          int& covered)
+{
+    total = covered = 0;
+    const int cx = (tx + 2 * ty) / kSquare;
+    const int cy = (ty - tx / 2) / kHalf;
+    int gx, gy;
+    GetTileGraphics(cx, cy, gx, gy);
+
+    f_surface* surface = s->sprite->GetSurface();
+    const int sx = (s->x - s->y) / 10;
+    const int sy = (s->x + s->y) / 20 + shift;
+    int left = sx + s->left, top = sy + s->top, right = sx + s->right, bottom = sy + s->bottom;
+    left = left > tx ? left : tx;
+    top = top > ty - kHalf ? top : ty - kHalf;
+    right = right < tx + kSquare ? right : tx + kSquare;
+    bottom = bottom < ty + kHalf ? bottom : ty + kHalf;
+    right = right < sx + surface->GetWidth() ? right : sx + surface->GetWidth();
+    bottom = bottom < sy + surface->GetHeight() ? bottom : sy + surface->GetHeight();
+    left = left > sx ? left : sx;
+    top = top > sy ? top : sy;
+    if (left >= right || top >= bottom)
+        return 0;
+
+    const f_surface_format_info* info = F_GetFormatInfo(surface->GetFormat());
+    F_ASSERT(info != nullptr);
+    const uint32_t mask = PixelMask(info);
+    const uint32_t key = surface->GetColorKey() & mask;
+    const unsigned char* alpha = tileSheet->GetAlpha();
+    const int sheetWidth = tileSheet->GetWidth();
+    const bool wallMode = angMin >= 0;
+    const int moving = Wrap360(static_cast<long long>(motion.angle));
+
+    int result = 0, back = 0;
+    bool edge = false;
+    void* pixels = nullptr;
+    long pitch = 0;
+    surface->Lock(pixels, pitch);
+    const unsigned char* base = static_cast<const unsigned char*>(pixels);
+    for (int y = top; y < bottom; y++) {
+        const unsigned char* ballRow = base + static_cast<long>(y - sy) * pitch;
+        const unsigned char* tileRow = alpha + static_cast<long>(gy + y - (ty - kHalf)) * sheetWidth + gx - tx;
+        for (int x = left; x < right; x++) {
+            if ((ReadPixel(ballRow + static_cast<long>(x - sx) * info->bytes, info->bytes) & mask) == key)
+                continue;
+            total++;
+            const int a = tileRow[x];
+            if (a == 0)
+                continue;
+            if (a == 0x20) {
+                edge = true;
+            } else if (a < 0x4C) {
+                if (!wallMode) {
+                    covered++;
+                    result = a;
+                }
+            } else if (wallMode) {
+                const int w = (0xFF - a) * 2;
+                const int facing = w + 270 > 359 ? w + 270 - 360 : w + 270;
+                const int normal = w + 90 > 359 ? w + 90 - 360 : w + 90;
+                const bool preferred = Within90(normal, moving);
+                int& slot = facing >= angMin && facing <= angMax ? result : back;
+                if (slot == 0 || preferred)
+                    slot = a;
+            }
+        }
+    }
+    surface->Unlock();
+    if (wallMode && edge && back != 0) {
+        const int normal = Wrap360((0xFF - back) * 2 + 90);
+        if (result == 0 || Within90(normal, moving))
+            result = back;
+    }
+    return result;
+}
+
+void g_hole::BeginStroke()
+{
+    aimingAllowed = 0;
+    tunnelCount = cupCount = 0;
+    wallContact = conveyorContact = conveyorExits = 0;
+    strokeTicks = 0;
+    motion.angle = angle;
+    motion.magnitude = velocity + 20;
+    RenderPlayerAndBall();
+    f_anim::StartAnim(ExecBallMovement, this);
+}
+
+bool g_hole::ExecBallMovement(void* data, int)
+{
+    g_hole* hole = static_cast<g_hole*>(data);
+    hole->strokeTicks++;
+    if (hole->MoveBall() && hole->strokeTicks < kMaxStrokeTicks)
+        return true;
+    hole->EndStroke();
+    return false;
+}
+
+void g_hole::EndStroke()
+{
+    f_anim::StopAnim(ExecBallMovement, this);
+    // A stroke cut short ends as if the ball had stopped: a ball sinking into
+    // water comes back to dry ground, one in a tunnel comes out at its exit.
+    if (!holed && (sinkTime > 0 || tunnelTime > 0)) {
+        if (tunnelTime > 0) {
+            ballSprite.x = exitX;
+            ballSprite.y = exitY;
+            ballSprite.z = TileLevel(tiles[exitCellY][exitCellX]) * kLevelWorld;
+        } else {
+            ballSprite.x = lastDryX;
+            ballSprite.y = lastDryY;
+            ballSprite.z = lastDryZ;
+        }
+        ballSprite.moved = 1;
+    }
+    if (sinkTime > 0 || tunnelTime > 0 || drop > 0) {
+        sinkTime = tunnelTime = drop = 0;
+        if (_lpSceneBall)
+            _lpSceneBall->SetTranslation({0, 0, 0});
+        if (ballSprite.sprite)
+            ballSprite.sprite->_nClipMode = 0;
+        ballSprite.rerender = 1;
+    }
+    motion.magnitude = 0;
+    if (!holed) {
+        player.x = ballSprite.x;
+        player.y = ballSprite.y;
+        player.z = ballSprite.z;
+        player.moved = 1;
+        aimingAllowed = 1;
+        RenderPlayerAndBall();
+    } else if (ballSprite.window) {
+        ballSprite.window->SetVisibility(false);
+    }
+    display->Notify(holed ? kNotifyHoled : kNotifyStopped);
+}
+
+bool g_hole::MoveBall()
+{
+    g_hole_sprite& b = ballSprite;
+
+    // Sinking into water, a tunnel mouth or the cup: the model goes down
+    // inside its sprite, clipped where the ground would hide it.
+    if (sinkTime > 0) {
+        const float k = static_cast<float>(sinkTime);
+        if (tunnelKind == 0) {
+            _lpSceneBall->SetTranslation({0, 0, 3 * k - 60});
+            b.sprite->_nClipMode = 4;
+        } else if (exitDirection == 0) {
+            _lpSceneBall->SetTranslation({0, -(6 * k - 120), 0});
+            b.sprite->_nClipMode = 2;
+        } else {
+            _lpSceneBall->SetTranslation({0, 3 * k - 60, 0});
+            b.sprite->_nClipMode = 1;
+        }
+        b.rerender = 1;
+        sinkTime--;
+        if (sinkTime == 0 && tunnelTime == 0 && !holed) {
+            b.x = lastDryX;
+            b.y = lastDryY;
+            b.z = lastDryZ;
+            b.moved = 1;
+            _lpSceneBall->SetTranslation({0, 0, 0});
+            b.sprite->_nClipMode = 0;
+        }
+        RenderPlayerAndBall();
+        lastNotification = -1;
+        return sinkTime > 0 || tunnelTime > 0;
+    }
+
+    if (tunnelTime > 0) {
+        tunnelTime--;
+        if (tunnelTime > 0)
+            return true;
+        b.x = exitX;
+        b.y = exitY;
+        b.z = TileLevel(tiles[exitCellY][exitCellX]) * kLevelWorld + (exitDirection == 0 ? 20 : 59);
+        b.moved = 1;
+        _lpSceneBall->SetTranslation({0, 0, 0});
+        b.sprite->_nClipMode = 0;
+        b.rerender = 1;
+        motion.angle = Wrap360(static_cast<long long>(exitDirection) + 90);
+        motion.magnitude += kTunnelBoost;
+        wallContact = 1;
+        cupCount = tunnelCount = 0;
+        drop = kFallPerTick;
+        if (lastNotification != static_cast<int>(kNotifyTunnelOut))
+            display->Notify(kNotifyTunnelOut);
+        lastNotification = static_cast<int>(kNotifyTunnelOut);
+        RenderPlayerAndBall();
+        return true;
+    }
+
+    const double start = motion.magnitude;
+    const double friction = ball == g_hole_ball_light ? 1 : ball == g_hole_ball_heavy ? 10 : 4;
+    motion.magnitude = start - friction > 0 ? start - friction : 0;
+
+    bool sandLeft = true, slopeLeft = true, conveyorLeft = true;
+    bool slopeMet = false, pushed = false;
+    int note = -1;
+    int tunnelCover = 0, cupCover = 0;
+    int c1x = CellOf(b.x + b.span[0]), c1y = CellOf(b.y + b.span[1]);
+    int c2x = CellOf(b.x + b.span[2]), c2y = CellOf(b.y + b.span[3]);
+
+    double remaining = start;
+    while (remaining > 0) {
+        const double d = remaining < kSubStep ? remaining : kSubStep;
+        remaining -= d;
+        F_ASSERT(remaining >= 0);
+        // The footprint comes from the last rendering of the model.
+        F_ASSERT(!b.rerender);
+
+        const double theta = motion.angle * kDegrees;
+        b.x += static_cast<int>(std::trunc(d * std::cos(theta)));
+        b.y += static_cast<int>(std::trunc(d * std::sin(theta)));
+        b.moved = 1;
+
+        c1x = CellOf(b.x + b.span[0]);
+        c1y = CellOf(b.y + b.span[1]);
+        c2x = CellOf(b.x + b.span[2]);
+        c2y = CellOf(b.y + b.span[3]);
+        const int shift = -(b.z * kQuarter / kLevelWorld + kQuarter);
+        auto squareX = [](int cx, int cy) { return (cx - cy) * kHalf; };
+        auto squareY = [](int cx, int cy) { return (cx + cy) * kQuarter; };
+        const int floorCells[4][2] = {{c1x, c1y}, {c1x, c1y + 1}, {c1x + 1, c1y + 1}, {c1x + 1, c1y}};
+
+        int code = 0, total = 0, covered = 0;
+        for (const auto& c : floorCells) {
+            code = TestCollision(&b, shift, squareX(c[0], c[1]), squareY(c[0], c[1]), -1, -1, total, covered);
+            if (code)
+                break;
+        }
+
+        if (code >= 0x30 && code <= 0x33) {
+            const double direction = (0x33 - code) * 90;
+            g_hole_force force = {direction, 0};
+            if (slopeLeft && (lastSlopeDirection == -1 || lastSlopeDirection == direction))
+                force.magnitude = kSlopePush;
+            slopeLeft = false;
+            ApplyForce(&motion, &force);
+            b.z -= static_cast<int>(std::trunc(d * std::cos((direction - motion.angle) * kDegrees) / 5));
+            b.z = b.z < 0 ? 0 : b.z > kLevelWorld ? kLevelWorld : b.z;
+            lastSlopeDirection = direction;
+            slopeMet = true;
+        } else {
+            lastSlopeDirection = -1;
+        }
+
+        if (code == 0x48 || code == 0x49) {
+            if (covered == total) {
+                sinkTime = kSinkTicks;
+                motion.magnitude = 0;
+                note = static_cast<int>(kNotifyWater);
+                break;
+            }
+        } else {
+            lastDryX = b.x;
+            lastDryY = b.y;
+            lastDryZ = b.z;
+        }
+
+        if (code == 0x38) {
+            if (sandLeft)
+                motion.magnitude = motion.magnitude > kSandBrake ? motion.magnitude - kSandBrake : 0;
+            sandLeft = false;
+            note = static_cast<int>(kNotifySand);
+        } else if ((code == 0x40 || code == 0x41) && covered * 2 >= total) {
+            cupCover = covered * 100 / total;
+            if (cupCover == 100) {
+                tunnelKind = 0;
+                break;
+            }
+        } else if ((code == 0x3C || code == 0x3D) && covered * 2 >= total) {
+            tunnelCover = covered * 100 / total;
+            if (tunnelCover == 100 || code == 0x3D) {
+                tunnelKind = code == 0x3D ? 1 : 0;
+                tunnelCover = 100;
+                break;
+            }
+        } else if (code >= 0x18 && code <= 0x1B && conveyorExits < kConveyorExitsMax) {
+            g_hole_force force = {static_cast<double>((0x1B - code) * 90), conveyorLeft ? kConveyorPush : 0.0};
+            conveyorLeft = false;
+            ApplyForce(&motion, &force);
+            note = static_cast<int>(kNotifyConveyor);
+            pushed = true;
+        }
+
+        int wall = 0;
+        for (const auto& c : floorCells) {
+            wall = TestCollision(&b, shift, squareX(c[0], c[1]), squareY(c[0], c[1]), 0, 179, total, covered);
+            if (wall)
+                break;
+        }
+        if (!wall) {
+            const int backCells[3][2] = {{c2x - 1, c2y}, {c2x - 1, c2y - 1}, {c2x, c2y - 1}};
+            for (const auto& c : backCells) {
+                wall = TestCollision(&b, shift, squareX(c[0], c[1]), squareY(c[0], c[1]), 0, 359, total, covered);
+                if (wall)
+                    break;
+            }
+        }
+        if (wall < 0x4C) {
+            wallContact = 0;
+            continue;
+        }
+        const int w = (0xFF - wall) * 2;
+        const int normal = Wrap360(w + 90);
+        const int moving = Wrap360(static_cast<long long>(motion.angle));
+        const double keep = ball == g_hole_ball_heavy ? 1.0 : 0.75;
+        if (Within90(normal, moving)) {
+            double reflected = std::fmod(2.0 * w - motion.angle, 360.0);
+            if (reflected < 0)
+                reflected += 360;
+            motion.angle = reflected;
+            motion.magnitude *= keep;
+            note = static_cast<int>(kNotifyWall);
+        } else if (!wallContact) {
+            // Touching a wall while moving away from it: pushed off it.
+            motion.angle = Wrap360(normal + 180);
+            motion.magnitude *= keep;
+        }
+        wallContact = 1;
+    }
+
+    if (drop == 0) {
+        if (!slopeMet && c1x == c2x && c1y == c2y) {
+            const bool inside = c1x >= 0 && c1y >= 0 && c1x < cells && c1y < cells;
+            const int floor = inside ? TileLevel(tiles[c1y][c1x]) * kLevelWorld : 0;
+            b.z += b.z < floor ? 1 : b.z > floor ? -1 : 0;
+            b.z = b.z < 0 ? 0 : b.z > kLevelWorld ? kLevelWorld : b.z;
+        }
+    } else {
+        b.z = b.z - drop > 0 ? b.z - drop : 0;
+        motion.magnitude += 2;
+        if (b.z - drop < 1)
+            drop = 0;
+    }
+
+    RenderPlayerAndBall();
+
+    const bool still = motion.magnitude < 1;
+    if (tunnelCover > 89 && (tunnelCount > 0 || still)) {
+        sinkTime = kSinkTicks;
+        tunnelTime = kTunnelTicks;
+        note = static_cast<int>(kNotifyTunnelIn);
+    }
+    tunnelCount = tunnelCover > 24 ? tunnelCount + 1 : 0;
+    if (cupCover > 89 && (cupCount > 0 || still)) {
+        holed = 1;
+        tunnelKind = 0;
+        motion.magnitude = 0;
+        sinkTime = kSinkTicks;
+        note = static_cast<int>(kNotifyCup);
+    }
+    cupCount = cupCover > 24 ? cupCount + 1 : 0;
+
+    if (note != -1 && note != lastNotification)
+        display->Notify(static_cast<unsigned long>(note));
+    lastNotification = note;
+
+    if (wallContact)
+        pushed = false;
+    if (conveyorContact && !pushed)
+        conveyorExits++;
+    conveyorContact = pushed ? 1 : 0;
+
+    return motion.magnitude >= 1 || sinkTime > 0;
+}

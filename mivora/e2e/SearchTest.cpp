@@ -1,0 +1,80 @@
+#include "MivoraSession.h"
+
+#include "PropertyList.h"
+#include "SqlDatabase.h"
+#include "SqlResult.h"
+#include "TestHttpServer.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Four entries; only the third's title holds the word searched for, and no
+// other text of the feed does.
+QByteArray Rss2()
+{
+    const char *titles[] = {"Alpha", "Beta", "Gamma ray", "Delta"};
+    QByteArray items;
+    for (int i = 0; i < 4; ++i)
+        items += QByteArray("<item><title>") + titles[i] + "</title><link>http://s.test/" + QByteArray::number(i)
+            + "</link><description>Entry number " + QByteArray::number(i) + "</description></item>";
+    return "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Channel S</title>"
+           "<link>http://s.test/</link><description>s</description>"
+        + items + "</channel></rss>";
+}
+
+TEST(e2e, Search)
+{
+    TestHttpServer server([](const TestHttpServer::Request &request) {
+        TestHttpServer::Response response;
+        if (request.path == "/s.xml") {
+            response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/xml")));
+            response.body = Rss2();
+        } else {
+            response.status = 404;
+        }
+        return response;
+    });
+
+    MivoraSession session;
+    ASSERT_TRUE(session.startServer()) << session.error().toStdString();
+    ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
+    const QString window = session.waitForWindow("^Mivora");
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    ASSERT_TRUE(session.handOff(QStringLiteral("feed://127.0.0.1:%1/s.xml").arg(server.port())))
+        << session.error().toStdString();
+    ASSERT_TRUE(session.waitForWindowName(window, "Mivora (4)")) << session.windowName(window).toStdString();
+
+    // Find, the word, Return: the results are selected in the outline, which
+    // takes the focus; Right shows the one entry found, which reads it.
+    ASSERT_TRUE(session.pressKeys(window, "ctrl+f")) << session.error().toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(session.typeText({}, "gamma")) << session.error().toStdString();
+    ASSERT_TRUE(session.pressKeys({}, "Return")) << session.error().toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(session.pressKeys({}, "Right")) << session.error().toStdString();
+    EXPECT_TRUE(session.waitForWindowName(window, "Mivora (3)")) << session.windowName(window).toStdString();
+    QThread::msleep(1000);
+    EXPECT_TRUE(session.screenshot("search.png")) << session.error().toStdString();
+
+    ASSERT_TRUE(session.pressKeys(window, "ctrl+q")) << session.error().toStdString();
+    EXPECT_EQ(session.waitForExit(), 0);
+
+    SqlDatabase database;
+    ASSERT_TRUE(database.open(session.dataHome() + "/Mivora/Mivora.db"));
+    const SqlResult read = database.tryQuery({"SELECT link FROM entry WHERE read_status=? ORDER BY link;", {0}});
+    ASSERT_TRUE(read.ok());
+    QStringList links;
+    for (const QVariantMap &row : read.rows())
+        links << row.first().toString();
+    EXPECT_EQ(links, QStringList{"http://s.test/2"});
+
+    QFile defaults(session.configHome() + "/Mivora/Mivora.plist");
+    ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
+    EXPECT_EQ(PropertyList::read(defaults.readAll()).toMap().value("Mivora Search"), QVariant(QVariantList{"gamma"}));
+}
+
+} // namespace
