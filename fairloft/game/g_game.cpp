@@ -465,8 +465,7 @@ void g_game::HandleNotification(unsigned int id)
     } else if (_nPhase == 14 && id == 1) {
         DestroyScore();
         CleanupPlay();
-        const int last = _nMode == 1 ? 9 : 18;
-        if (_nHoleIndex >= last) {
+        if (_nHoleIndex >= GetLastHole()) {
             _nPhase = 5;
             ShowEndOfCourse();
         } else {
