@@ -457,17 +457,18 @@ void g_game::HandleNotification(unsigned int id)
             ReadPars(CoursePattern(_nCourseIndex));
         ResetScore();
         StartHole();
-    } else if (_nPhase == 11) {
-        // Stroke ends (notifications 1 and 2) belong to the play screen.
-        if (id >= 8 && id <= 14)
-            _lpSound->PlaySfx(_lpSfx[id - 6]);
+    } else if (_nPhase == 11 && (id == 2 || id == 3)) {
+        // The hole says 3 when the ball stops and 2 when it is holed; 1 stays
+        // the end of the window animations, such as the quit panel's slide.
+        EndStroke(id);
+    } else if (_nPhase == 11 && id >= 8 && id <= 14) {
+        _lpSound->PlaySfx(_lpSfx[id - 6]);
     } else if (_nPhase == 13 && id == 1) {
         _nPhase = 14;
     } else if (_nPhase == 14 && id == 1) {
         DestroyScore();
         CleanupPlay();
-        const int last = _nMode == 1 ? 9 : 18;
-        if (_nHoleIndex >= last) {
+        if (_nHoleIndex >= GetLastHole()) {
             _nPhase = 5;
             ShowEndOfCourse();
         } else {

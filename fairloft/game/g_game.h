@@ -97,6 +97,12 @@ public:
     static bool HandleVelocityBar(void* data, int steps);
     static bool TimeoutNotice(void* data, int steps);
     static bool ScrollHole(void* data, int steps);
+    // The end of a stroke: notification 3 (the ball stopped) or 2 (holed).
+    static void EndStroke(unsigned int notification);
+    // The text of the result notice for a hole finished in that many strokes.
+    static int GetNoticeText(int strokes, int par);
+    // The last hole of the current mode: 9 for the first nine, else 18.
+    static int GetLastHole() { return _nMode == 1 ? 9 : 18; }
 
     // Shared objects.
     static f_display* _lpDisplay;
@@ -165,9 +171,25 @@ public:
     static g_3dsprite* _lpSprEditChar;
     static f_scene* _lpEditCharScenePlayer;
 
-    // Windows of the play screens that the controller touches.
+    // Play screen, result notice, quit-course panel and score sheet.
+    static f_window_image* _lpWndPlayInfoBg;
+    static f_window_text* _lpWndPlayHoleTxt;
+    static f_window_text* _lpWndPlayParTxt;
+    static f_window_text* _lpWndPlayStrokesTxt;
+    static f_window_text* _lpWndPlayNoticeTxt;
+    static f_window_image* _lpWndPlayVelocityBg;
+    static f_window* _lpWndPlayVelocity;
+    static f_window_button* _lpWndPlayBtMenu;
+    static f_window* _lpWndPlayConfirm;
+    static f_window* _lpWndPlayConfirmBlock;
+    static f_image* _lpImgScoreBg;
+    static f_window_image* _lpWndScoreBg;
+
+    // End of course.
     static f_window* _lpWndEndCourseScrollBg;
     static f_window* _lpWndEndCourseTextBg;
+    static f_window_text* _lpWndEndCourseScoreStatus;
+    static f_window_button* _lpWndEndCourseBtPublish;
 
     // Score publishing. The status line's text and colour for a request's
     // result and reply bytes (their length given: a reply has no NUL).
@@ -185,8 +207,6 @@ public:
     static const char* GetScoreHost();
     static f_httpclient* _lpHttpScore;
     static char _szPublishBody[1024];
-    static f_window_text* _lpWndEndCourseScoreStatus;
-    static f_window_button* _lpWndEndCourseBtPublish;
 
     // Commands the title's and the editor's buttons post.
     enum

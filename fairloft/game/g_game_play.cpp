@@ -1,17 +1,77 @@
-// Course pars, the play screens and the in-play control. Holes are not
-// played yet: starting a hole goes back to the title as a map that cannot be
-// read does.
+// Course pars, the hole view's origin, the play screen around a hole and
+// the result notice.
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#include "f_anim.h"
 #include "f_debug.h"
 #include "f_display.h"
+#include "f_font.h"
+#include "f_image.h"
+#include "f_sound.h"
+#include "f_surface.h"
 #include "f_window.h"
+#include "f_window_button.h"
+#include "f_window_image.h"
+#include "f_window_text.h"
+#include "g_app.h"
 #include "g_game.h"
 
 bool g_game::_bRandomSeeded = false;
+
+f_window_image* g_game::_lpWndPlayInfoBg = nullptr;
+f_window_text* g_game::_lpWndPlayHoleTxt = nullptr;
+f_window_text* g_game::_lpWndPlayParTxt = nullptr;
+f_window_text* g_game::_lpWndPlayStrokesTxt = nullptr;
+f_window_text* g_game::_lpWndPlayNoticeTxt = nullptr;
+f_window_image* g_game::_lpWndPlayVelocityBg = nullptr;
+f_window* g_game::_lpWndPlayVelocity = nullptr;
+f_window_button* g_game::_lpWndPlayBtMenu = nullptr;
+
+namespace {
+
+constexpr unsigned int kTextColour = 0xF8F8FF;
+
+int FontHeight(f_font* font)
+{
+    int height = 0;
+    return font->GetHeightPix(height) == f_resource_ok ? height : 0;
+}
+
+// A line of the information panel in the normal font, shown through its
+// own transparency map.
+f_window_text* AddInfoLine(f_window* parent, int x, int y, int w, const char* text)
+{
+    f_window_text* line = new f_window_text(parent, x, y, w > 1 ? w : 1, FontHeight(g_game::_lpFntNormal),
+                                            f_window_blend_local_alpha, 0);
+    line->SetFont(g_game::_lpFntNormal);
+    line->SetTextColor(kTextColour);
+    line->SetText(text);
+    line->SetVisibility(true);
+    return line;
+}
+
+// The image's size as a window: an image window keeps the size it was made with.
+f_window_image* AddImageWindow(f_window* parent, const char* name, int x, int y, int factor)
+{
+    f_image* image = g_game::ReadImage(name);
+    f_window_image* w =
+        new f_window_image(parent, x, y, image->GetWidth(), image->GetHeight(), f_window_blend_global_alpha, factor);
+    w->SetImage(image);
+    delete image;
+    return w;
+}
+
+template <typename T>
+void DeleteAndNull(T*& p)
+{
+    delete p;
+    p = nullptr;
+}
+
+} // namespace
 
 int g_game::ReadPar(const char* pattern, int hole)
 {
@@ -82,21 +142,100 @@ void g_game::SetHoleOrigin(int x, int y)
     map->SetPosition(-x, -y, map->GetWidth(), map->GetHeight());
 }
 
-void g_game::Play(const char*, int, g_hole_character, g_hole_ball)
+void g_game::Play(const char* pattern, int hole, g_hole_character character, g_hole_ball ball)
 {
     CleanupTitle();
+    const bool fromTitle = _nPhase <= 9;
     _nStrokes = 0;
     _nPhase = 10;
     _nAngle = 90;
     _nXOrigin = _nYOrigin = -1;
     _nMousePrevX = _nMousePrevY = -1;
     _nVelocity = 100;
+    // A bar left running by a hole abandoned with the button held must not
+    // run on the next one.
+    _nPlayChangeVelocity = 0;
 
-    CleanupPlay();
-    ShowTitle();
+    char name[1024];
+    const int n = std::snprintf(name, sizeof name, pattern, hole);
+    _lpCurHole = new g_hole(_lpDisplay, character, ball, &_charSettings[character == g_hole_character_girl ? 1 : 0]);
+    const f_resource_result r = n < 0 || n >= static_cast<int>(sizeof name) ? f_resource_bad_argument
+                                                                             : _lpCurHole->ReadTxt(name);
+    if (r != f_resource_ok) {
+        f_display::Info("read map: error %d\n", static_cast<int>(r));
+        CleanupPlay();
+        ShowTitle();
+        return;
+    }
+    // The aim starts where the map points it, so that the first pointer move
+    // turns it from there.
+    _nAngle = _lpCurHole->angle;
+
+    _lpCurHole->Show();
+    int x = 0, y = 0;
+    ComputeHoleOrigin(x, y);
+    SetHoleOrigin(x, y);
+
+    const int W = _lpDisplay->GetWidth(), H = _lpDisplay->GetHeight();
+    const int hn = FontHeight(_lpFntNormal);
+    char text[64];
+
+    _lpWndPlayInfoBg = AddImageWindow(_lpWndRoot, "infobg.png", 0, 50, 256);
+    const int iw = _lpWndPlayInfoBg->GetWidth(), ih = _lpWndPlayInfoBg->GetHeight();
+    _lpWndPlayInfoBg->SetPosition(-iw, 50, iw, ih);
+    std::snprintf(text, sizeof text, g_app::GetText(56), hole);
+    _lpWndPlayHoleTxt = AddInfoLine(_lpWndPlayInfoBg, 50, 8, iw - 60, text);
+    std::snprintf(text, sizeof text, g_app::GetText(54), _lpCurHole->par);
+    _lpWndPlayParTxt = AddInfoLine(_lpWndPlayInfoBg, 55, ih - 2 * hn - 16, iw - 90, text);
+    std::snprintf(text, sizeof text, g_app::GetText(55), _nStrokes);
+    _lpWndPlayStrokesTxt = AddInfoLine(_lpWndPlayInfoBg, 20, ih - hn - 8, iw - 20, text);
+
+    _lpWndPlayVelocityBg = AddImageWindow(_lpWndRoot, "velocitybg.png", 50, H, 256);
+    _lpWndPlayVelocityBg->GetSurface()->SetColorKey(_lpDisplay->GetColorData(0xFF00FF));
+    _lpWndPlayVelocity = new f_window(_lpWndPlayVelocityBg, 4, 4, 256, 15, f_window_blend_global_alpha, 0);
+    _lpWndPlayVelocity->AttachNewSurface();
+    _lpWndPlayVelocity->GetSurface()->SetColorKey(_lpDisplay->GetColorData(0xFF00FF));
+    _lpWndPlayVelocity->GetSurface()->Erase();
+    _lpWndPlayVelocity->SetVisibility(true);
+
+    const int bw = _lpImgSmallButtonBg->GetWidth();
+    _lpWndPlayBtMenu = new f_window_button(_lpWndRoot, -32000, -32000, bw, 40, f_window_blend_global_alpha, 256);
+    _lpWndPlayBtMenu->SetImage(_lpImgSmallButtonBg);
+    _lpWndPlayBtMenu->SetFont(_lpFntSmall);
+    _lpWndPlayBtMenu->SetTextColor(0xFFFFFF);
+    _lpWndPlayBtMenu->SetText(g_app::GetText(65));
+    _lpWndPlayBtMenu->SetCommand(CmdPlayMenu);
+
+    AddSoundButton(_lpWndRoot);
+
+    _lpWndPlayInfoBg->AnimatePosition(-iw, 50, 50, 50, 0, 250);
+    _lpWndPlayInfoBg->AnimateBlendingFactor(256, 100, 0, 250);
+    _lpWndPlayVelocityBg->AnimatePosition(50, H, 50, H - 50, 0, 250);
+    _lpWndPlayVelocityBg->AnimateBlendingFactor(256, 100, 0, 250);
+    _lpWndPlayBtMenu->AnimatePosition(W, 510, W - 50 - bw, 510, 0, 250);
+    _lpWndPlayBtMenu->AnimateBlendingFactor(256, 50, 0, 250);
+
+    if (fromTitle) {
+        _lpSound->StopMusic();
+        _lpSound->StartMusic("ingame.xm");
+    }
+
+    _lpWndPlayInfoBg->SetVisibility(true);
+    _lpWndPlayVelocityBg->SetVisibility(true);
+    _lpWndPlayBtMenu->SetVisibility(true);
+    f_anim::StartAnim(HandleVelocityBar, nullptr);
+    f_anim::StartAnim(ScrollHole, nullptr);
 }
 
-void g_game::HidePlayWindows() {}
+void g_game::HidePlayWindows()
+{
+    if (_lpWndPlayInfoBg)
+        _lpWndPlayInfoBg->AnimateBlendingFactor(100, 256, 0, 250);
+    if (_lpWndPlayVelocityBg)
+        _lpWndPlayVelocityBg->AnimateBlendingFactor(100, 256, 0, 250);
+    if (_lpWndPlayBtMenu)
+        _lpWndPlayBtMenu->AnimateBlendingFactor(50, 256, 0, 250);
+}
 
 void g_game::CleanupPlay()
 {
@@ -104,55 +243,39 @@ void g_game::CleanupPlay()
     RemSoundButton();
     HideNotice();
     DestroyScore();
-    delete _lpCurHole;
-    _lpCurHole = nullptr;
+    f_anim::StopAnim(HandleVelocityBar, nullptr);
+    f_anim::StopAnim(ScrollHole, nullptr);
+    // The texts and the bar belong to their panels.
+    DeleteAndNull(_lpWndPlayInfoBg);
+    _lpWndPlayHoleTxt = _lpWndPlayParTxt = _lpWndPlayStrokesTxt = nullptr;
+    DeleteAndNull(_lpWndPlayVelocityBg);
+    _lpWndPlayVelocity = nullptr;
+    DeleteAndNull(_lpWndPlayBtMenu);
+    DeleteAndNull(_lpCurHole);
 }
 
-void g_game::ShowNotice(int) {}
-
-void g_game::HideNotice() {}
-
-void g_game::ShowScore() {}
-
-void g_game::HideScore() {}
-
-void g_game::DestroyScore() {}
-
-void g_game::ShowEndOfCourse() {}
-
-void g_game::CleanupEndOfCourse() {}
-
-void g_game::HandleEventPlayAim(f_event, int, int, unsigned int) {}
-
-void g_game::HandleEventDone(f_event, int, int, unsigned int) {}
-
-void g_game::HandleEventScore(f_event, int, int, unsigned int) {}
-
-bool g_game::HandleConfirmWndEvent(f_window*, f_event, int, int, unsigned int)
+void g_game::ShowNotice(int text)
 {
-    return true;
+    HideNotice();
+    const char* s = g_app::GetText(static_cast<unsigned int>(text));
+    int tw = 0;
+    if (_lpFntBig->GetTextWidth(s, tw) != f_resource_ok || tw <= 0)
+        tw = 1;
+    const int th = FontHeight(_lpFntBig);
+    _lpWndPlayNoticeTxt = new f_window_text(_lpWndRoot, (_lpDisplay->GetWidth() - tw) / 2,
+                                            (_lpDisplay->GetHeight() - th) / 2, tw, th > 0 ? th : 1,
+                                            f_window_blend_local_alpha, 256);
+    _lpWndPlayNoticeTxt->SetFont(_lpFntBig);
+    _lpWndPlayNoticeTxt->SetTextColor(kTextColour);
+    _lpWndPlayNoticeTxt->SetText(s);
+    _lpWndPlayNoticeTxt->SetVisibility(true);
+    _lpWndPlayNoticeTxt->AnimateBlendingFactor(256, 0, 0, 200);
+    _nNoticeTimeout = 150;
+    f_anim::StartAnim(TimeoutNotice, nullptr);
 }
 
-void g_game::ShowConfirmation() {}
-
-void g_game::HideConfirmation() {}
-
-void g_game::CleanupConfirmation()
+void g_game::HideNotice()
 {
-    _bConfirmOut = 0;
-}
-
-bool g_game::HandleVelocityBar(void*, int)
-{
-    return false;
-}
-
-bool g_game::TimeoutNotice(void*, int)
-{
-    return false;
-}
-
-bool g_game::ScrollHole(void*, int)
-{
-    return false;
+    f_anim::StopAnim(TimeoutNotice, nullptr);
+    DeleteAndNull(_lpWndPlayNoticeTxt);
 }

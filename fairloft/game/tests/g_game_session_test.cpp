@@ -84,8 +84,8 @@ TEST_F(Settings, ASessionsChoicesAreSavedAndShownByTheNextGame)
 }
 
 // Both ways to a hole fade the title out (phase 4), read the course's pars
-// and, since holes are not played yet, come back to the title.
-TEST(Controller, StartingAHoleFadesTheTitleOutAndReturnsToTheTitle)
+// and start the first hole in aiming; Escape leads back to the title.
+TEST(Controller, StartingAHoleFadesTheTitleOutAndAimsOnTheFirstHole)
 {
     // The suite also runs the program itself, so no session fixture here.
     if (!game_driver::HasData())
@@ -97,14 +97,15 @@ TEST(Controller, StartingAHoleFadesTheTitleOutAndReturnsToTheTitle)
         const char* start;
         std::vector<title_click> path;
         const char* pattern;
+        const char* design;
         int mode;
         int hole;
         bool emptyName;
     } cases[] = {
-        {"Practice hole", {{0, "Practice hole", 4}, {4, "Course B", 1}, {1, "Hole 3", 6}}, "holeb%d.txt", 0, 3,
-         false},
-        {"Start playing", {{0, "Play course", 5}, {5, "Course C", 3}, {3, "Last 9 holes", 7}}, "holec%d.txt", 2, 10,
-         true},
+        {"Practice hole", {{0, "Practice hole", 4}, {4, "Course B", 1}, {1, "Hole 3", 6}}, "holeb%d.txt", "course-b.txt", 0,
+         3, false},
+        {"Start playing", {{0, "Play course", 5}, {5, "Course C", 3}, {3, "Last 9 holes", 7}}, "holec%d.txt", "course-c.txt", 2,
+         10, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
@@ -126,19 +127,25 @@ TEST(Controller, StartingAHoleFadesTheTitleOutAndReturnsToTheTitle)
                 EXPECT_STREQ(g_game::_szPlayerName, "Player");
             }
         });
-        WaitForTitle(d);
-        d.Do([] {
-            EXPECT_EQ(g_game::_nCourseIndex, 0);
-            // The pars of course A, read from its maps when the hole started.
-            const std::vector<int> pars = hole_test_data::DesignedPars("course-a.txt");
+        d.WaitUntil([] { return g_game::_nPhase == 10 && g_game::_lpCurHole; }, "aiming on the first hole");
+        d.Do([c] {
+            // The pars of the chosen course, read from its maps.
+            const std::vector<int> pars = hole_test_data::DesignedPars(c.design);
             ASSERT_EQ(pars.size(), 18u);
             for (int i = 0; i < 18; i++) {
                 EXPECT_EQ(g_game::_nHolePar[i], pars[i]) << "hole " << i + 1;
                 EXPECT_EQ(g_game::_nHoleStrokes[i], 0);
             }
-            EXPECT_EQ(g_game::_lpCurHole, nullptr);
-            // The title was built anew: its planes come back on first use.
+            EXPECT_EQ(g_game::_nStrokes, 0);
+            EXPECT_EQ(g_game::_nAngle, g_game::_lpCurHole->angle);
+            // The title is gone: its planes come back on first use.
             EXPECT_EQ(g_game::_lpWndTitlePlane[6], nullptr);
+        });
+        d.Key(SDLK_ESCAPE);
+        WaitForTitle(d);
+        d.Do([] {
+            EXPECT_EQ(g_game::_nCourseIndex, 0);
+            EXPECT_EQ(g_game::_lpCurHole, nullptr);
         });
         d.Run();
         EXPECT_TRUE(d.ScriptDone());
