@@ -180,6 +180,19 @@ public:
     static f_scene* _lpSceneArrow;
 
 private:
+    // Where a sprite's image, of that surface's size, drawn at its world
+    // position's picture point moved down by `shift` (negative: up), meets
+    // the tile square whose left edge is tx and centre line ty. All in
+    // picture coordinates, with the image's origin (sx, sy) and the tile's
+    // graphics (gx, gy) in the sheet; empty when they do not meet.
+    struct overlap
+    {
+        int left, top, right, bottom;
+        int sx, sy, gx, gy;
+        bool Empty() const { return left >= right || top >= bottom; }
+    };
+    overlap SpriteOverTile(const g_hole_sprite* sprite, const f_surface* surface, int shift, int tx, int ty);
+
     f_resource_result ParseMap(char* buffer, unsigned long size);
     void DrawTeeMat(int x, int y);
     void LoadModels();

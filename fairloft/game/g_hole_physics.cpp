@@ -85,25 +85,12 @@ int g_hole::TestCollision(g_hole_sprite* s, int shift, int tx, int ty, int angMi
                           int& covered)
 {
     total = covered = 0;
-    const int cx = (tx + 2 * ty) / kSquare;
-    const int cy = (ty - tx / 2) / kHalf;
-    int gx, gy;
-    GetTileGraphics(cx, cy, gx, gy);
-
     f_surface* surface = s->sprite->GetSurface();
-    const int sx = (s->x - s->y) / 10;
-    const int sy = (s->x + s->y) / 20 + shift;
-    int left = sx + s->left, top = sy + s->top, right = sx + s->right, bottom = sy + s->bottom;
-    left = left > tx ? left : tx;
-    top = top > ty - kHalf ? top : ty - kHalf;
-    right = right < tx + kSquare ? right : tx + kSquare;
-    bottom = bottom < ty + kHalf ? bottom : ty + kHalf;
-    right = right < sx + surface->GetWidth() ? right : sx + surface->GetWidth();
-    bottom = bottom < sy + surface->GetHeight() ? bottom : sy + surface->GetHeight();
-    left = left > sx ? left : sx;
-    top = top > sy ? top : sy;
-    if (left >= right || top >= bottom)
+    const overlap o = SpriteOverTile(s, surface, shift, tx, ty);
+    if (o.Empty())
         return 0;
+    const int left = o.left, top = o.top, right = o.right, bottom = o.bottom;
+    const int sx = o.sx, sy = o.sy, gx = o.gx, gy = o.gy;
 
     const f_surface_format_info* info = F_GetFormatInfo(surface->GetFormat());
     F_ASSERT(info != nullptr);

@@ -2,6 +2,7 @@
 // the animated tiles redrawn square by square, and the player and ball
 // sprites with the scenery hiding what lies behind it.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -486,29 +487,30 @@ void g_hole::GetSpriteSpan(g_hole_sprite* s, int& left, int& top, int& right, in
         left = top = 0;
 }
 
-void g_hole::ObscureFromAlpha(g_hole_sprite* s, int shift, int tx, int ty, int angMin, int angMax)
+g_hole::overlap g_hole::SpriteOverTile(const g_hole_sprite* s, const f_surface* surface, int shift, int tx, int ty)
 {
-    // The tile's cell from its square's anchor (world picture coordinates).
+    overlap o;
+    // The tile's cell from its square's anchor.
     const int cx = (tx + 2 * ty) / kSquare;
     const int cy = (ty - tx / 2) / kHalf;
-    int gx, gy;
-    GetTileGraphics(cx, cy, gx, gy);
+    GetTileGraphics(cx, cy, o.gx, o.gy);
+    o.sx = (s->x - s->y) / 10;
+    o.sy = (s->x + s->y) / 20 + shift;
+    o.left = std::max({o.sx + s->left, tx, o.sx});
+    o.top = std::max({o.sy + s->top, ty - kHalf, o.sy});
+    o.right = std::min({o.sx + s->right, tx + kSquare, o.sx + surface->GetWidth()});
+    o.bottom = std::min({o.sy + s->bottom, ty + kHalf, o.sy + surface->GetHeight()});
+    return o;
+}
 
-    // The sprite's image and the tile's square, both in world picture coordinates.
-    const int sx = (s->x - s->y) / 10;
-    const int sy = (s->x + s->y) / 20 + shift;
-    int left = sx + s->left, top = sy + s->top, right = sx + s->right, bottom = sy + s->bottom;
-    left = left > tx ? left : tx;
-    top = top > ty - kHalf ? top : ty - kHalf;
-    right = right < tx + kSquare ? right : tx + kSquare;
-    bottom = bottom < ty + kHalf ? bottom : ty + kHalf;
+void g_hole::ObscureFromAlpha(g_hole_sprite* s, int shift, int tx, int ty, int angMin, int angMax)
+{
     f_surface* surface = s->window->GetSurface();
-    right = right < sx + surface->GetWidth() ? right : sx + surface->GetWidth();
-    bottom = bottom < sy + surface->GetHeight() ? bottom : sy + surface->GetHeight();
-    left = left > sx ? left : sx;
-    top = top > sy ? top : sy;
-    if (left >= right || top >= bottom)
+    const overlap o = SpriteOverTile(s, surface, shift, tx, ty);
+    if (o.Empty())
         return;
+    const int left = o.left, top = o.top, right = o.right, bottom = o.bottom;
+    const int sx = o.sx, sy = o.sy, gx = o.gx, gy = o.gy;
 
     const f_surface_format_info* info = F_GetFormatInfo(surface->GetFormat());
     F_ASSERT(info != nullptr);
