@@ -207,6 +207,12 @@ f_image* g_game::ReadImage(const char* name)
     return image;
 }
 
+int g_game::FontHeight(f_font* font)
+{
+    int height = 0;
+    return font->GetHeightPix(height) == f_resource_ok ? height : 0;
+}
+
 void g_game::ResetScore()
 {
     for (int& strokes : _nHoleStrokes)

@@ -36,6 +36,8 @@ public:
     // A PNG image read from the resources, owned by the caller; a failure
     // ends the program.
     static f_image* ReadImage(const char* name);
+    // A font's line height in pixels, 0 when it cannot be measured.
+    static int FontHeight(f_font* font);
     static bool HandleRootWndEvent(f_window* window, f_event event, int x, int y, unsigned int param);
     // Switches the title plane (-1: none), building the plane on first use.
     static void SetCurPlane(int plane);

@@ -34,17 +34,11 @@ namespace {
 
 constexpr unsigned int kTextColour = 0xF8F8FF;
 
-int FontHeight(f_font* font)
-{
-    int height = 0;
-    return font->GetHeightPix(height) == f_resource_ok ? height : 0;
-}
-
 // A line of the information panel in the normal font, shown through its
 // own transparency map.
 f_window_text* AddInfoLine(f_window* parent, int x, int y, int w, const char* text)
 {
-    f_window_text* line = new f_window_text(parent, x, y, w > 1 ? w : 1, FontHeight(g_game::_lpFntNormal),
+    f_window_text* line = new f_window_text(parent, x, y, w > 1 ? w : 1, g_game::FontHeight(g_game::_lpFntNormal),
                                             f_window_blend_local_alpha, 0);
     line->SetFont(g_game::_lpFntNormal);
     line->SetTextColor(kTextColour);
@@ -177,7 +171,7 @@ void g_game::Play(const char* pattern, int hole, g_hole_character character, g_h
     SetHoleOrigin(x, y);
 
     const int W = _lpDisplay->GetWidth(), H = _lpDisplay->GetHeight();
-    const int hn = FontHeight(_lpFntNormal);
+    const int hn = g_game::FontHeight(_lpFntNormal);
     char text[64];
 
     _lpWndPlayInfoBg = AddImageWindow(_lpWndRoot, "infobg.png", 0, 50, 256);
@@ -261,7 +255,7 @@ void g_game::ShowNotice(int text)
     int tw = 0;
     if (_lpFntBig->GetTextWidth(s, tw) != f_resource_ok || tw <= 0)
         tw = 1;
-    const int th = FontHeight(_lpFntBig);
+    const int th = g_game::FontHeight(_lpFntBig);
     _lpWndPlayNoticeTxt = new f_window_text(_lpWndRoot, (_lpDisplay->GetWidth() - tw) / 2,
                                             (_lpDisplay->GetHeight() - th) / 2, tw, th > 0 ? th : 1,
                                             f_window_blend_local_alpha, 256);

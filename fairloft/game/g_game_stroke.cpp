@@ -22,12 +22,6 @@ f_window* g_game::_lpWndPlayConfirmBlock = nullptr;
 
 namespace {
 
-int FontHeight(f_font* font)
-{
-    int height = 0;
-    return font->GetHeightPix(height) == f_resource_ok ? height : 0;
-}
-
 // The information panel fades out as the hole leaves the screen.
 void FadeInfoPanelOut()
 {
@@ -238,7 +232,7 @@ void g_game::ShowConfirmation()
     _lpWndPlayConfirmBlock->SetState(f_window_state_normal);
     _lpWndPlayConfirmBlock->SetFocus();
 
-    const int hn = FontHeight(_lpFntNormal);
+    const int hn = g_game::FontHeight(_lpFntNormal);
     const int pw = 500, ph = hn + 104;
     _lpWndPlayConfirm = new f_window(_lpWndRoot, 0, 0, pw, ph, f_window_blend_global_alpha, 256);
     f_window* shade = new f_window(_lpWndPlayConfirm, 0, 0, pw, ph, f_window_blend_global_alpha, 80);

@@ -54,12 +54,6 @@ int ScreenHeight()
     return g_game::_lpDisplay->GetHeight();
 }
 
-int FontHeight(f_font* font)
-{
-    int height = 0;
-    return font->GetHeightPix(height) == f_resource_ok ? height : 0;
-}
-
 int WideWidth()
 {
     return g_game::_lpImgWideButtonBg->GetWidth();
@@ -186,7 +180,7 @@ void g_game::ShowTitle()
     int tw = 0;
     if (_lpFntSmall->GetTextWidth(version, tw) != f_resource_ok || tw <= 0)
         tw = 1;
-    const int th = FontHeight(_lpFntSmall);
+    const int th = g_game::FontHeight(_lpFntSmall);
     _lpWndTitleVersion =
         AddText(_lpWndTitleFixedBg, (W - tw) / 2, -th, tw, th, 256, _lpFntSmall, 0xF8F8FF, version);
     _lpWndTitleVersion->AnimatePosition((W - tw) / 2, -th, (W - tw) / 2, 10, 200, 500);
@@ -293,7 +287,7 @@ void g_game::CreateTitleSettingsPlanes()
     const int W = ScreenWidth();
     const int x0 = (W - 300) / 2;
     const int sw = SmallWidth();
-    const int hs = FontHeight(_lpFntSmall), hn = FontHeight(_lpFntNormal);
+    const int hs = g_game::FontHeight(_lpFntSmall), hn = g_game::FontHeight(_lpFntNormal);
     for (int p = 6; p <= 7; p++) {
         f_window* plane = AddPlane(p);
         int y = 330;
@@ -353,7 +347,7 @@ void g_game::CreateTitleCreditsPlane()
     surface->SetColorKey(_lpDisplay->GetColorData(0xFF00FF));
     panel->SetVisibility(true);
 
-    const int hs = FontHeight(_lpFntSmall), hn = FontHeight(_lpFntNormal);
+    const int hs = g_game::FontHeight(_lpFntSmall), hn = g_game::FontHeight(_lpFntNormal);
     int y = 315;
     for (unsigned int heading = 46; heading <= 50; heading += 2) {
         AddText(plane, 180, y, 500, hs, 40, _lpFntSmall, 0xE8BCD1, g_app::GetText(heading));
@@ -395,7 +389,7 @@ void g_game::RemSoundButton()
 void g_game::CreateMultilineText(int x, int& y, int w, int gap, f_window* parent, f_font* font, unsigned int colour,
                                  const char* text)
 {
-    const int h = FontHeight(font);
+    const int h = g_game::FontHeight(font);
     const char* line = text;
     for (;;) {
         const char* end = std::strchr(line, '\n');
