@@ -36,6 +36,9 @@ public:
     // A PNG image read from the resources, owned by the caller; a failure
     // ends the program.
     static f_image* ReadImage(const char* name);
+    // The title's background under the root window: the picture followed by
+    // its first screen width again, so that it scrolls round without a seam.
+    static f_window* CreateScrollingBackground();
     // A font's line height in pixels, 0 when it cannot be measured.
     static int FontHeight(f_font* font);
     static bool HandleRootWndEvent(f_window* window, f_event event, int x, int y, unsigned int param);

@@ -135,21 +135,7 @@ void g_game::ShowEndOfCourse()
 {
     const int W = _lpDisplay->GetWidth();
 
-    // The background holds the picture and its first screen width again, as
-    // the title's does, so that it scrolls without a seam.
-    f_image* bg = ReadImage("titlebg.png");
-    const int iw = bg->GetWidth(), ih = bg->GetHeight();
-    if (iw < W) {
-        delete bg;
-        HandleResourceResult(f_resource_bad_format, "titlebg.png");
-    }
-    _lpWndEndCourseScrollBg = new f_window(_lpWndRoot, 0, 0, iw + W, ih, f_window_blend_opaque, 256);
-    _lpWndEndCourseScrollBg->AttachNewSurface();
-    f_surface* surface = _lpWndEndCourseScrollBg->GetSurface();
-    surface->BlitOpaque(bg->GetSurface(), 0, 0, 0, 0, iw, ih);
-    surface->BlitOpaque(bg->GetSurface(), iw, 0, 0, 0, W, ih);
-    delete bg;
-    _lpWndEndCourseScrollBg->SetBlendingColor(0x000000);
+    _lpWndEndCourseScrollBg = CreateScrollingBackground();
 
     // The text panel stays put while the background scrolls beneath it.
     f_image* panel = ReadImage("endcoursebg.png");

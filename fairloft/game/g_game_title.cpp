@@ -142,27 +142,32 @@ f_scene* ReadPlayerModel(int body)
 
 } // namespace
 
-void g_game::ShowTitle()
+f_window* g_game::CreateScrollingBackground()
 {
-    const int W = ScreenWidth(), H = ScreenHeight();
-    _nPhase = 3;
-    _nCourseIndex = 0;
-
-    // The background holds the picture and its first screen width again, so
-    // that scrolling across the seam shows one continuous picture.
+    const int W = _lpDisplay->GetWidth();
     f_image* bg = ReadImage("titlebg.png");
     const int iw = bg->GetWidth(), ih = bg->GetHeight();
     if (iw < W) {
         delete bg;
         HandleResourceResult(f_resource_bad_format, "titlebg.png");
     }
-    _lpWndTitleBg = new f_window(_lpWndRoot, 0, 0, iw + W, ih, f_window_blend_opaque, 256);
-    _lpWndTitleBg->AttachNewSurface();
-    f_surface* surface = _lpWndTitleBg->GetSurface();
+    f_window* window = new f_window(_lpWndRoot, 0, 0, iw + W, ih, f_window_blend_opaque, 256);
+    window->AttachNewSurface();
+    f_surface* surface = window->GetSurface();
     surface->BlitOpaque(bg->GetSurface(), 0, 0, 0, 0, iw, ih);
     surface->BlitOpaque(bg->GetSurface(), iw, 0, 0, 0, W, ih);
     delete bg;
-    _lpWndTitleBg->SetBlendingColor(0x000000);
+    window->SetBlendingColor(0x000000);
+    return window;
+}
+
+void g_game::ShowTitle()
+{
+    const int W = ScreenWidth(), H = ScreenHeight();
+    _nPhase = 3;
+    _nCourseIndex = 0;
+
+    _lpWndTitleBg = CreateScrollingBackground();
     _lpWndTitleBg->AnimateBlendingFactor(256, 0, 0, 200);
 
     _lpWndTitleFixedBg = new f_window(_lpWndRoot, 0, 0, W, H, f_window_blend_opaque, 0);
