@@ -1,5 +1,8 @@
 #include "XMLSourceRepair.h"
 
+#include "Log.h"
+
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -124,25 +127,112 @@ const char* endOfDoctype(const char* p, const char* end)
     return end;
 }
 
-// Whether the "&" at `p` starts a reference the parsers decode.
-bool startsKnownReference(const char* p, const char* end)
+// Whether the text at `p` starts with `lowerLiteral`, its letters in any
+// case.
+template <size_t N>
+bool startsWithNoCase(const char* p, const char* end, const char (&lowerLiteral)[N])
 {
-    if (end - p < 2)
+    if (static_cast<size_t>(end - p) < N - 1)
         return false;
-    switch (p[1]) {
-    case '#':
-        return true;
-    case 'a':
-        return startsWith(p, end, "&amp;") || startsWith(p, end, "&apos;");
-    case 'l':
-        return startsWith(p, end, "&lt;");
-    case 'g':
-        return startsWith(p, end, "&gt;");
-    case 'q':
-        return startsWith(p, end, "&quot;");
-    default:
-        return false;
+    for (size_t i = 0; i < N - 1; ++i) {
+        const char c = lowerLiteral[i];
+        const char folded = c >= 'a' && c <= 'z' ? static_cast<char>(p[i] | 0x20) : p[i];
+        if (folded != c)
+            return false;
     }
+    return true;
+}
+
+bool startsDoctype(const char* p, const char* end)
+{
+    return startsWithNoCase(p, end, "<!doctype");
+}
+
+// What an "&" starts, and what the repair does with it.
+enum class Reference {
+    Kept,         // a predefined entity or a character reference to a character
+    Unknown,      // anything else: escaped, so it reads as written
+    Forbidden,    // a reference to a character XML forbids: dropped
+    NoCharacter,  // a reference to a code point that is no character: U+FFFD
+};
+
+struct ReferenceAt
+{
+    Reference kind;
+    const char* end;  // past the reference's ";"
+};
+
+int digitValue(char c, bool hex)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (hex && ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'))
+        return (c | 0x20) - 'a' + 10;
+    return -1;
+}
+
+// The character reference at `p` ("&#"): decimal digits or "x" and
+// hexadecimal digits, then ";". The lower-case "x" only, as XML has it.
+ReferenceAt characterReferenceAt(const char* p, const char* end)
+{
+    const char* q = p + 2;
+    const bool hex = q < end && *q == 'x';
+    if (hex)
+        ++q;
+    const char* const digits = q;
+    // Past U+10FFFF the value stays there: leading digits cannot overflow it.
+    constexpr uint32_t kBeyond = 0x110000;
+    uint32_t value = 0;
+    for (int digit; q < end && (digit = digitValue(*q, hex)) >= 0; ++q)
+        value = std::min<uint32_t>(value * (hex ? 16 : 10) + static_cast<uint32_t>(digit), kBeyond);
+    if (q == digits || q == end || *q != ';')
+        return {Reference::Unknown, p + 1};
+    const char* const after = q + 1;
+    if (value >= kBeyond || (value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE
+        || value == 0xFFFF)
+        return {Reference::NoCharacter, after};
+    if (XMLSourceRepair::isForbidden(value))
+        return {Reference::Forbidden, after};
+    return {Reference::Kept, after};
+}
+
+ReferenceAt referenceAt(const char* p, const char* end)
+{
+    if (end - p >= 2) {
+        switch (p[1]) {
+        case '#':
+            return characterReferenceAt(p, end);
+        case 'a':
+            if (startsWith(p, end, "&amp;") || startsWith(p, end, "&apos;"))
+                return {Reference::Kept, p + 1};
+            break;
+        case 'l':
+            if (startsWith(p, end, "&lt;"))
+                return {Reference::Kept, p + 1};
+            break;
+        case 'g':
+            if (startsWith(p, end, "&gt;"))
+                return {Reference::Kept, p + 1};
+            break;
+        case 'q':
+            if (startsWith(p, end, "&quot;"))
+                return {Reference::Kept, p + 1};
+            break;
+        default:
+            break;
+        }
+    }
+    return {Reference::Unknown, p + 1};
+}
+
+// Logs the first reference to no character of a document, with its line.
+void logNoCharacter(const char* begin, const char* reference, const char* referenceEnd)
+{
+    constexpr qsizetype kLongestShown = 32;
+    const QByteArrayView text(reference, std::min<qsizetype>(referenceEnd - reference, kLongestShown));
+    const auto line = 1 + std::count(begin, reference, '\n');
+    Log::write("XML character reference %@ on line %d names no character: read as U+FFFD",
+               text.toByteArray(), line);
 }
 
 } // namespace
@@ -152,7 +242,8 @@ bool XMLSourceRepair::needsRepair(QByteArrayView utf8)
     const char* const end = utf8.data() + utf8.size();
     for (const char* p = findControl(utf8.data(), end, true); p < end;
          p = findControl(p + 1, end, true)) {
-        if (*p == '&' ? !startsKnownReference(p, end) : isForbidden(static_cast<unsigned char>(*p)))
+        if (*p == '&' ? referenceAt(p, end).kind != Reference::Kept
+                      : isForbidden(static_cast<unsigned char>(*p)))
             return true;
     }
     // "!" is rare outside markup declarations: look for it, then for what
@@ -162,7 +253,7 @@ bool XMLSourceRepair::needsRepair(QByteArrayView utf8)
         p = static_cast<const char*>(std::memchr(p, '!', static_cast<size_t>(end - p)));
         if (!p)
             break;
-        if (p > begin && startsWith(p - 1, end, "<!DOCTYPE"))
+        if (p > begin && startsDoctype(p - 1, end))
             return true;
     }
     return false;
@@ -185,8 +276,10 @@ QByteArray XMLSourceRepair::repair(const QByteArray& utf8)
     if (!needsRepair(utf8))
         return utf8;
 
-    const char* p = utf8.constData();
+    const char* const begin = utf8.constData();
+    const char* p = begin;
     const char* const end = p + utf8.size();
+    bool loggedNoCharacter = false;
     QByteArray out;
     out.reserve(utf8.size() + utf8.size() / 16);
 
@@ -211,7 +304,7 @@ QByteArray XMLSourceRepair::repair(const QByteArray& utf8)
                 p = pending = copyPast(p, end, terminator, out);
                 continue;
             }
-            if (startsWith(p, end, "<!DOCTYPE")) {
+            if (startsDoctype(p, end)) {
                 out.append(pending, p - pending);
                 const char* const doctypeEnd = endOfDoctype(p, end);
                 const qsizetype blankFrom = out.size();
@@ -224,10 +317,29 @@ QByteArray XMLSourceRepair::repair(const QByteArray& utf8)
                 continue;
             }
         } else if (c == '&') {
-            if (!startsKnownReference(p, end)) {
+            const ReferenceAt reference = referenceAt(p, end);
+            switch (reference.kind) {
+            case Reference::Kept:
+                p = reference.end;
+                continue;
+            case Reference::Unknown:
                 out.append(pending, p + 1 - pending);
                 out.append("amp;");
                 pending = p + 1;
+                break;
+            case Reference::NoCharacter:
+                if (!loggedNoCharacter) {
+                    logNoCharacter(begin, p, reference.end);
+                    loggedNoCharacter = true;
+                }
+                out.append(pending, p - pending);
+                out.append("\xEF\xBF\xBD");
+                p = pending = reference.end;
+                continue;
+            case Reference::Forbidden:
+                out.append(pending, p - pending);
+                p = pending = reference.end;
+                continue;
             }
         } else if (isForbidden(c)) {
             out.append(pending, p - pending);

@@ -10,13 +10,18 @@
 //   internal subset neither stops the parse nor declares entities: their
 //   references then stay as written, like any other unknown one;
 // - an "&" that starts neither one of the five predefined entities nor a
-//   character reference ("AT&T", "?a=1&b=2", "&eacute;") is escaped, so the
-//   parsers keep it instead of dropping it or stopping there. "&#" is left to
-//   the parser: a malformed character reference is an error;
+//   well-formed character reference ("AT&T", "?a=1&b=2", "&eacute;",
+//   "&#123 ", "&#top", "&#X41;") is escaped, so the parsers keep it as
+//   written instead of dropping it, stopping there or reading on to some
+//   later ";";
 // - characters XML forbids (U+0000 to U+001F but tab, line feed and carriage
-//   return) are dropped.
+//   return) are dropped, and so are character references to them;
+// - a character reference to a code point that is no character (a
+//   surrogate, U+FFFE, U+FFFF, beyond U+10FFFF) becomes U+FFFD; the first
+//   one of a document is logged.
 // Comments, CDATA sections and processing instructions are left as they are
-// but for the forbidden characters.
+// but for the forbidden characters. The declaration keyword is matched in
+// any case ("<!doctype").
 class XMLSourceRepair
 {
 public:
@@ -38,7 +43,7 @@ public:
 
 private:
     // Whether `repair` could change `utf8`: a forbidden character, a DOCTYPE
-    // or an unknown "&" anywhere, comments and CDATA sections included (the
-    // copying pass then leaves those alone).
+    // or an "&" to escape, drop or replace anywhere, comments and CDATA
+    // sections included (the copying pass then leaves those alone).
     static bool needsRepair(QByteArrayView utf8);
 };

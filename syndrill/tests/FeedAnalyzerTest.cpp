@@ -185,6 +185,13 @@ TEST(FeedAnalyzer, Detection)
          "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [\n<!ENTITY x \"y\">\n<!ENTITY i \"<item/>\">]>\n"
          "<rss version=\"2.0\"><channel>" + item + "&i;</channel></rss>",
          FeedTypeRSS20, FeedTypeRSS20, 1},
+        {"lower-case doctype with an internal subset",
+         "<!doctype rss [\n<!ENTITY x \"y\">\n]>\n<rss version=\"2.0\"><channel>" + item + "&x;"
+             + item + "</channel></rss>",
+         FeedTypeRSS20, FeedTypeRSS20, 2},
+        {"mixed-case doctype", "<!DocType rss [<!ENTITY x \"]>\">]><rss version=\"2.0\"><channel>"
+             + item + "</channel></rss>",
+         FeedTypeRSS20, FeedTypeRSS20, 1},
         {"doctype with a subset, too deep",
          "<!DOCTYPE rss [<!ENTITY x \"y\">]><rss version=\"2.0\">" + QByteArray("<x>").repeated(600)
              + "</rss>",
@@ -244,6 +251,21 @@ TEST(FeedAnalyzer, TextKeepsAmpersandsAndUnexpandedEntities)
     ASSERT_EQ(feed->entryInfos().size(), 1u);
     EXPECT_EQ(feed->entryInfos()[0]->title(), s("Q&A"));
     EXPECT_EQ(feed->entryInfos()[0]->link(), s("http://e.example/?a=1&b=2"));
+}
+
+// An "&#" that starts no character reference must not swallow the text up
+// to a later reference's ";".
+TEST(FeedAnalyzer, MalformedReferencesSwallowNoItems)
+{
+    auto feed = analyze("references.xml");
+    ASSERT_NE(feed, nullptr);
+    ASSERT_EQ(feed->entryInfos().size(), 3u);
+    const char* const titles[] = {"Bug &#123 fixed", "Second", "Don\u2019t stop"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(feed->entryInfos()[i]->title(), s(titles[i]));
+        EXPECT_EQ(feed->entryInfos()[i]->link(), QStringLiteral("http://refs.example/%1").arg(i + 1));
+    }
 }
 
 TEST(FeedAnalyzer, UnreadableSourcesGiveNoAnalyzer)

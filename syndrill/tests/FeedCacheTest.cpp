@@ -215,6 +215,50 @@ TEST(FeedCache, DeclaredEncodingsAreDecoded)
         EXPECT_EQ(tree->attributeWithPath(QStringLiteral("a"), kSlash, QStringLiteral("n")),
                   QString::fromUtf8(c.attr));
     }
+
+    // UTF-16 and UTF-32, with a byte order mark or without (told by where
+    // the NUL bytes of the first characters sit), in both trees.
+    const QString wide = QString::fromUtf8("<a n=\"Café\">Café 日本 \U0001F600</a>");
+    const QString declared =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n") + wide;
+    // Code units of `width` bytes, most significant first or last.
+    const auto encode = [](const QString& text, int width, bool bigEndian, bool mark) {
+        QList<uint> units;
+        if (mark)
+            units << 0xFEFF;
+        if (width == 2) {
+            for (const QChar c : text)
+                units << c.unicode();
+        } else {
+            for (const char32_t c : text.toUcs4())
+                units << c;
+        }
+        QByteArray bytes;
+        for (const uint unit : units) {
+            for (int i = 0; i < width; ++i) {
+                const int shift = 8 * (bigEndian ? width - 1 - i : i);
+                bytes.append(char((unit >> shift) & 0xFF));
+            }
+        }
+        return bytes;
+    };
+    for (const int width : {2, 4}) {
+        for (const QString& text : {wide, declared, QStringLiteral("\n ") + wide}) {
+            for (const int form : {0, 1, 2, 3}) {
+                const QByteArray xml = encode(text, width, form & 1, form & 2);
+                SCOPED_TRACE(xml.toHex().left(16).toStdString());
+                auto tree = libraryTree(xml);
+                EXPECT_EQ(tree->contentWithPath(QStringLiteral("a"), kSlash),
+                          QString::fromUtf8("Café 日本 \U0001F600"));
+                EXPECT_EQ(tree->attributeWithPath(QStringLiteral("a"), kSlash,
+                                                  QStringLiteral("n")),
+                          QString::fromUtf8("Café"));
+                EventTree events(xml);
+                EXPECT_EQ(events.tree->contentWithPath(QStringLiteral("a"), kSlash),
+                          QString::fromUtf8("Café 日本 \U0001F600"));
+            }
+        }
+    }
 }
 
 TEST(FeedCache, EachParseStartsAfresh)
@@ -354,6 +398,14 @@ TEST(FeedCache, BareAmpersandsAndUnknownEntitiesStayAsWritten)
         {"<a n=\"&\">& &; &unknown &lt&gt;</a>", "& &; &unknown &lt>", "&"},
         {"<a n=\"&lt;&#65;&#x42;&quot;&apos;\">&lt;b&gt; &#65;&#x42; &quot;&apos;</a>",
          "<b> AB \"'", "<AB\"'"},
+        // "&#" that starts no character reference, before one that does: the
+        // parsers must not read on to its ";".
+        {"<a n=\"Bug &#123 fixed &#8217;\">Bug &#123 fixed &#8217;</a>",
+         "Bug &#123 fixed \u2019", "Bug &#123 fixed \u2019"},
+        {"<a n=\"&#top;\">&#top &#x; &#; &#xZZ; &#X41; &#12a; &#x41</a>",
+         "&#top &#x; &#; &#xZZ; &#X41; &#12a; &#x41", "&#top;"},
+        {"<a n=\"&#00065;&#x0041;&#x10FFFF;\">&#00065;&#x0041;&#x10FFFF;&#</a>",
+         "AA\U0010FFFF&#", "AA\U0010FFFF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml.toStdString());
@@ -398,7 +450,7 @@ TEST(FeedCache, ParseErrorPartWayKeepsWhatWasReadAndLogsItsLine)
 {
     // The document type declaration spans lines; the error stays on line 6.
     const QByteArray xml = "<!DOCTYPE r [\n<!ENTITY x \"y\">\n]>\n<r>\n<a>kept</a>\n"
-                           "<b>&#X41;</b>\n<c>lost</c>\n</r>";
+                           "<b>mismatched</bb>\n<c>lost</c>\n</r>";
     {
         LogCapture log;
         auto library = libraryTree(xml);
@@ -432,10 +484,50 @@ TEST(FeedCache, CharactersXMLForbidsAreDropped)
     EXPECT_EQ(events.tree->attributeWithPath(QStringLiteral("a"), kSlash, QStringLiteral("n")),
               "pqr");
 
-    auto referenced = libraryTree("<a n=\"p&#1;q\">a&#1;b&#x8;c&#11;&#x0C;d&#x1F;e&#9;f</a>");
-    EXPECT_EQ(referenced->contentWithPath(QStringLiteral("a"), kSlash), "abcde\tf");
-    EXPECT_EQ(referenced->attributeWithPath(QStringLiteral("a"), kSlash, QStringLiteral("n")),
-              "pq");
+    // Through character references, "&#0;" included, in both trees.
+    const QByteArray referenced =
+        "<a n=\"p&#1;q&#0;r\">a&#1;b&#x8;c&#11;&#x0C;d&#x1F;e&#9;f&#0;g&#x000;h</a>";
+    EXPECT_EQ(libraryTree(referenced)->contentWithPath(QStringLiteral("a"), kSlash), "abcde\tfgh");
+    EXPECT_EQ(libraryTree(referenced)->attributeWithPath(QStringLiteral("a"), kSlash,
+                                                         QStringLiteral("n")),
+              "pqr");
+    EventTree referencedEvents(referenced);
+    EXPECT_EQ(referencedEvents.result, XMLParseResult::Parsed);
+    EXPECT_EQ(referencedEvents.tree->contentWithPath(QStringLiteral("a"), kSlash), "abcde\tfgh");
+    EXPECT_EQ(referencedEvents.tree->attributeWithPath(QStringLiteral("a"), kSlash,
+                                                       QStringLiteral("n")),
+              "pqr");
+}
+
+// References to code points that are no characters (surrogates, beyond
+// U+10FFFF) read as U+FFFD, with one log line per document however many.
+TEST(FeedCache, ReferencesToNoCharacterAreReplacedAndLoggedOnce)
+{
+    const QByteArray xml = "<a n=\"&#xD800;\">x&#xD800;y&#57343;z&#x110000;&#99999999999;</a>";
+    const QString text = QString::fromUtf8("x\uFFFDy\uFFFDz\uFFFD\uFFFD");
+    const auto noCharacterLines = [](const LogCapture& log) {
+        return log.lines().filter(QStringLiteral("no character")).size();
+    };
+    {
+        LogCapture log;
+        auto library = libraryTree(xml);
+        EXPECT_EQ(library->contentWithPath(QStringLiteral("a"), kSlash), text);
+        EXPECT_EQ(library->attributeWithPath(QStringLiteral("a"), kSlash, QStringLiteral("n")),
+                  QString(QChar(0xFFFD)));
+        EXPECT_EQ(noCharacterLines(log), 1) << log.lines().join(u'\n').toStdString();
+    }
+    {
+        LogCapture log;
+        EventTree events(xml);
+        EXPECT_EQ(events.result, XMLParseResult::Parsed);
+        EXPECT_EQ(events.tree->contentWithPath(QStringLiteral("a"), kSlash), text);
+        EXPECT_EQ(noCharacterLines(log), 1) << log.lines().join(u'\n').toStdString();
+    }
+    {
+        LogCapture log;
+        libraryTree("<a>&#xD7FF;&#xE000;&#xFFFD;</a>");
+        EXPECT_EQ(noCharacterLines(log), 0);
+    }
 }
 
 TEST(TagCache, KeepsTheRecordOfOpenElements)

@@ -14,6 +14,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 QString fixture(const char* name)
@@ -30,6 +34,19 @@ QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The size of this process's address space.
+rlim_t addressSpace()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) * 1024;
+    }
+    return 0;
 }
 
 } // namespace
@@ -88,6 +105,122 @@ TEST(OPML, ReadsNestedFoldersIntoTrees)
     // Leaves skip the empty folders.
     EXPECT_EQ(root->allLeafCount(), 4);
     EXPECT_EQ(analyzer->opmlOutlines()->numOfChild(), 4);
+}
+
+// Input the XML parsers once stopped at or garbled: every outline is read,
+// its text as written.
+TEST(OPML, ReadsEveryOutlineOfAwkwardInput)
+{
+    const auto list = [](const char* outlines) {
+        return QStringLiteral("<?xml version=\"1.0\"?>\n<opml version=\"1.0\"><head><title>"
+                              "t</title></head><body>%1</body></opml>")
+            .arg(QString::fromUtf8(outlines));
+    };
+    const auto utf8 = [](const QString& text) { return text.toUtf8(); };
+    const auto utf16 = [](const QString& text) {
+        QByteArray bytes;
+        for (const QChar c : text)
+            bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        return bytes;
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray opml;
+        QStringList texts;
+    } cases[] = {
+        {"reference without its semicolon",
+         utf8(list("<outline text=\"Bug &#123 fixed\" xmlUrl=\"http://a/\"/>"
+                   "<outline text=\"Second\" xmlUrl=\"http://b/\"/>"
+                   "<outline text=\"Don&#8217;t stop\" xmlUrl=\"http://c/\"/>")),
+         {QStringLiteral("Bug &#123 fixed"), QStringLiteral("Second"),
+          QString::fromUtf8("Don\u2019t stop")}},
+        {"references to forbidden characters",
+         utf8(list("<outline text=\"a&#1;b&#0;c\" xmlUrl=\"http://a/\"/>"
+                   "<outline text=\"d\" xmlUrl=\"http://b/\"/>")),
+         {QStringLiteral("abc"), QStringLiteral("d")}},
+        {"reference to a surrogate",
+         utf8(list("<outline text=\"&#xD800;\" xmlUrl=\"http://a/\"/>"
+                   "<outline text=\"e\" xmlUrl=\"http://b/\"/>")),
+         {QString(QChar(0xFFFD)), QStringLiteral("e")}},
+        {"UTF-16 without a byte order mark",
+         utf16(list("<outline text=\"Café 日本\" xmlUrl=\"http://a/\"/>")),
+         {QString::fromUtf8("Café 日本")}},
+        {"lower-case doctype with an internal subset",
+         utf8(list("<outline text=\"&x;\" xmlUrl=\"http://a/\"/>"))
+             .replace("?>\n", "?>\n<!doctype opml [<!ENTITY x \"y\">]>\n"),
+         {QStringLiteral("&x;")}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.opml"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.opml);
+        file.close();
+        OPMLAnalyzer analyzer;
+        const auto root = analyzer.analyze(path);
+        ASSERT_NE(root, nullptr);
+        QStringList texts;
+        for (const OPMLOutlinePtr& outline : root->children())
+            texts << outline->text();
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(analyzer.title(), "t");
+    }
+}
+
+// Folders nested as deep as the parser allows, each named with ten
+// thousand characters: a file of 5 MB. Were each outline to keep its whole
+// folder path, the list would take gigabytes; read in a child whose address
+// space may grow by 256 MiB only, it must come back whole.
+TEST(OPML, DeepLongFolderNamesAreReadInMemoryProportionalToTheFile)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves address space of its own; RLIMIT_AS cannot measure the reader";
+#endif
+    constexpr int kDepth = 509;  // with "opml", "body" and a feed: the deepest nesting read
+    constexpr int kNameLength = 10000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("deep.opml"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\"?>\n<opml version=\"1.0\"><body>");
+        for (int i = 0; i < kDepth; ++i)
+            file.write("<outline text=\"" + QByteArray(kNameLength, char('a' + i % 26)) + "\">\n");
+        file.write("<outline text=\"feed\" xmlUrl=\"http://deep.example/\"/>");
+        file.write(QByteArray("</outline>").repeated(kDepth) + "</body></opml>");
+        ASSERT_GT(file.size(), 5'000'000);
+    }
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlim_t limit = addressSpace() + 256 * 1024 * 1024;
+        const rlimit bounds{limit, limit};
+        ::setrlimit(RLIMIT_AS, &bounds);
+        bool whole = false;
+        try {
+            OPMLAnalyzer analyzer;
+            analyzer.analyze(path);
+            const KTree* node = analyzer.opmlTree().get();
+            int depth = 0;
+            while (node->childCount() == 1) {
+                node = node->childAtIndex(0);
+                ++depth;
+            }
+            const QString hierarchy = outlineOf(node)->hierarchy();
+            whole = depth == kDepth + 1 && outlineOf(node)->isFeed()
+                && hierarchy.size() == 1 + kDepth * (kNameLength + 1)
+                && hierarchy.endsWith(QString(kNameLength, QChar(u'a' + (kDepth - 1) % 26)) + u'\\');
+        } catch (...) {
+        }
+        ::_exit(whole ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST(OPML, EachReadStartsEmpty)
