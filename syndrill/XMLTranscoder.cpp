@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <optional>
 
 namespace {
 
@@ -98,6 +99,87 @@ QString decodeWithIconv(const QByteArray& data, const char* charset)
     return QString::fromUtf8(out);
 }
 
+struct WideForm
+{
+    int width;  // bytes per code unit: 2 or 4
+    bool bigEndian;
+    qsizetype markLength;
+};
+
+// UTF-16 or UTF-32 told apart from the 8-bit encodings as XML's own
+// detection does: by a byte order mark or, without one, by where the NUL
+// bytes of the first characters sit (a document starts with "<" or white
+// space, ASCII in every form). A UTF-32 mark starts like a UTF-16 one, so
+// it is looked for first.
+std::optional<WideForm> wideFormOf(const QByteArray& data)
+{
+    if (data.size() < 2)
+        return std::nullopt;
+    const auto byte = [&data](qsizetype i) {
+        return i < data.size() ? static_cast<unsigned char>(data[i]) : 0x100u;
+    };
+    const unsigned b0 = byte(0), b1 = byte(1), b2 = byte(2), b3 = byte(3);
+    if (b0 == 0x00 && b1 == 0x00 && b2 == 0xFE && b3 == 0xFF)
+        return WideForm{4, true, 4};
+    if (b0 == 0xFF && b1 == 0xFE && b2 == 0x00 && b3 == 0x00)
+        return WideForm{4, false, 4};
+    if (b0 == 0xFE && b1 == 0xFF)
+        return WideForm{2, true, 2};
+    if (b0 == 0xFF && b1 == 0xFE)
+        return WideForm{2, false, 2};
+    if (data.size() < 4)
+        return std::nullopt;
+    if (b0 == 0x00 && b1 == 0x00 && b2 == 0x00 && b3 != 0x00)
+        return WideForm{4, true, 0};
+    if (b0 != 0x00 && b1 == 0x00 && b2 == 0x00 && b3 == 0x00)
+        return WideForm{4, false, 0};
+    if (b0 == 0x00 && b1 != 0x00 && b2 == 0x00 && b3 != 0x00)
+        return WideForm{2, true, 0};
+    if (b0 != 0x00 && b1 == 0x00 && b2 != 0x00 && b3 == 0x00)
+        return WideForm{2, false, 0};
+    return std::nullopt;
+}
+
+// The text of UTF-16 or UTF-32 code units. A lone surrogate, a value beyond
+// U+10FFFF and a unit cut short at the end each become U+FFFD; a second
+// byte order mark at the start is dropped, as the UTF-8 decoder drops one.
+QString decodeWide(QByteArrayView bytes, const WideForm& form)
+{
+    const qsizetype units = bytes.size() / form.width;
+    const auto unitAt = [&](qsizetype i) {
+        char32_t unit = 0;
+        for (int b = 0; b < form.width; ++b) {
+            const int shift = 8 * (form.bigEndian ? form.width - 1 - b : b);
+            unit |= char32_t(static_cast<unsigned char>(bytes[i * form.width + b])) << shift;
+        }
+        return unit;
+    };
+    QString text;
+    text.reserve(units + 1);
+    for (qsizetype i = 0; i < units; ++i) {
+        char32_t c = unitAt(i);
+        if (i == 0 && c == 0xFEFF)
+            continue;
+        if (form.width == 2 && QChar::isHighSurrogate(c) && i + 1 < units
+            && QChar::isLowSurrogate(unitAt(i + 1))) {
+            text.append(QChar(static_cast<char16_t>(c)));
+            text.append(QChar(static_cast<char16_t>(unitAt(++i))));
+            continue;
+        }
+        if (c > 0x10FFFF || QChar::isSurrogate(c))
+            c = QChar::ReplacementCharacter;
+        if (QChar::requiresSurrogates(c)) {
+            text.append(QChar(QChar::highSurrogate(c)));
+            text.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            text.append(QChar(static_cast<char16_t>(c)));
+        }
+    }
+    if (bytes.size() % form.width != 0)
+        text.append(QChar(QChar::ReplacementCharacter));
+    return text;
+}
+
 bool isAscii(const QByteArray& bytes)
 {
     for (const char c : bytes) {
@@ -125,14 +207,26 @@ XMLEncodingType XMLTranscoder::typeOfEncoding(const QString& lowerName)
 XMLTranscoder::Result XMLTranscoder::toUTF8(const QByteArray& data)
 {
     Result result;
-    const QByteArray body = data.startsWith(kUtf8Bom) ? data.mid(kUtf8Bom.size()) : data;
+    const auto readDeclaration = [&result](const QByteArray& text) {
+        const QByteArray declaration = declarationOf(text);
+        if (!declaration.isEmpty()) {
+            result.hasDeclaration = true;
+            result.declaredEncoding = declaredEncodingOf(declaration);
+            result.type = typeOfEncoding(result.declaredEncoding);
+        }
+    };
 
-    const QByteArray declaration = declarationOf(body);
-    if (!declaration.isEmpty()) {
-        result.hasDeclaration = true;
-        result.declaredEncoding = declaredEncodingOf(declaration);
-        result.type = typeOfEncoding(result.declaredEncoding);
+    // Read as 8-bit text, UTF-16 and UTF-32 would lose their NUL bytes as
+    // forbidden characters and leave the rest garbled. The bytes decide the
+    // form; the declaration (read once decoded) can only name it again.
+    if (const std::optional<WideForm> wide = wideFormOf(data)) {
+        result.utf8 = decodeWide(QByteArrayView(data).sliced(wide->markLength), *wide).toUtf8();
+        readDeclaration(result.utf8);
+        return result;
     }
+
+    const QByteArray body = data.startsWith(kUtf8Bom) ? data.mid(kUtf8Bom.size()) : data;
+    readDeclaration(body);
 
     // Well-formed UTF-8, and Latin-1 that is all ASCII, are already what the
     // decoding below would give back: keep their bytes without a copy. (The

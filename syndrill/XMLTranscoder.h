@@ -5,8 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
-// Turns the bytes of an XML document into well-formed UTF-8 by the encoding
-// its declaration names, so the XML library reads every document in its
+// Turns the bytes of an XML document into well-formed UTF-8: UTF-16 and
+// UTF-32 (with a byte order mark or without) by their bytes, anything else
+// by the encoding its declaration names, so the XML library reads every document in its
 // UTF-8 mode (its legacy 8-bit mode mangles numeric character references,
 // and malformed UTF-8 sends it past the end of its input). Bytes that do not
 // decode become U+FFFD; nothing else is lost.

@@ -259,6 +259,15 @@ TEST(FeedCache, DeclaredEncodingsAreDecoded)
             }
         }
     }
+    // A lone surrogate and a value beyond U+10FFFF decode to U+FFFD.
+    const QByteArray lone = encode(QStringLiteral("<a>x"), 2, false, false)
+        + QByteArray("\x00\xD8", 2) + encode(QStringLiteral("y</a>"), 2, false, false);
+    const QByteArray beyond = encode(QStringLiteral("<a>x"), 4, true, false)
+        + QByteArray("\x00\x11\x00\x00", 4) + encode(QStringLiteral("y</a>"), 4, true, false);
+    for (const QByteArray& xml : {lone, beyond}) {
+        EXPECT_EQ(libraryTree(xml)->contentWithPath(QStringLiteral("a"), kSlash),
+                  QStringLiteral("x\uFFFDy"));
+    }
 }
 
 TEST(FeedCache, EachParseStartsAfresh)
