@@ -48,11 +48,11 @@ std::shared_ptr<OPMLOutlineFolder> OPMLAnalyzer::analyze(const QString& path)
     mOPMLCache->moveCurrentNodeToRoot();
     mOPMLCache->moveCurrentNodeToChild(QStringLiteral("opml"));
     if (const XMLNode* body = mOPMLCache->moveCurrentNodeToChild(QStringLiteral("body")))
-        walk(*body, mOPMLKTree.get(), QStringLiteral("\\"));
+        walk(*body, mOPMLKTree.get(), OPMLFolderPath());
     return opmlOutlines();
 }
 
-void OPMLAnalyzer::walk(const XMLNode& element, KTree* parentNode, const QString& path)
+void OPMLAnalyzer::walk(const XMLNode& element, KTree* parentNode, const OPMLFolderPath& path)
 {
     const OPMLOutlinePtr parentFolder = parentNode->object().value<OPMLOutlinePtr>();
     for (const auto& child : element.child) {
@@ -78,7 +78,7 @@ void OPMLAnalyzer::walk(const XMLNode& element, KTree* parentNode, const QString
         if (child->child.empty())
             nodeRef->setEmptyChild(true);
         else
-            walk(*child, nodeRef, path + outline->text() + QLatin1Char('\\'));
+            walk(*child, nodeRef, path.inFolder(outline->text()));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 class KTree;
+class OPMLFolderPath;
 class OPMLOutlineFolder;
 class XML2NSDictionary;
 struct XMLNode;
@@ -39,7 +40,7 @@ public:
     void debugPrint() const;
 
 private:
-    void walk(const XMLNode& element, KTree* parentNode, const QString& path);
+    void walk(const XMLNode& element, KTree* parentNode, const OPMLFolderPath& path);
 
     std::unique_ptr<XML2NSDictionary> mOPMLCache;
     std::shared_ptr<KTree> mOPMLKTree;

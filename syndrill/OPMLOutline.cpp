@@ -4,7 +4,7 @@
 
 #include <tinyxml.h>
 
-OPMLOutline::OPMLOutline(const OPMLAttributes& attributes, const QString& hierarchy)
+OPMLOutline::OPMLOutline(const OPMLAttributes& attributes, const OPMLFolderPath& hierarchy)
     : OPMLOutlineBase(attributes, hierarchy)
 {
 }

@@ -7,7 +7,7 @@
 class OPMLOutline : public OPMLOutlineBase
 {
 public:
-    OPMLOutline(const OPMLAttributes& attributes, const QString& hierarchy);
+    OPMLOutline(const OPMLAttributes& attributes, const OPMLFolderPath& hierarchy);
     // Keeps each value that is neither null nor empty.
     OPMLOutline(const QString& text, const QString& title, const QString& htmlUrl,
                 const QString& xmlUrl, const QString& type, const QString& version,
@@ -27,7 +27,7 @@ public:
     QString xmlUrl() const { return mAttributes.value(QStringLiteral("xmlUrl")); }
     QString type() const { return mAttributes.value(QStringLiteral("type")); }
     QString version() const { return mAttributes.value(QStringLiteral("version")); }
-    const QString& fullPath() const { return mFullPath; }
+    QString fullPath() const { return mFullPath.toString(); }
 
     void toString() const override;
     OPMLOutlinePtr copy() const override;

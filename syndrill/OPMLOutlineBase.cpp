@@ -1,6 +1,6 @@
 #include "OPMLOutlineBase.h"
 
-OPMLOutlineBase::OPMLOutlineBase(const OPMLAttributes& attributes, const QString& hierarchy)
+OPMLOutlineBase::OPMLOutlineBase(const OPMLAttributes& attributes, const OPMLFolderPath& hierarchy)
     : mAttributes(attributes)
     , mFullPath(hierarchy)
 {

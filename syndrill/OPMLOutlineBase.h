@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OPMLFolderPath.h"
+
 #include <QMap>
 #include <QMetaType>
 #include <QString>
@@ -21,14 +23,14 @@ class OPMLOutlineBase
 {
 public:
     OPMLOutlineBase() = default;
-    OPMLOutlineBase(const OPMLAttributes& attributes, const QString& hierarchy);
+    OPMLOutlineBase(const OPMLAttributes& attributes, const OPMLFolderPath& hierarchy);
     virtual ~OPMLOutlineBase();
 
     QString title() const { return mAttributes.value(QStringLiteral("title")); }
     QString text() const { return mAttributes.value(QStringLiteral("text")); }
     QString description() const { return mAttributes.value(QStringLiteral("description")); }
     const OPMLAttributes& attributes() const { return mAttributes; }
-    const QString& hierarchy() const { return mFullPath; }
+    QString hierarchy() const { return mFullPath.toString(); }
 
     // A feed has an "htmlUrl" or an "xmlUrl"; anything else is a folder.
     bool isFeed() const;
@@ -49,7 +51,7 @@ protected:
     void setIfNotEmpty(const QString& key, const QString& value);
 
     OPMLAttributes mAttributes;
-    QString mFullPath;
+    OPMLFolderPath mFullPath;
 };
 
 Q_DECLARE_METATYPE(OPMLOutlinePtr)

@@ -4,7 +4,7 @@
 
 #include <tinyxml.h>
 
-OPMLOutlineFolder::OPMLOutlineFolder(const OPMLAttributes& attributes, const QString& hierarchy)
+OPMLOutlineFolder::OPMLOutlineFolder(const OPMLAttributes& attributes, const OPMLFolderPath& hierarchy)
     : OPMLOutlineBase(attributes, hierarchy)
 {
 }

@@ -10,7 +10,7 @@ class OPMLOutlineFolder : public OPMLOutlineBase
 {
 public:
     OPMLOutlineFolder() = default;
-    OPMLOutlineFolder(const OPMLAttributes& attributes, const QString& hierarchy);
+    OPMLOutlineFolder(const OPMLAttributes& attributes, const OPMLFolderPath& hierarchy);
     // Keeps each value that is not null.
     OPMLOutlineFolder(const QString& text, const QString& title, const QString& description);
 
