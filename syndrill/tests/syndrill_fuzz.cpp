@@ -28,6 +28,7 @@ const char* const kTokens[] = {
     "<!DOCTYPE rss [", "]>", "&e;", "&eacute;", "&#X41;", "AT&T", "?a=1&b=2", "\x01", "\x0B",
     "&#1;", "&#x1F;",
     "&", "&#", "&#x", ";", "&amp;", "&lt;", "&#0;", "&#xD800;", "&#x110000;", "&#99999999999;",
+    "&#123 ", "&#top", "&#xFFFE;", "<!doctype rss [", "\xFF\xFE", "\xFE\xFF",
     "\"", "'", "=", " ", "\n", "\t", "\xEF\xBB\xBF", "\xFF", "\xC3", "\xE3\x81", "\xF0\x9F",
     "<?xml version=\"1.0\" encoding=\"euc-jp\"?>", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>",
     "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>", "<?xml version='1.0' encoding='utf-8'?>",
@@ -135,6 +136,8 @@ int main(int argc, char** argv)
     run.seeds.push_back(std::string());
     for (const char* token : kTokens)
         run.tokens.push_back(token);
+    // NUL bytes make UTF-16 and UTF-32 look-alikes.
+    run.tokens.push_back(std::string(1, '\0'));
 
     QTemporaryDir dir;
     const QString opmlPath = dir.filePath(QStringLiteral("fuzz.opml"));
