@@ -12,8 +12,7 @@
 class TiXmlElement;
 
 // The tree of a document read with the TinyXml library. Documents are
-// turned into UTF-8 by their declared encoding and repaired (XMLSourceRepair)
-// first; a parse error is logged with its line, and whatever the library
+// turned into UTF-8 (XMLTranscoder) and repaired (XMLSourceRepair) first; a parse error is logged with its line, and whatever the library
 // built before it is kept.
 class XMLtoNSDictionary : public FeedCache
 {

@@ -481,8 +481,7 @@ TEST(FeedCache, ParseErrorPartWayKeepsWhatWasReadAndLogsItsLine)
 
 TEST(FeedCache, CharactersXMLForbidsAreDropped)
 {
-    // Raw, in both trees; through character references, in the library tree
-    // (the event-driven parser stops at those).
+    // Raw characters, in both trees.
     static const char kRaw[] = "<a n=\"p\x01q\x1Fr\">a\x00" "b\x08" "c\x0B\x0C" "d\x0E\x1F" "e\tf\ng</a>";
     const QByteArray raw(kRaw, sizeof kRaw - 1);
     auto library = libraryTree(raw);
