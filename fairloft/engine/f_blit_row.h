@@ -18,7 +18,7 @@ enum f_blit_path
 // layouts (format 1..10; any other value draws nothing). s and d point at
 // the first pixel of the row in the source and the destination, n is the
 // number of pixels; the two rows must not overlap. The vector code does
-// 4 to 32 pixels per loop turn and applies the colour key as a mask; it
+// 4 to 16 pixels per loop turn and applies the colour key as a mask; it
 // may write a destination pixel back unchanged where the key leaves it
 // alone. AVX2 gains nothing on 24-bit rows, whose pixels are gathered one
 // by one: there it runs the SSE2 code.
