@@ -108,8 +108,9 @@ TEST(ImagePngTest, KnownPixelsDecodeExactlyInEveryTargetLayout)
                 EXPECT_EQ(ColourBits(format, pixel), F_GetColorData(format, colours[i])) << "pixel " << i;
                 // The fourth byte of 32-bit layouts: opaque where the layout
                 // has alpha (the file's alpha goes to the plane), else 0.
-                if (info->bytes == 4)
+                if (info->bytes == 4) {
                     EXPECT_EQ(pixel & ~(info->red | info->green | info->blue), info->alpha) << "pixel " << i;
+                }
             }
             if (file.find("rgba") != std::string::npos) {
                 ASSERT_NE(image.GetAlpha(), nullptr);
