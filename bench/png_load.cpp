@@ -1,7 +1,9 @@
 // PNG decoding through f_image_png (into a 32-bit screen-layout target),
 // from a loose file and from a tar member, beside libpng alone decoding the
 // same files into a plain buffer with the same transforms. Prints MB/s of
-// decoded pixels; the last line is the RGBA image read from the archive.
+// decoded pixels, medians of five interleaved rounds; last, the ratios of
+// f_image_png reading from the archive over libpng alone, the median of the
+// rounds' ratios, "ratio png_rgba" and "ratio png_rgb".
 
 #include <png.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "Rounds.h"
 #include "f_image_png.h"
 #include "f_resource.h"
 #include "png_writer.h"
@@ -49,7 +52,8 @@ std::vector<unsigned char> Pixels(const picture& p)
     return px;
 }
 
-// Decoded megabytes (width × height × 4) per second over about a second.
+// Decoded megabytes (width × height × 4) per second over about a third of
+// a second.
 double Rate(const picture& p, const std::function<bool()>& decode)
 {
     using clock = std::chrono::steady_clock;
@@ -63,7 +67,7 @@ double Rate(const picture& p, const std::function<bool()>& decode)
         decode();
         runs++;
         now = clock::now();
-    } while (now - start < std::chrono::seconds(1) || runs < 3);
+    } while (now - start < std::chrono::milliseconds(300) || runs < 3);
     double mb = static_cast<double>(p.width) * p.height * 4 / 1e6;
     return mb * runs / std::chrono::duration<double>(now - start).count();
 }
@@ -120,30 +124,34 @@ int main()
     if (f_resource::AddArchive((base + "/images.tar").c_str()) != f_resource_ok)
         return 1;
 
-    double archiveRgba = 0, libpngRgba = 0;
     std::vector<unsigned char> buffer;
     std::vector<png_bytep> rows;
-    for (const picture* p : {&kRgb, &kRgba}) {
-        const std::string loose = base + "/" + p->name;
-        const std::string member = std::string("member-") + p->name;
-        const auto engine = [](const std::string& name) {
-            return [name] {
-                f_image_png image(nullptr, f_surface_format_32_rgb);
-                return image.Read(name.c_str()) == f_resource_ok;
-            };
+    const auto engine = [](const std::string& name) {
+        return [name] {
+            f_image_png image(nullptr, f_surface_format_32_rgb);
+            return image.Read(name.c_str()) == f_resource_ok;
         };
-        const double fromFile = Rate(*p, engine(loose));
-        const double fromArchive = Rate(*p, engine(member));
-        const double alone = Rate(*p, [&] { return LibpngOnly(loose, buffer, rows); });
-        std::printf("%s %dx%d: f_image_png file %.1f MB/s, archive %.1f MB/s; libpng %.1f MB/s\n", p->name,
-                    p->width, p->height, fromFile, fromArchive, alone);
-        if (p == &kRgba) {
-            archiveRgba = fromArchive;
-            libpngRgba = alone;
+    };
+    bench::RoundRatios ratios[2];
+    for (int i = 0; i < 2; i++) {
+        const picture& p = i == 0 ? kRgba : kRgb;
+        const std::string loose = base + "/" + p.name;
+        const std::string member = std::string("member-") + p.name;
+        std::vector<double> fromFile, fromArchive, alone;
+        for (int round = 0; round < bench::kRounds; round++) {
+            alone.push_back(Rate(p, [&] { return LibpngOnly(loose, buffer, rows); }));
+            fromArchive.push_back(Rate(p, engine(member)));
+            fromFile.push_back(Rate(p, engine(loose)));
+            ratios[i].add(fromArchive.back(), alone.back());
         }
+        std::printf("%s %dx%d: f_image_png file %.1f MB/s, archive %.1f MB/s; libpng %.1f MB/s (medians)\n",
+                    p.name, p.width, p.height, bench::median(fromFile), bench::median(fromArchive),
+                    bench::median(alone));
     }
-    std::printf("png_load: f_image_png %.1f MB/s, libpng %.1f MB/s, ratio %.2f\n", archiveRgba, libpngRgba,
-                archiveRgba / libpngRgba);
+    ratios[0].printRounds("png_rgba");
+    ratios[1].printRounds("png_rgb");
+    ratios[0].printRatio("png_rgba");
+    ratios[1].printRatio("png_rgb");
     for (const char* name : {"rgba.png", "rgb.png", "images.tar"})
         unlink((base + "/" + name).c_str());
     rmdir(folder);

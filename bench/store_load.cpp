@@ -2,13 +2,16 @@
 // transaction per feed: the feed, its entries, the history cut), reloads
 // them with half of the entries changed, and compares the entry rate with a
 // plain sqlite3 loop of prepared inserts of the same rows in one
-// transaction. Then times the opening of a 100,000-entry store, without
-// and with a third of its pages free.
+// transaction. The store and the plain loop run in five interleaved rounds,
+// each on new files; a ratio is the median of its rounds. Then times the
+// opening of a 100,000-entry store, without and with a third of its pages
+// free.
 
 #include "ChannelInfo.h"
 #include "DatabaseTool.h"
 #include "EntryInfo.h"
 #include "PlainInserts.h"
+#include "Rounds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -141,6 +144,17 @@ bool freeSomePages(const QString &path)
     return transaction.commit();
 }
 
+// Half of every feed's entries changed: a new date and title.
+void changeHalf(std::vector<Feed> &feeds)
+{
+    for (Feed &feed : feeds) {
+        for (int e = 0; e < kEntries; e += 2) {
+            feed.entries[e].mDate = feed.entries[e].mDate.addSecs(60);
+            feed.entries[e].mTitle += QStringLiteral(" (updated)");
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -151,35 +165,44 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "store_load: no temporary folder\n");
         return 1;
     }
-    QString error;
-    std::unique_ptr<DatabaseTool> store = DatabaseTool::initWithPath(dir.filePath("Mivora.db"), &error);
-    if (!store) {
-        std::fprintf(stderr, "store_load: %s\n", qPrintable(error));
-        return 1;
-    }
-    std::vector<Feed> feeds = makeFeeds();
-    std::printf("store_load: %d feeds x %d entries, one transaction per feed\n", kFeeds, kEntries);
-    const double first = load(*store, feeds);
-    report("DatabaseTool, first load", first);
-
-    for (Feed &feed : feeds) {
-        for (int e = 0; e < kEntries; e += 2) {
-            feed.entries[e].mDate = feed.entries[e].mDate.addSecs(60);
-            feed.entries[e].mTitle += QStringLiteral(" (updated)");
+    std::printf("store_load: %d feeds x %d entries, one transaction per feed, %d rounds\n", kFeeds, kEntries,
+                bench::kRounds);
+    std::vector<double> firsts, reloads, plains;
+    bench::RoundRatios firstRatio, reloadRatio;
+    int unread = -1;
+    for (int round = 0; round < bench::kRounds; ++round) {
+        std::vector<Feed> feeds = makeFeeds();
+        const double plain = bench::plainInserts(dir.filePath(QStringLiteral("plain%1.db").arg(round)),
+                                                 [&](const auto &insert) {
+                                                     for (const Feed &feed : feeds)
+                                                         for (const Entry &entry : feed.entries)
+                                                             insert(feed.address, entry);
+                                                 });
+        QString error;
+        std::unique_ptr<DatabaseTool> store =
+            DatabaseTool::initWithPath(dir.filePath(QStringLiteral("Mivora%1.db").arg(round)), &error);
+        if (!store) {
+            std::fprintf(stderr, "store_load: %s\n", qPrintable(error));
+            return 1;
         }
+        const double first = load(*store, feeds);
+        changeHalf(feeds);
+        const double reload = load(*store, feeds);
+        unread = store->countUnreadRows(feeds.front().address);
+        store.reset();
+        plains.push_back(plain);
+        firsts.push_back(first);
+        reloads.push_back(reload);
+        firstRatio.add(plain, first);
+        reloadRatio.add(plain, reload);
     }
-    const double reload = load(*store, feeds);
-    report("DatabaseTool, reload with half changed", reload);
-    const int unread = store->countUnreadRows(feeds.front().address);
-    store.reset();
-
-    const double plain = bench::plainInserts(dir.filePath("plain.db"), [&](const auto &insert) {
-        for (const Feed &feed : feeds)
-            for (const Entry &entry : feed.entries)
-                insert(feed.address, entry);
-    });
-    report("plain sqlite3 prepared inserts, one transaction", plain);
+    std::printf("median of %d rounds:\n", bench::kRounds);
+    report("DatabaseTool, first load", bench::median(firsts));
+    report("DatabaseTool, reload with half changed", bench::median(reloads));
+    report("plain sqlite3 prepared inserts, one transaction", bench::median(plains));
     std::printf("check: %d unread entries in the first feed after the reload\n", unread);
+    firstRatio.printRounds("store_first");
+    reloadRatio.printRounds("store_reload");
 
     const QString large = dir.filePath("large.db");
     if (!fillLargeStore(large)) {
@@ -194,8 +217,7 @@ int main(int argc, char **argv)
     std::printf("open, 100000 entries less 40%%, free pages:       %8.3f s (compacts)\n", openTime(large));
     std::printf("open, the same after compaction:                 %8.3f s\n", openTime(large));
 
-    const auto ratio = [plain](double seconds) { return plain > 0 && seconds > 0 ? plain / seconds : 0.0; };
-    std::printf("ratio store_first %.3f\n", ratio(first));
-    std::printf("ratio store_reload %.3f\n", ratio(reload));
+    firstRatio.printRatio("store_first");
+    reloadRatio.printRatio("store_reload");
     return 0;
 }

@@ -244,9 +244,12 @@ SqlResult SqlDatabase::run(const SqlQuery &query, bool raise)
     if (!stmt)
         return cannotRun(trailing ? QStringLiteral("more than one statement in one query")
                                   : QString::fromUtf8(sqlite3_errmsg(mDb)));
+    // Declared before the reset, so that the bytes bound by reference
+    // outlive the statement's use of them.
+    SqlValue::Kept kept;
     StatementReset reset(stmt);
     QString reason;
-    if (!bindAndCheck(stmt, query.values, &reason)) {
+    if (!bindAndCheck(stmt, query.values, &reason, &kept)) {
         if (reason.isEmpty())
             return SqlResult();
         return cannotRun(reason);
@@ -256,18 +259,21 @@ SqlResult SqlDatabase::run(const SqlQuery &query, bool raise)
     // only then names the columns it now gives.
     int count = -1;
     QStringList keys;
+    QVarLengthArray<bool, 16> dates;
     QList<QVariantMap> rows;
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {
             if (count < 0) {
                 count = sqlite3_column_count(stmt);
-                for (int i = 0; i < count; ++i)
+                for (int i = 0; i < count; ++i) {
                     keys << SqlValue::key(stmt, i);
+                    dates.append(SqlValue::isDateColumn(stmt, i));
+                }
             }
             QVariantMap row;
             for (int i = 0; i < count; ++i)
-                row.insert(keys.at(i), SqlValue::column(stmt, i));
+                row.insert(keys.at(i), SqlValue::column(stmt, i, dates.at(i)));
             rows << row;
         } else if (rc == SQLITE_DONE) {
             return SqlResult(true, std::move(rows));
@@ -281,7 +287,8 @@ SqlResult SqlDatabase::run(const SqlQuery &query, bool raise)
 // Binds the values; false with the reason when they do not fit the
 // statement, or false with an empty reason (and the failure noted) when the
 // statement would write after the database rolled the transaction back.
-bool SqlDatabase::bindAndCheck(sqlite3_stmt *stmt, const QVariantList &values, QString *reason)
+bool SqlDatabase::bindAndCheck(sqlite3_stmt *stmt, const QVariantList &values, QString *reason,
+                               SqlValue::Kept *kept)
 {
     const int parameters = sqlite3_bind_parameter_count(stmt);
     if (parameters != values.size()) {
@@ -289,7 +296,7 @@ bool SqlDatabase::bindAndCheck(sqlite3_stmt *stmt, const QVariantList &values, Q
         return false;
     }
     for (int i = 0; i < parameters; ++i) {
-        if (!SqlValue::bind(stmt, i + 1, values.at(i))) {
+        if (!SqlValue::bind(stmt, i + 1, values.at(i), kept)) {
             *reason = QStringLiteral("value %1 cannot be bound").arg(i + 1);
             return false;
         }
@@ -341,20 +348,27 @@ bool SqlDatabase::runPrepared(int statement, const QVariantList &values, QList<Q
     if (statement < 0 || statement >= mPrepared.size())
         return failed(QStringLiteral("no such prepared statement"));
     sqlite3_stmt *stmt = mPrepared.at(statement);
+    SqlValue::Kept kept; // outlives the reset, as in run()
     StatementReset reset(stmt);
     QString reason;
-    if (!bindAndCheck(stmt, values, &reason))
+    if (!bindAndCheck(stmt, values, &reason, &kept))
         return reason.isEmpty() ? false : failed(reason);
+    int count = -1;
+    QVarLengthArray<bool, 16> dates;
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {
             if (!rows)
                 continue;
-            const int count = sqlite3_column_count(stmt);
+            if (count < 0) {
+                count = sqlite3_column_count(stmt);
+                for (int i = 0; i < count; ++i)
+                    dates.append(SqlValue::isDateColumn(stmt, i));
+            }
             QVariantList row;
             row.reserve(count);
             for (int i = 0; i < count; ++i)
-                row << SqlValue::column(stmt, i);
+                row << SqlValue::column(stmt, i, dates.at(i));
             rows->append(std::move(row));
         } else if (rc == SQLITE_DONE) {
             return true;

@@ -3,6 +3,7 @@
 #include "SqlColumn.h"
 #include "SqlQuery.h"
 #include "SqlResult.h"
+#include "SqlValue.h"
 
 #include <QList>
 #include <QMutex>
@@ -128,7 +129,7 @@ public:
 
 private:
     SqlResult run(const SqlQuery &query, bool raise);
-    bool bindAndCheck(sqlite3_stmt *stmt, const QVariantList &values, QString *reason);
+    bool bindAndCheck(sqlite3_stmt *stmt, const QVariantList &values, QString *reason, SqlValue::Kept *kept);
     qint64 pragmaInteger(const char *statement, bool *ok);
     bool exec(const char *statement);
     bool runWrite(const SqlQuery &query);

@@ -14,7 +14,7 @@
 
 namespace SqlValue {
 
-bool bind(sqlite3_stmt *stmt, int parameter, const QVariant &value)
+bool bind(sqlite3_stmt *stmt, int parameter, const QVariant &value, Kept *kept)
 {
     int rc = SQLITE_OK;
     if (!value.isValid() || value.isNull()) {
@@ -49,26 +49,27 @@ bool bind(sqlite3_stmt *stmt, int parameter, const QVariant &value)
             rc = sqlite3_bind_double(stmt, parameter, value.toDouble());
             break;
         case QMetaType::QString: {
-            const QByteArray utf8 = value.toString().toUtf8();
+            QByteArray utf8 = static_cast<const QString *>(value.constData())->toUtf8();
             rc = sqlite3_bind_text64(stmt, parameter, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+                                     kept ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
+            if (kept)
+                kept->append(std::move(utf8));
             break;
         }
         case QMetaType::QByteArray: {
-            const QByteArray data = value.toByteArray();
+            const QByteArray &data = *static_cast<const QByteArray *>(value.constData());
             rc = sqlite3_bind_blob64(stmt, parameter, data.constData(), static_cast<sqlite3_uint64>(data.size()),
-                                     SQLITE_TRANSIENT);
+                                     kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
+            if (kept)
+                kept->append(data);
             break;
         }
         case QMetaType::QDateTime: {
-            const QDateTime date = value.toDateTime();
-            if (!date.isValid()) {
-                rc = sqlite3_bind_null(stmt, parameter);
-            } else {
-                const QByteArray utf8 = SqlDateText::toText(date).toUtf8();
-                rc = sqlite3_bind_text64(stmt, parameter, utf8.constData(),
-                                         static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-            }
+            char text[SqlDateText::kBufferSize];
+            const qsizetype size = SqlDateText::toUtf8(*static_cast<const QDateTime *>(value.constData()), text);
+            rc = size ? sqlite3_bind_text64(stmt, parameter, text, static_cast<sqlite3_uint64>(size), SQLITE_TRANSIENT,
+                                            SQLITE_UTF8)
+                      : sqlite3_bind_null(stmt, parameter);
             break;
         }
         default:
@@ -78,7 +79,18 @@ bool bind(sqlite3_stmt *stmt, int parameter, const QVariant &value)
     return rc == SQLITE_OK;
 }
 
+bool isDateColumn(sqlite3_stmt *stmt, int column)
+{
+    const char *declared = sqlite3_column_decltype(stmt, column);
+    return declared && qstricmp(declared, "DATETIME") == 0;
+}
+
 QVariant column(sqlite3_stmt *stmt, int column)
+{
+    return SqlValue::column(stmt, column, isDateColumn(stmt, column));
+}
+
+QVariant column(sqlite3_stmt *stmt, int column, bool isDate)
 {
     switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_INTEGER:
@@ -88,13 +100,11 @@ QVariant column(sqlite3_stmt *stmt, int column)
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
         const int size = sqlite3_column_bytes(stmt, column);
-        const QString value = QString::fromUtf8(text, size);
-        const char *declared = sqlite3_column_decltype(stmt, column);
-        if (declared && qstricmp(declared, "DATETIME") == 0) {
-            const QDateTime date = SqlDateText::fromText(value);
+        if (isDate) {
+            const QDateTime date = SqlDateText::fromUtf8(QByteArrayView(text, size));
             return date.isValid() ? QVariant(date) : QVariant();
         }
-        return value;
+        return QString::fromUtf8(text, size);
     }
     case SQLITE_BLOB: {
         const void *data = sqlite3_column_blob(stmt, column);

@@ -1,11 +1,23 @@
 #include "f_blit_row.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// The AVX2 code is compiled for AVX2 function by function, the rest of the
+// build keeping its baseline instructions, and runs only where the
+// processor reports AVX2.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+#define F_BLIT_AVX2 1
+#define F_AVX2 __attribute__((target("avx2")))
+#include <immintrin.h>
+#else
+#define F_BLIT_AVX2 0
 #endif
 
 #include "f_surface_pixel.h"
@@ -387,25 +399,292 @@ void KeyedCopyVector(const uint8_t* s, uint8_t* d, int n, uint32_t key, uint32_t
 
 #endif
 
-bool UseVector(f_blit_path path)
+#if F_BLIT_AVX2
+
+// ---- The AVX2 code: eight pixels of 32 bits, or sixteen of 15 or 16 bits,
+// per loop turn; the rest of a row goes through the SSE2 code. ----
+
+F_AVX2 __m256i Load8(const uint8_t* p)
 {
-    return f_blit_row::hasVector && path == f_blit_path_vector;
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
+
+F_AVX2 void Store8(uint8_t* p, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// (s·keep + t·take) >> 8 on every byte of eight 32-bit pixels, where keep
+// = 256 − take and each pixel's take is in both 16-bit halves of its lane:
+// the same floor as s + take·(t − s)/256, as 256·s is a whole multiple.
+// Even and odd bytes go in separate 16-bit lanes; a sum is at most
+// 255·256, so nothing leaves its lane and no bytes need unpacking. Only
+// the bytes of keepMask are kept, the others are 0.
+template <uint32_t keepMask>
+F_AVX2 __m256i MixBytes8(__m256i s, __m256i t, __m256i keep, __m256i take)
+{
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    __m256i even = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(s, low), keep),
+                                    _mm256_mullo_epi16(_mm256_and_si256(t, low), take));
+    __m256i odd = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(s, 8), keep),
+                                   _mm256_mullo_epi16(_mm256_srli_epi16(t, 8), take));
+    // The shift leaves the even bytes with zero bytes above them; the odd
+    // ones sit in the high bytes over the low bytes' spill.
+    __m256i evenBytes = _mm256_srli_epi16(even, 8);
+    if constexpr ((keepMask & 0x00FF00FFu) != 0x00FF00FFu)
+        evenBytes = _mm256_and_si256(evenBytes, _mm256_set1_epi32(static_cast<int>(keepMask & 0x00FF00FFu)));
+    return _mm256_or_si256(evenBytes,
+                           _mm256_and_si256(odd, _mm256_set1_epi32(static_cast<int>(keepMask & 0xFF00FF00u))));
+}
+
+// MixLanes on eight words of two pixels.
+template <uint32_t mask>
+F_AVX2 __m256i MixLanes8(__m256i s2, __m256i t2, __m256i f16, __m256i fQuarter)
+{
+    constexpr int shift = channelShift<mask>;
+    const __m256i lanes = _mm256_set1_epi32(static_cast<int>(channelWidth<mask> * 0x00010001u));
+    const __m256i raise = _mm256_set1_epi32(64 * 0x00010001);
+    __m256i sc = _mm256_and_si256(_mm256_srli_epi32(s2, shift), lanes);
+    __m256i tc = _mm256_and_si256(_mm256_srli_epi32(t2, shift), lanes);
+    __m256i product = _mm256_mullo_epi16(_mm256_sub_epi32(_mm256_add_epi32(tc, raise), sc), f16);
+    __m256i v = _mm256_add_epi32(_mm256_sub_epi32(_mm256_srli_epi32(product, 8), fQuarter), sc);
+    return _mm256_slli_epi32(_mm256_and_si256(v, lanes), shift);
+}
+
+template <int F, bool keyed, bool targetIsDestination>
+F_AVX2 void MixAvx2(const uint8_t* s, uint8_t* d, int n, int f, uint32_t key, uint32_t colour)
+{
+    using P = f_surface_pixel<F>;
+    constexpr const f_surface_format_info& info = F_SURFACE_FORMATS[F - 1];
+    const __m256i zero = _mm256_setzero_si256();
+    if constexpr (P::bytes == 2) {
+        if (n & 1) {
+            MixScalar<F, keyed, targetIsDestination>(s, d, 1, f, key, colour);
+            s += 2;
+            d += 2;
+            n--;
+        }
+        const __m256i f16 = _mm256_set1_epi16(static_cast<short>(f));
+        const __m256i fQuarter =
+            _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(f >> 2) * 0x00010001u));
+        const __m256i key16 = _mm256_set1_epi16(static_cast<short>(key & 0xFFFF));
+        const __m256i colour2 = _mm256_set1_epi16(static_cast<short>(colour & 0xFFFF));
+        for (; n >= 16; n -= 16, s += 32, d += 32) {
+            __m256i sv = Load8(s);
+            __m256i dv = targetIsDestination || keyed ? Load8(d) : zero;
+            __m256i t = targetIsDestination ? dv : colour2;
+            __m256i out = _mm256_or_si256(_mm256_or_si256(MixLanes8<info.red>(sv, t, f16, fQuarter),
+                                                          MixLanes8<info.green>(sv, t, f16, fQuarter)),
+                                          MixLanes8<info.blue>(sv, t, f16, fQuarter));
+            if constexpr (keyed)
+                out = _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi16(sv, key16));
+            Store8(d, out);
+        }
+    } else if constexpr (P::bytes == 4) {
+        const __m256i take = _mm256_set1_epi16(static_cast<short>(f));
+        const __m256i keep = _mm256_set1_epi16(static_cast<short>(256 - f));
+        const __m256i colorMask = _mm256_set1_epi32(static_cast<int>(P::colorMask));
+        const __m256i colourKey = _mm256_set1_epi32(static_cast<int>(key & P::colorMask));
+        const __m256i target = _mm256_set1_epi32(static_cast<int>(colour));
+        for (; n >= 8; n -= 8, s += 32, d += 32) {
+            __m256i sv = Load8(s);
+            __m256i dv = targetIsDestination || keyed ? Load8(d) : zero;
+            __m256i out = MixBytes8<P::colorMask>(sv, targetIsDestination ? dv : target, keep, take);
+            if constexpr (keyed)
+                out = _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi32(_mm256_and_si256(sv, colorMask), colourKey));
+            Store8(d, out);
+        }
+    }
+    MixVector<F, keyed, targetIsDestination>(s, d, n, f, key, colour);
+}
+
+// The sixteen map entries' keep = (256 − f)(256 − i) >> 8, i clamped, and
+// take = 256 − keep (the table's entry), for pixels 0..7 in first and
+// 8..15 in second, each pixel's in both 16-bit halves of its 32-bit lane.
+// (256 − i)·128 and 2(256 − f) fit unsigned lanes, and the high half of
+// their product is the shifted product.
+struct factors8
+{
+    __m256i keep, take;
+};
+
+F_AVX2 void Factors16(const short* m, __m256i windowKeepTwice, factors8& first, factors8& second)
+{
+    const __m256i c256 = _mm256_set1_epi16(256);
+    __m256i i = _mm256_min_epi16(
+        _mm256_max_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(m)), _mm256_setzero_si256()), c256);
+    __m256i keep = _mm256_mulhi_epu16(_mm256_slli_epi16(_mm256_sub_epi16(c256, i), 7), windowKeepTwice);
+    // Quarters 0, 2, 1, 3: each 128-bit lane's doubled words are then in
+    // pixel order.
+    keep = _mm256_permute4x64_epi64(keep, 0xD8);
+    first.keep = _mm256_unpacklo_epi16(keep, keep);
+    second.keep = _mm256_unpackhi_epi16(keep, keep);
+    first.take = _mm256_sub_epi16(c256, first.keep);
+    second.take = _mm256_sub_epi16(c256, second.keep);
+}
+
+// MixChannel16 on sixteen pixels.
+template <uint32_t mask>
+F_AVX2 __m256i MixChannel16x16(__m256i s, __m256i t, __m256i keep, __m256i take)
+{
+    constexpr int shift = channelShift<mask>;
+    const __m256i width = _mm256_set1_epi16(static_cast<short>(channelWidth<mask>));
+    __m256i sc = _mm256_and_si256(_mm256_srli_epi16(s, shift), width);
+    __m256i tc = _mm256_and_si256(_mm256_srli_epi16(t, shift), width);
+    __m256i v = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(sc, keep), _mm256_mullo_epi16(tc, take)), 8);
+    return _mm256_slli_epi16(v, shift);
+}
+
+template <int F>
+F_AVX2 void LocalAlphaAvx2(const uint8_t* s, uint8_t* d, const short* m, int n, int f, const int* table,
+                           uint32_t key)
+{
+    using P = f_surface_pixel<F>;
+    constexpr const f_surface_format_info& info = F_SURFACE_FORMATS[F - 1];
+    if constexpr (P::bytes == 2) {
+        const __m256i c256 = _mm256_set1_epi16(256);
+        const __m256i windowKeepTwice = _mm256_set1_epi16(static_cast<short>(2 * (256 - f)));
+        const __m256i key16 = _mm256_set1_epi16(static_cast<short>(key & 0xFFFF));
+        for (; n >= 16; n -= 16, s += 32, d += 32, m += 16) {
+            __m256i i = _mm256_min_epi16(
+                _mm256_max_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(m)), _mm256_setzero_si256()),
+                c256);
+            __m256i keep = _mm256_mulhi_epu16(_mm256_slli_epi16(_mm256_sub_epi16(c256, i), 7), windowKeepTwice);
+            __m256i take = _mm256_sub_epi16(c256, keep);
+            __m256i sv = Load8(s), dv = Load8(d);
+            __m256i out = _mm256_or_si256(_mm256_or_si256(MixChannel16x16<info.red>(sv, dv, keep, take),
+                                                          MixChannel16x16<info.green>(sv, dv, keep, take)),
+                                          MixChannel16x16<info.blue>(sv, dv, keep, take));
+            Store8(d, _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi16(sv, key16)));
+        }
+    } else if constexpr (P::bytes == 4) {
+        const __m256i windowKeepTwice = _mm256_set1_epi16(static_cast<short>(2 * (256 - f)));
+        const __m256i colorMask = _mm256_set1_epi32(static_cast<int>(P::colorMask));
+        const __m256i colourKey = _mm256_set1_epi32(static_cast<int>(key & P::colorMask));
+        const auto eight = [&](const uint8_t* s8, uint8_t* d8, const factors8& factors) F_AVX2 {
+            __m256i sv = Load8(s8), dv = Load8(d8);
+            __m256i out = MixBytes8<P::colorMask>(sv, dv, factors.keep, factors.take);
+            __m256i isKey = _mm256_cmpeq_epi32(_mm256_and_si256(sv, colorMask), colourKey);
+            Store8(d8, _mm256_blendv_epi8(out, dv, isKey));
+        };
+        for (; n >= 16; n -= 16, s += 64, d += 64, m += 16) {
+            factors8 first, second;
+            Factors16(m, windowKeepTwice, first, second);
+            eight(s, d, first);
+            eight(s + 32, d + 32, second);
+        }
+    }
+    LocalAlphaVector<F>(s, d, m, n, f, table, key);
+}
+
+template <bool compareAll, bool writeAll>
+F_AVX2 void KeyedCopy32Avx2(const uint8_t*& s, uint8_t*& d, int& n, uint32_t key, uint32_t compareMask,
+                            uint32_t writeMask)
+{
+    const __m256i k = _mm256_set1_epi32(static_cast<int>(key & compareMask));
+    const __m256i cm = _mm256_set1_epi32(static_cast<int>(compareMask));
+    const __m256i wm = _mm256_set1_epi32(static_cast<int>(writeMask));
+    for (; n >= 8; n -= 8, s += 32, d += 32) {
+        __m256i sv = Load8(s);
+        __m256i isKey = _mm256_cmpeq_epi32(compareAll ? sv : _mm256_and_si256(sv, cm), k);
+        Store8(d, _mm256_blendv_epi8(writeAll ? sv : _mm256_and_si256(sv, wm), Load8(d), isKey));
+    }
+}
+
+template <int F>
+F_AVX2 void KeyedCopyAvx2(const uint8_t* s, uint8_t* d, int n, uint32_t key, uint32_t compareMask,
+                          uint32_t writeMask)
+{
+    using P = f_surface_pixel<F>;
+    if constexpr (P::bytes == 2) {
+        // A key with bits above the pixel's matches no pixel.
+        if ((key & compareMask) <= 0xFFFF) {
+            const __m256i k = _mm256_set1_epi16(static_cast<short>(key & compareMask));
+            const __m256i cm = _mm256_set1_epi16(static_cast<short>(compareMask & 0xFFFF));
+            const __m256i wm = _mm256_set1_epi16(static_cast<short>(writeMask & 0xFFFF));
+            for (; n >= 16; n -= 16, s += 32, d += 32) {
+                __m256i sv = Load8(s);
+                __m256i isKey = _mm256_cmpeq_epi16(_mm256_and_si256(sv, cm), k);
+                Store8(d, _mm256_blendv_epi8(_mm256_and_si256(sv, wm), Load8(d), isKey));
+            }
+        }
+    } else if constexpr (P::bytes == 4) {
+        // As in the SSE2 code, a mask of all bits is left out of the loop.
+        if (compareMask == 0xFFFFFFFFu)
+            KeyedCopy32Avx2<true, false>(s, d, n, key, compareMask, writeMask);
+        else if (writeMask == 0xFFFFFFFFu)
+            KeyedCopy32Avx2<false, true>(s, d, n, key, compareMask, writeMask);
+        else
+            KeyedCopy32Avx2<false, false>(s, d, n, key, compareMask, writeMask);
+    }
+    KeyedCopyVector<F>(s, d, n, key, compareMask, writeMask);
+}
+
+#endif
+
+bool CpuHasAvx2()
+{
+#if F_BLIT_AVX2
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+// The path that runs for the one asked for: the best one at or below it.
+f_blit_path Resolve(f_blit_path path)
+{
+    if (path == f_blit_path_avx2 && !CpuHasAvx2())
+        path = f_blit_path_sse2;
+#if !defined(__SSE2__)
+    if (path == f_blit_path_sse2)
+        path = f_blit_path_scalar;
+#endif
+    return path;
+}
+
+std::atomic<int> forcedPath{-1};
 
 template <int F, bool keyed, bool targetIsDestination>
 void MixRow(f_blit_path path, const uint8_t* s, uint8_t* d, int n, int f, uint32_t key, uint32_t colour)
 {
-#if defined(__SSE2__)
-    if (UseVector(path)) {
-        MixVector<F, keyed, targetIsDestination>(s, d, n, f, key, colour);
-        return;
-    }
+    switch (Resolve(path)) {
+#if F_BLIT_AVX2
+    case f_blit_path_avx2: MixAvx2<F, keyed, targetIsDestination>(s, d, n, f, key, colour); return;
 #endif
-    (void)path;
-    MixScalar<F, keyed, targetIsDestination>(s, d, n, f, key, colour);
+#if defined(__SSE2__)
+    case f_blit_path_sse2: MixVector<F, keyed, targetIsDestination>(s, d, n, f, key, colour); return;
+#endif
+    default: MixScalar<F, keyed, targetIsDestination>(s, d, n, f, key, colour); return;
+    }
 }
 
 } // namespace
+
+bool f_blit_row::Supports(f_blit_path path)
+{
+    return Resolve(path) == path;
+}
+
+f_blit_path f_blit_row::BestPath()
+{
+    return Resolve(f_blit_path_avx2);
+}
+
+f_blit_path f_blit_row::DefaultPath()
+{
+    const int forced = forcedPath.load(std::memory_order_relaxed);
+    return forced < 0 ? BestPath() : static_cast<f_blit_path>(forced);
+}
+
+void f_blit_row::ForcePath(f_blit_path path)
+{
+    forcedPath.store(static_cast<int>(Resolve(path)), std::memory_order_relaxed);
+}
 
 void f_blit_row::Mix(f_blit_path path, int format, bool keyed, bool targetIsDestination, const uint8_t* s,
                      uint8_t* d, int n, int f, uint32_t key, uint32_t colour)
@@ -428,14 +707,15 @@ void f_blit_row::LocalAlpha(f_blit_path path, int format, const uint8_t* s, uint
 {
     WithFormat(format, [&](auto fmt) {
         constexpr int F = decltype(fmt)::value;
-#if defined(__SSE2__)
-        if (UseVector(path)) {
-            LocalAlphaVector<F>(s, d, m, n, f, table, key);
-            return;
-        }
+        switch (Resolve(path)) {
+#if F_BLIT_AVX2
+        case f_blit_path_avx2: LocalAlphaAvx2<F>(s, d, m, n, f, table, key); return;
 #endif
-        (void)f;
-        LocalAlphaScalar<F>(s, d, m, n, table, key);
+#if defined(__SSE2__)
+        case f_blit_path_sse2: LocalAlphaVector<F>(s, d, m, n, f, table, key); return;
+#endif
+        default: (void)f; LocalAlphaScalar<F>(s, d, m, n, table, key); return;
+        }
     });
 }
 
@@ -444,12 +724,14 @@ void f_blit_row::KeyedCopy(f_blit_path path, int format, const uint8_t* s, uint8
 {
     WithFormat(format, [&](auto fmt) {
         constexpr int F = decltype(fmt)::value;
-#if defined(__SSE2__)
-        if (UseVector(path)) {
-            KeyedCopyVector<F>(s, d, n, key, compareMask, writeMask);
-            return;
-        }
+        switch (Resolve(path)) {
+#if F_BLIT_AVX2
+        case f_blit_path_avx2: KeyedCopyAvx2<F>(s, d, n, key, compareMask, writeMask); return;
 #endif
-        KeyedCopyScalar<F>(s, d, n, key, compareMask, writeMask);
+#if defined(__SSE2__)
+        case f_blit_path_sse2: KeyedCopyVector<F>(s, d, n, key, compareMask, writeMask); return;
+#endif
+        default: KeyedCopyScalar<F>(s, d, n, key, compareMask, writeMask); return;
+        }
     });
 }

@@ -3,30 +3,38 @@
 #include <cstdint>
 
 // Which code draws a row: the portable one, or the processor's vector
-// instructions where the build has them (SSE2, always there on x86-64).
-// Both give the same pixels, bit for bit; where a build has no vector
-// code, asking for it runs the portable one.
+// instructions: SSE2 where the build has it (always on x86-64), AVX2 where
+// the build is for x86-64 and the processor running it has AVX2. All give
+// the same pixels, bit for bit; asking for a path the build or the
+// processor lacks runs the best one below it.
 enum f_blit_path
 {
     f_blit_path_scalar,
-    f_blit_path_vector,
+    f_blit_path_sse2,
+    f_blit_path_avx2,
 };
 
 // The inner loops of the blitters, one row at a time, in any of the ten
 // layouts (format 1..10; any other value draws nothing). s and d point at
 // the first pixel of the row in the source and the destination, n is the
 // number of pixels; the two rows must not overlap. The vector code does
-// 4 to 8 pixels per loop turn and applies the colour key as a mask; it may
-// write a destination pixel back unchanged where the key leaves it alone.
+// 4 to 16 pixels per loop turn and applies the colour key as a mask; it
+// may write a destination pixel back unchanged where the key leaves it
+// alone. AVX2 gains nothing on 24-bit rows, whose pixels are gathered one
+// by one: there it runs the SSE2 code.
 class f_blit_row
 {
 public:
-#if defined(__SSE2__)
-    static constexpr bool hasVector = true;
-#else
-    static constexpr bool hasVector = false;
-#endif
-    static constexpr f_blit_path defaultPath = hasVector ? f_blit_path_vector : f_blit_path_scalar;
+    // Whether this build on this processor runs the path's own code.
+    static bool Supports(f_blit_path path);
+    // The best path this build on this processor supports.
+    static f_blit_path BestPath();
+    // The path the surfaces' blitters use: the best one, unless forced.
+    static f_blit_path DefaultPath();
+    // Makes the surfaces' blitters use the path (tests compare the paths
+    // on the same pixel tables this way); a path not supported runs the
+    // best one below it. ForcePath(BestPath()) undoes it.
+    static void ForcePath(f_blit_path path);
 
     // Each pixel becomes s + f·(t − s)/256 per colour channel, t being
     // colour or, with targetIsDestination, the destination pixel; keyed

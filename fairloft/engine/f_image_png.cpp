@@ -68,6 +68,8 @@ void f_image_png::Release()
     }
     std::free(rows);
     rows = nullptr;
+    delete[] alpha;
+    alpha = nullptr;
     delete source;
     source = nullptr;
     if (png)
@@ -126,15 +128,26 @@ f_resource_result f_image_png::Decode(bool decode)
     // A 32-bit source pixel lies in memory as alpha, red, green, blue: a
     // pixel value of the format with alpha in its low byte.
     png_set_swap_alpha(png);
-    png_set_interlace_handling(png);
+    const f_surface_format_info* to = F_GetFormatInfo(format);
+    const bool direct = to && to->bytes == 4;
+    // A 32-bit target takes the rows straight from libpng, RGB ones with a
+    // filler byte where alpha would be, and each row is then rearranged in
+    // place while it is still in the cache.
+    if (direct && colourType == PNG_COLOR_TYPE_RGB && !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     const int outChannels = png_get_channels(png, info);
-    if (png_get_bit_depth(png, info) != 8 || (outChannels != 3 && outChannels != 4))
+    if (png_get_bit_depth(png, info) != 8 || (outChannels != 3 && outChannels != 4) || (direct && outChannels != 4))
         return f_resource_bad_format;
+    const bool hasAlpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0;
     const size_t rowBytes = png_get_rowbytes(png, info);
-    source = new f_surface(display, width, height,
-                           outChannels == 4 ? f_surface_format_32_bgr : f_surface_format_24_bgr);
+    if (direct)
+        source = new f_surface(display, width, height, format, f_surface::uninitialised);
+    else
+        source = new f_surface(display, width, height,
+                               outChannels == 4 ? f_surface_format_32_bgr : f_surface_format_24_bgr);
     void* pixels;
     long pitch;
     source->Lock(pixels, pitch);
@@ -146,48 +159,78 @@ f_resource_result f_image_png::Decode(bool decode)
         return f_resource_out_of_memory;
     for (png_uint_32 y = 0; y < h; y++)
         rows[y] = static_cast<unsigned char*>(pixels) + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-    png_read_image(png, rows);
-    png_read_end(png, nullptr);
-
-    unsigned char* alpha = nullptr;
-    if (outChannels == 4) {
+    if (hasAlpha)
         alpha = new unsigned char[static_cast<size_t>(w) * h];
-        for (png_uint_32 y = 0; y < h; y++)
-            for (png_uint_32 x = 0; x < w; x++)
-                alpha[static_cast<size_t>(y) * w + x] = rows[y][x * 4];
+    if (direct && passes == 1) {
+        for (png_uint_32 y = 0; y < h; y++) {
+            png_read_row(png, rows[y], nullptr);
+            ArrangeRow(rows[y], alpha ? alpha + static_cast<size_t>(y) * w : nullptr, *to);
+        }
+    } else {
+        png_read_image(png, rows);
+        for (png_uint_32 y = 0; y < h; y++) {
+            unsigned char* alphaRow = alpha ? alpha + static_cast<size_t>(y) * w : nullptr;
+            if (direct) {
+                ArrangeRow(rows[y], alphaRow, *to);
+            } else if (alphaRow) {
+                for (png_uint_32 x = 0; x < w; x++)
+                    alphaRow[x] = rows[y][x * 4];
+            }
+        }
     }
+    png_read_end(png, nullptr);
     source->Unlock();
     locked = false;
-    f_surface* target = new f_surface(display, width, height, format);
-    const f_surface_format_info* to = F_GetFormatInfo(format);
-    if (outChannels == 4 && to && to->bytes == 4)
-        CopyChannels(source, target, *to);
-    else
+
+    f_surface* target = source;
+    if (direct) {
+        source = nullptr;
+    } else {
+        target = new f_surface(display, width, height, format);
         target->Convert(source);
+    }
     SetBlock(target, alpha);
+    alpha = nullptr;
     return f_resource_ok;
 }
 
-// 32-bit source (format 7) to another 32-bit layout: a byte move per
-// channel, where SDL's general converter goes channel by channel through
-// its slow path. The fourth byte is opaque where the layout has alpha.
-void f_image_png::CopyChannels(f_surface* from, f_surface* to, const f_surface_format_info& layout)
+namespace {
+
+// One row of libpng's 32-bit pixels (alpha, red, green, blue in memory)
+// into the layout, in place, with alpha into alpha when it is not null.
+// The layout's shifts are constants, so that the compiler can vectorise.
+template <int red, int green, int blue, uint32_t opaque>
+void Arrange(unsigned char* row, unsigned char* alpha, int width)
+{
+    for (int x = 0; x < width; x++) {
+        uint32_t v;
+        std::memcpy(&v, row + 4 * x, 4);
+        if (alpha)
+            alpha[x] = static_cast<unsigned char>(v);
+        const uint32_t out = ((v >> 8) & 0xFF) << red | ((v >> 16) & 0xFF) << green | (v >> 24) << blue | opaque;
+        std::memcpy(row + 4 * x, &out, 4);
+    }
+}
+
+} // namespace
+
+// The fourth byte is opaque where the layout has alpha.
+void f_image_png::ArrangeRow(unsigned char* row, unsigned char* alphaRow, const f_surface_format_info& layout)
 {
     const int r = std::countr_zero(layout.red), g = std::countr_zero(layout.green),
               b = std::countr_zero(layout.blue);
-    void* src;
-    void* dst;
-    long srcPitch, dstPitch;
-    from->Lock(src, srcPitch);
-    to->Lock(dst, dstPitch);
-    for (int y = 0; y < height; y++) {
-        const uint32_t* in = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(src) + y * srcPitch);
-        uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(dst) + y * dstPitch);
+    if (r == 8 && g == 16 && b == 24)
+        layout.alpha ? Arrange<8, 16, 24, 0xFF>(row, alphaRow, width) : Arrange<8, 16, 24, 0>(row, alphaRow, width);
+    else if (r == 16 && g == 8 && b == 0)
+        layout.alpha ? Arrange<16, 8, 0, 0xFF000000u>(row, alphaRow, width)
+                     : Arrange<16, 8, 0, 0>(row, alphaRow, width);
+    else
         for (int x = 0; x < width; x++) {
-            const uint32_t v = in[x];
-            out[x] = ((v >> 8) & 0xFF) << r | ((v >> 16) & 0xFF) << g | (v >> 24) << b | layout.alpha;
+            uint32_t v;
+            std::memcpy(&v, row + 4 * x, 4);
+            if (alphaRow)
+                alphaRow[x] = static_cast<unsigned char>(v);
+            const uint32_t out = ((v >> 8) & 0xFF) << r | ((v >> 16) & 0xFF) << g | (v >> 24) << b | layout.alpha;
+            std::memcpy(row + 4 * x, &out, 4);
         }
-    }
-    to->Unlock();
-    from->Unlock();
 }

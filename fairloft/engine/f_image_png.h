@@ -32,7 +32,7 @@ private:
     // The libpng part; every libpng error comes back here through the jump.
     f_resource_result Decode(bool decode);
     void Release();
-    void CopyChannels(f_surface* from, f_surface* to, const f_surface_format_info& layout);
+    void ArrangeRow(unsigned char* row, unsigned char* alphaRow, const f_surface_format_info& layout);
 
     static void ReadFromResource(png_struct_def* png, unsigned char* data, std::size_t n);
     [[noreturn]] static void OnError(png_struct_def* png, const char* message);
@@ -42,6 +42,7 @@ private:
     png_struct_def* png = nullptr;
     png_info_def* info = nullptr;
     unsigned char** rows = nullptr;
+    unsigned char* alpha = nullptr; // until the block takes it
     bool locked = false;
     f_resource_result errorResult = f_resource_bad_format;
     std::jmp_buf jump;

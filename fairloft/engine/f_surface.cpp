@@ -81,11 +81,12 @@ private:
     int dx, dy, sx, sy;
 };
 
-// The row code for a blit: the vector code where the build has it, the
-// portable code for a surface drawn onto itself, whose rows may overlap.
+// The row code for a blit: the best of the build and processor (or the one
+// forced), the portable code for a surface drawn onto itself, whose rows
+// may overlap.
 f_blit_path PathFor(const f_surface* dst, const f_surface* src)
 {
-    return dst == src ? f_blit_path_scalar : f_blit_row::defaultPath;
+    return dst == src ? f_blit_path_scalar : f_blit_row::DefaultPath();
 }
 
 void MixRows(const blit_rows& r, f_blit_path path, bool keyed, bool targetIsDestination, int w, int h, int f,

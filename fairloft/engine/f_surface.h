@@ -15,6 +15,8 @@ public:
     f_surface(f_display* display, int w, int h) : f_surface_platform(display, w, h) {}
     f_surface(f_display* display, int w, int h, f_surface_format format)
         : f_surface_platform(display, w, h, format) {}
+    f_surface(f_display* display, int w, int h, f_surface_format format, uninitialised_t)
+        : f_surface_platform(display, w, h, format, uninitialised) {}
 
     // d = s + f·(c − s)/256 per channel; colour is a pixel value of the
     // source's layout. 0 leaves the source colours, 256 gives the flat colour.

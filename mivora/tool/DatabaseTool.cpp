@@ -226,15 +226,17 @@ bool DatabaseTool::prepareStatements()
     s.entryInsert = prepare("INSERT INTO entry (rdf_uri,link,title,description,date,creator,content,category,"
                             "read_status,flag) VALUES (?,?,?,?,?,?,?,?,?,?);");
     // An entry downloaded again unchanged is not written again: the row
-    // would end the same, and a reload rewrites most of a feed's pages.
-    s.entryUpdate = prepare("UPDATE entry SET rdf_uri=?1,link=?2,title=?3,description=?4,date=?5,creator=?6,"
-                            "content=?7,category=?8,read_status=?9,flag=?10 WHERE ROWID=?11 AND (title IS NOT ?3 "
-                            "OR description IS NOT ?4 OR date IS NOT ?5 OR creator IS NOT ?6 OR content IS NOT ?7 "
-                            "OR category IS NOT ?8 OR read_status IS NOT ?9 OR flag IS NOT ?10);");
-    s.entryUpdateKeepDate = prepare("UPDATE entry SET rdf_uri=?1,link=?2,title=?3,description=?4,creator=?5,"
-                                    "content=?6,category=?7,read_status=?8,flag=?9 WHERE ROWID=?10 AND (title IS NOT "
-                                    "?3 OR description IS NOT ?4 OR creator IS NOT ?5 OR content IS NOT ?6 OR "
-                                    "category IS NOT ?7 OR read_status IS NOT ?8 OR flag IS NOT ?9);");
+    // would end the same, and a reload rewrites most of a feed's pages. The
+    // address and link are the ones the row was found by, so they are not
+    // set again: an index column in the SET list rewrites the index entry.
+    s.entryUpdate = prepare("UPDATE entry SET title=?1,description=?2,date=?3,creator=?4,content=?5,category=?6,"
+                            "read_status=?7,flag=?8 WHERE ROWID=?9 AND (title IS NOT ?1 OR description IS NOT ?2 "
+                            "OR date IS NOT ?3 OR creator IS NOT ?4 OR content IS NOT ?5 OR category IS NOT ?6 OR "
+                            "read_status IS NOT ?7 OR flag IS NOT ?8);");
+    s.entryUpdateKeepDate = prepare("UPDATE entry SET title=?1,description=?2,creator=?3,content=?4,category=?5,"
+                                    "read_status=?6,flag=?7 WHERE ROWID=?8 AND (title IS NOT ?1 OR description IS "
+                                    "NOT ?2 OR creator IS NOT ?3 OR content IS NOT ?4 OR category IS NOT ?5 OR "
+                                    "read_status IS NOT ?6 OR flag IS NOT ?7);");
     s.entryOlder = prepare("SELECT ROWID,link FROM entry WHERE date<? AND rdf_uri=?;");
     s.entryDelete = prepare("DELETE FROM entry WHERE ROWID=?;");
     return s.feedLookup >= 0 && s.feedInsert >= 0 && s.feedUpdate >= 0 && s.entryLookup >= 0 && s.entryInsert >= 0
@@ -347,7 +349,7 @@ bool DatabaseTool::setEntry(const EntryInfo *entry, const QString &rdfUri)
         const QVariant storedDate = stored.value(1);
         const int comparison = compareDates(storedDate, date.isValid() ? QVariant(date) : storedDate);
         const QVariant storedFlag = stored.value(3);
-        QVariantList values{rdfUri, link, title, nonNull(entry->description())};
+        QVariantList values{title, nonNull(entry->description())};
         if (date.isValid())
             values << date;
         values << nonNull(entry->creator()) << nonNull(entry->content()) << nonNull(entry->category())

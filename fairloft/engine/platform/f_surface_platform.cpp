@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "../f_blit_row.h"
 #include "../f_debug.h"
 #include "../f_display.h"
@@ -24,6 +26,27 @@ f_surface_platform::f_surface_platform(f_display* d, int w, int h, f_surface_for
     Create(info->bits, info->red, info->green, info->blue, info->alpha);
 }
 
+f_surface_platform::f_surface_platform(f_display* d, int w, int h, f_surface_format format, uninitialised_t)
+    : display(d), width(w), height(h)
+{
+    const f_surface_format_info* info = F_GetFormatInfo(format);
+    if (!info)
+        f_display::AbortGlobal(f_text::kTextUnsupportedPixelFormat, static_cast<int>(format));
+    F_ASSERT(width >= 0 && height >= 0);
+    // SDL's own pitch: whole rows of four-byte words.
+    const long pitch = (static_cast<long>(width) * info->bytes + 3) & ~3L;
+    const size_t size = static_cast<size_t>(pitch) * static_cast<size_t>(height);
+    ownPixels = std::malloc(size ? size : 1);
+    if (ownPixels)
+        surface = SDL_CreateRGBSurfaceFrom(ownPixels, width, height, info->bits, static_cast<int>(pitch), info->red,
+                                           info->green, info->blue, info->alpha);
+    if (!surface) {
+        std::free(ownPixels);
+        f_display::AbortGlobal(f_text::kTextOutOfMemory);
+    }
+    SDL_SetColorKey(surface, SDL_SRCCOLORKEY, 0);
+}
+
 void f_surface_platform::Create(int depth, unsigned int r, unsigned int g, unsigned int b, unsigned int a)
 {
     F_ASSERT(width >= 0 && height >= 0);
@@ -36,6 +59,7 @@ void f_surface_platform::Create(int depth, unsigned int r, unsigned int g, unsig
 f_surface_platform::~f_surface_platform()
 {
     SDL_FreeSurface(surface);
+    std::free(ownPixels);
 }
 
 f_surface_format F_GetSurfaceFormat(const SDL_Surface* surface)
@@ -122,7 +146,7 @@ bool f_surface_platform::BlitSpriteRows(f_surface_platform* src, int dx, int dy,
     for (int row = 0; row < h; row++) {
         const uint8_t* s = static_cast<const uint8_t*>(srcPixels) + (sy + row) * srcPitch + sx * info->bytes;
         uint8_t* d = static_cast<uint8_t*>(dstPixels) + (dy + row) * dstPitch + dx * info->bytes;
-        f_blit_row::KeyedCopy(f_blit_row::defaultPath, format, s, d, w, src->colorKey, compareMask, writeMask);
+        f_blit_row::KeyedCopy(f_blit_row::DefaultPath(), format, s, d, w, src->colorKey, compareMask, writeMask);
     }
     Unlock();
     src->Unlock();

@@ -15,6 +15,13 @@ public:
     f_surface_platform(f_display* display, int w, int h);
     // In one of the ten layouts; any other value is a fatal error.
     f_surface_platform(f_display* display, int w, int h, f_surface_format format);
+    // The same with the pixels left as the allocator gives them, for a
+    // surface whose every pixel is written at once (a decoded picture).
+    struct uninitialised_t
+    {
+    };
+    static constexpr uninitialised_t uninitialised{};
+    f_surface_platform(f_display* display, int w, int h, f_surface_format format, uninitialised_t);
     ~f_surface_platform() override;
 
     f_surface_format GetFormat() const;
@@ -46,6 +53,8 @@ protected:
 
 private:
     void Create(int depth, unsigned int r, unsigned int g, unsigned int b, unsigned int a);
+    // Pixels this surface allocated itself (SDL frees only its own).
+    void* ownPixels = nullptr;
     void Blit(f_surface_platform* src, bool keyed, int dx, int dy, int sx, int sy, int w, int h);
     // The keyed copy without SDL where no clipping or conversion is
     // needed; false, having drawn nothing, where it is.

@@ -1,11 +1,13 @@
-// The vector row code against the portable one: the same pixels, bit for
-// bit, on random rows of every length up to a few vector widths, at every
-// byte offset, in the ten layouts.
+// Each vector path's row code (SSE2, AVX2) against the portable one: the
+// same pixels, bit for bit, on random rows of every length up to a few
+// vector widths, at every byte offset, in the ten layouts. A path the
+// processor lacks is skipped.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "f_blit_row.h"
@@ -13,7 +15,7 @@
 
 namespace {
 
-const int maxPixels = 37;
+const int maxPixels = 70; // two AVX2 turns of 16-bit pixels and a rest
 const int maxOffset = 15;
 
 struct row_pair
@@ -70,12 +72,28 @@ protected:
 
 const int factors[] = {0, 1, 3, 4, 127, 128, 129, 200, 255, 256};
 
+class BlitRowPathTest : public BlitRowTest, public testing::WithParamInterface<f_blit_path>
+{
+protected:
+    void SetUp() override
+    {
+        if (!f_blit_row::Supports(GetParam()))
+            GTEST_SKIP() << "this build or processor lacks the path";
+    }
+};
+
+std::string PathName(const testing::TestParamInfo<f_blit_path>& info)
+{
+    return info.param == f_blit_path_avx2 ? "AVX2" : "SSE2";
+}
+
 } // namespace
 
-TEST_F(BlitRowTest, MixRowsMatchThePortableCode)
+INSTANTIATE_TEST_SUITE_P(VectorPaths, BlitRowPathTest, testing::Values(f_blit_path_sse2, f_blit_path_avx2),
+                         PathName);
+
+TEST_P(BlitRowPathTest, MixRowsMatchThePortableCode)
 {
-    if (!f_blit_row::hasVector)
-        GTEST_SKIP() << "no vector code in this build";
     for (int format = 1; format <= 10; format++)
         for (int variant = 0; variant < 4; variant++) {
             const bool keyed = variant & 1, targetIsDestination = variant & 2;
@@ -89,17 +107,15 @@ TEST_F(BlitRowTest, MixRowsMatchThePortableCode)
                     row_pair r = MakeRows(format, key);
                     f_blit_row::Mix(f_blit_path_scalar, format, keyed, targetIsDestination, &r.src[offset],
                                     &r.scalarDst[offset], n, f, key, colour);
-                    f_blit_row::Mix(f_blit_path_vector, format, keyed, targetIsDestination, &r.src[offset],
+                    f_blit_row::Mix(GetParam(), format, keyed, targetIsDestination, &r.src[offset],
                                     &r.vectorDst[offset], n, f, key, colour);
                     ASSERT_EQ(r.vectorDst, r.scalarDst);
                 }
         }
 }
 
-TEST_F(BlitRowTest, LocalAlphaRowsMatchThePortableCode)
+TEST_P(BlitRowPathTest, LocalAlphaRowsMatchThePortableCode)
 {
-    if (!f_blit_row::hasVector)
-        GTEST_SKIP() << "no vector code in this build";
     for (int format = 1; format <= 10; format++)
         for (int f : factors) {
             int table[257];
@@ -114,17 +130,15 @@ TEST_F(BlitRowTest, LocalAlphaRowsMatchThePortableCode)
                 const short* m = &r.map[Next() % 8];
                 f_blit_row::LocalAlpha(f_blit_path_scalar, format, &r.src[offset], &r.scalarDst[offset], m, n, f,
                                        table, key);
-                f_blit_row::LocalAlpha(f_blit_path_vector, format, &r.src[offset], &r.vectorDst[offset], m, n, f,
+                f_blit_row::LocalAlpha(GetParam(), format, &r.src[offset], &r.vectorDst[offset], m, n, f,
                                        table, key);
                 ASSERT_EQ(r.vectorDst, r.scalarDst);
             }
         }
 }
 
-TEST_F(BlitRowTest, KeyedCopyRowsMatchThePortableCode)
+TEST_P(BlitRowPathTest, KeyedCopyRowsMatchThePortableCode)
 {
-    if (!f_blit_row::hasVector)
-        GTEST_SKIP() << "no vector code in this build";
     for (int format = 1; format <= 10; format++) {
         const f_surface_format_info* info = F_GetFormatInfo(format);
         const uint32_t whole = info->bytes == 4 ? 0xFFFFFFFFu : info->bytes == 3 ? 0xFFFFFFu : 0xFFFFu;
@@ -145,7 +159,7 @@ TEST_F(BlitRowTest, KeyedCopyRowsMatchThePortableCode)
                 row_pair r = MakeRows(format, key);
                 f_blit_row::KeyedCopy(f_blit_path_scalar, format, &r.src[offset], &r.scalarDst[offset], n,
                                       key | mk.extraKey, mk.compare, mk.write);
-                f_blit_row::KeyedCopy(f_blit_path_vector, format, &r.src[offset], &r.vectorDst[offset], n,
+                f_blit_row::KeyedCopy(GetParam(), format, &r.src[offset], &r.vectorDst[offset], n,
                                       key | mk.extraKey, mk.compare, mk.write);
                 ASSERT_EQ(r.vectorDst, r.scalarDst);
             }

@@ -87,21 +87,37 @@ TEST(ImagePngTest, KnownPixelsDecodeExactlyInEveryTargetLayout)
         }
         rgba.push_back(0x7F);
     }
-    png_writer::options plain, interlaced;
+    png_writer::options plain, interlaced, interlacedRgba;
     interlaced.interlaced = true;
+    interlacedRgba.interlaced = true;
+    interlacedRgba.colourType = 6;
     const std::string files[] = {
         folder.Write("rgb.png", png_writer::EncodeRgb(3, 2, rgb)),
         folder.Write("rgba.png", png_writer::EncodeRgba(3, 2, rgba)),
         folder.Write("interlaced.png", png_writer::Encode(3, 2, rgb, interlaced)),
+        folder.Write("interlaced-rgba.png", png_writer::Encode(3, 2, rgba, interlacedRgba)),
     };
     for (const std::string& file : files)
         for (int format = 1; format <= 10; format++) {
             SCOPED_TRACE(file + " in format " + std::to_string(format));
             f_image_png image(test_screen::GetDisplay(), static_cast<f_surface_format>(format));
             ASSERT_EQ(image.Read(file.c_str()), f_resource_ok);
-            for (int i = 0; i < 6; i++)
-                EXPECT_EQ(ColourBits(format, GetPixel(image.GetSurface(), i % 3, i / 3)),
-                          F_GetColorData(format, colours[i])) << "pixel " << i;
+            const f_surface_format_info* info = F_GetFormatInfo(format);
+            for (int i = 0; i < 6; i++) {
+                const uint32_t pixel = GetPixel(image.GetSurface(), i % 3, i / 3);
+                EXPECT_EQ(ColourBits(format, pixel), F_GetColorData(format, colours[i])) << "pixel " << i;
+                // The fourth byte of 32-bit layouts: opaque where the layout
+                // has alpha (the file's alpha goes to the plane), else 0.
+                if (info->bytes == 4) {
+                    EXPECT_EQ(pixel & ~(info->red | info->green | info->blue), info->alpha) << "pixel " << i;
+                }
+            }
+            if (file.find("rgba") != std::string::npos) {
+                ASSERT_NE(image.GetAlpha(), nullptr);
+                EXPECT_EQ(bytes(image.GetAlpha(), image.GetAlpha() + 6), bytes(6, 0x7F));
+            } else {
+                EXPECT_EQ(image.GetAlpha(), nullptr);
+            }
         }
 }
 
@@ -111,12 +127,16 @@ TEST(ImagePngTest, RgbWithATransparencyChunkIsReadAsRgba)
     png_writer::options how;
     how.transparentRgb = 0x00FF00;
     const std::string file = folder.Write("t.png", png_writer::Encode(2, 1, {0, 255, 0, 1, 2, 3}, how));
-    f_image_png image(test_screen::GetDisplay(), f_surface_format_24_rgb);
-    ASSERT_EQ(image.Read(file.c_str()), f_resource_ok);
-    ASSERT_NE(image.GetAlpha(), nullptr);
-    EXPECT_EQ(image.GetAlpha()[0], 0);
-    EXPECT_EQ(image.GetAlpha()[1], 255);
-    EXPECT_EQ(GetPixel(image.GetSurface(), 1, 0), 0x010203u);
+    // Through a converted 24-bit surface and straight into a 32-bit one.
+    for (f_surface_format format : {f_surface_format_24_rgb, f_surface_format_32_rgb}) {
+        SCOPED_TRACE(format);
+        f_image_png image(test_screen::GetDisplay(), format);
+        ASSERT_EQ(image.Read(file.c_str()), f_resource_ok);
+        ASSERT_NE(image.GetAlpha(), nullptr);
+        EXPECT_EQ(image.GetAlpha()[0], 0);
+        EXPECT_EQ(image.GetAlpha()[1], 255);
+        EXPECT_EQ(GetPixel(image.GetSurface(), 1, 0), 0x010203u);
+    }
 }
 
 TEST(ImagePngTest, BadFilesGiveResultsAndKeepNoBlock)

@@ -1,12 +1,16 @@
 // Pixel tables of the engine's blitters in the ten layouts: 15 and 16 bits
 // (channels of 5 and 6 bits, two pixels per word) and 24 and 32 bits
-// (8-bit channels), both channel orders each.
+// (8-bit channels), both channel orders each. The blitters' tables run on
+// every row code (portable, SSE2, AVX2) the processor has, forced in turn;
+// rows are long enough for whole vector turns and a rest.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "f_blit_row.h"
 #include "f_surface.h"
 #include "test_pixels.h"
 #include "test_screen.h"
@@ -65,9 +69,35 @@ struct mix_case
     rgb first, rest; // rest: pixels blended two per word in 15/16 bits
 };
 
+// The blitters' tests, once per row code.
+class SurfaceBlitTest : public testing::TestWithParam<f_blit_path>
+{
+protected:
+    void SetUp() override
+    {
+        if (!f_blit_row::Supports(GetParam()))
+            GTEST_SKIP() << "this build or processor lacks the path";
+        f_blit_row::ForcePath(GetParam());
+    }
+    void TearDown() override { f_blit_row::ForcePath(f_blit_row::BestPath()); }
+};
+
+std::string PathName(const testing::TestParamInfo<f_blit_path>& info)
+{
+    switch (info.param) {
+    case f_blit_path_scalar: return "Portable";
+    case f_blit_path_sse2: return "SSE2";
+    case f_blit_path_avx2: return "AVX2";
+    }
+    return "Unknown";
+}
+
 } // namespace
 
-TEST(SurfaceBlitTest, BlendsAndGlobalAlphaMoveEachChannelTowardTheTarget)
+INSTANTIATE_TEST_SUITE_P(RowCode, SurfaceBlitTest,
+                         testing::Values(f_blit_path_scalar, f_blit_path_sse2, f_blit_path_avx2), PathName);
+
+TEST_P(SurfaceBlitTest, BlendsAndGlobalAlphaMoveEachChannelTowardTheTarget)
 {
     const std::vector<mix_case> wide = {
         {128, {200, 100, 50}, {0, 0, 0}, {100, 50, 25}, {100, 50, 25}},
@@ -90,27 +120,29 @@ TEST(SurfaceBlitTest, BlendsAndGlobalAlphaMoveEachChannelTowardTheTarget)
     for (mixer m : {opaque_blend, sprite_blend, global_alpha})
         for (int format = 1; format <= 10; format++)
             for (const mix_case& c : format <= 4 ? narrow : wide)
-                for (int w : {3, 1, 0}) {
+                for (int w : {35, 17, 3, 1, 0}) {
                     SCOPED_TRACE(testing::Message() << mixerNames[m] << " format " << format << " factor "
                                                     << c.factor << " width " << w);
                     // The fourth byte of 32-bit pixels is never read and written as 0.
                     const uint32_t extra = FourthByte(format);
                     uint32_t s = Pack(format, c.s) | extra;
-                    auto src = MakeRow(format, {s, s, s});
+                    auto src = MakeRow(format, row(35, s));
                     src->SetColorKey(Pack(format, keyColour));
                     uint32_t before = m == global_alpha ? Pack(format, c.t) | extra : Pack(format, junk) | extra;
-                    auto dst = MakeRow(format, {before, before, before, Pack(format, sentinel)});
+                    row expected(35, before);
+                    expected.push_back(Pack(format, sentinel));
+                    auto dst = MakeRow(format, expected);
                     Mix(m, dst.get(), src.get(), w, c.factor, Pack(format, c.t));
-                    row expected = {before, before, before, Pack(format, sentinel)};
                     for (int i = 0; i < w; i++)
                         expected[i] = Pack(format, i == 0 ? c.first : c.rest);
                     EXPECT_EQ(Pixels(dst.get()), expected);
                 }
 }
 
-TEST(SurfaceBlitTest, KeyedBlitsKeepTheDestinationUnderKeyPixels)
+TEST_P(SurfaceBlitTest, KeyedBlitsKeepTheDestinationUnderKeyPixels)
 {
-    // Seven pixels: the first alone, then words (key, a), (a, key), (key, key).
+    // Seven pixels: the first alone, then words (key, a), (a, key), (key,
+    // key); five times over for the vector turns.
     const rgb a = {10, 20, 30}, d = {30, 10, 0};
     const rgb mixed = {20, 15, 15};  // a halfway to d
     const rgb keyMixed = {16, 6, 1}; // the key halfway to d
@@ -120,18 +152,26 @@ TEST(SurfaceBlitTest, KeyedBlitsKeepTheDestinationUnderKeyPixels)
             uint32_t pa = Pack(format, a), key = Pack(format, keyColour);
             // A key pixel matches whatever its fourth byte holds.
             uint32_t pk = key | FourthByte(format);
-            auto src = MakeRow(format, {pa, pk, pa, pa, pk, pk, pk});
+            const row pattern = {pa, pk, pa, pa, pk, pk, pk};
+            row source;
+            for (int i = 0; i < 5; i++)
+                source.insert(source.end(), pattern.begin(), pattern.end());
+            auto src = MakeRow(format, source);
             src->SetColorKey(key);
             uint32_t pd = Pack(format, d);
-            auto dst = MakeRow(format, row(7, pd));
-            Mix(m, dst.get(), src.get(), 7, 128, pd);
+            const int w = static_cast<int>(source.size());
+            auto dst = MakeRow(format, row(w, pd));
+            Mix(m, dst.get(), src.get(), w, 128, pd);
             uint32_t pm = Pack(format, mixed);
             uint32_t under = m == opaque_blend ? Pack(format, keyMixed) : pd;
-            EXPECT_EQ(Pixels(dst.get()), (row{pm, under, pm, pm, under, under, under}));
+            row expected;
+            for (uint32_t p : source)
+                expected.push_back(p == pa ? pm : under);
+            EXPECT_EQ(Pixels(dst.get()), expected);
         }
 }
 
-TEST(SurfaceBlitTest, LocalAlphaCombinesEachPixelsTransparencyWithTheFactor)
+TEST_P(SurfaceBlitTest, LocalAlphaCombinesEachPixelsTransparencyWithTheFactor)
 {
     struct local_case
     {
@@ -155,19 +195,28 @@ TEST(SurfaceBlitTest, LocalAlphaCombinesEachPixelsTransparencyWithTheFactor)
         for (const local_case& c : format <= 4 ? narrow : wide) {
             SCOPED_TRACE(testing::Message() << "format " << format << " factor " << c.factor << " entry "
                                             << c.entry);
+            // Pairs of a pixel and a key pixel, 19 of them for the vector turns.
+            const int pairs = 19;
             uint32_t key = Pack(format, keyColour);
-            auto src = MakeRow(format, {Pack(format, format <= 4 ? ns : ws), key});
-            src->SetColorKey(key);
             uint32_t pd = Pack(format, format <= 4 ? nd : wd) | FourthByte(format);
-            auto dst = MakeRow(format, {pd, pd});
-            short map[] = {c.entry, 0};
-            dst->BlitLocalAlpha(src.get(), 0, 0, 0, 0, 2, 1, c.factor, map);
-            // Written pixels lose the fourth byte; the key pixel's stays.
-            EXPECT_EQ(Pixels(dst.get()), (row{Pack(format, c.expect), pd}));
+            row source, before, expected;
+            std::vector<short> map;
+            for (int i = 0; i < pairs; i++) {
+                source.insert(source.end(), {Pack(format, format <= 4 ? ns : ws), key});
+                before.insert(before.end(), {pd, pd});
+                // Written pixels lose the fourth byte; the key pixel's stays.
+                expected.insert(expected.end(), {Pack(format, c.expect), pd});
+                map.insert(map.end(), {c.entry, 0});
+            }
+            auto src = MakeRow(format, source);
+            src->SetColorKey(key);
+            auto dst = MakeRow(format, before);
+            dst->BlitLocalAlpha(src.get(), 0, 0, 0, 0, 2 * pairs, 1, c.factor, map.data());
+            EXPECT_EQ(Pixels(dst.get()), expected);
         }
 }
 
-TEST(SurfaceBlitTest, LocalAlphaReadsTheMapEntryOfEachSourcePixel)
+TEST_P(SurfaceBlitTest, LocalAlphaReadsTheMapEntryOfEachSourcePixel)
 {
     const uint32_t s = 0x00C86432, d = 0x00102030;
     auto src = MakeSurface(8, 3, 2);
@@ -186,7 +235,7 @@ TEST(SurfaceBlitTest, LocalAlphaReadsTheMapEntryOfEachSourcePixel)
     EXPECT_EQ(GetPixel(dst.get(), 1, 1), d);
 }
 
-TEST(SurfaceBlitTest, BlitOutPunchesTheSourceShapeAsTheDestinationKey)
+TEST(SurfaceBlitOutTest, BlitOutPunchesTheSourceShapeAsTheDestinationKey)
 {
     for (int format = 1; format <= 10; format++) {
         SCOPED_TRACE(testing::Message() << "format " << format);

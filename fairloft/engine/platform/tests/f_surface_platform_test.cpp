@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "f_blit_row.h"
 #include "f_display.h"
 #include "f_surface.h"
 #include "test_pixels.h"
@@ -66,34 +67,41 @@ TEST(SurfacePlatformTest, KeyedCopiesInsideBothSurfacesMatchSdlsClippedCopy)
     // A rectangle inside both surfaces goes through the engine's rows; one
     // sticking out by a pixel goes through SDL, which clips it to the same
     // pixels. Key pixels come with and without other bits outside the
-    // colour masks (the fourth byte, the top bit of 15-bit pixels).
+    // colour masks (the fourth byte, the top bit of 15-bit pixels). Every
+    // row code the processor has is forced in turn.
     uint32_t seed = 7;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 7 ^ seed << 11; };
-    const int w = 21;
-    for (int format = 1; format <= 10; format++) {
-        SCOPED_TRACE(format);
-        const uint32_t whole = format <= 4 ? 0xFFFF : format <= 6 ? 0xFFFFFF : 0xFFFFFFFF;
-        const uint32_t key = Pack(format, {5, 9, 3});
-        auto src = MakeSurface(format, w + 1, 1);
-        src->SetColorKey(key);
-        auto viaRows = MakeSurface(format, w, 1);
-        auto viaSdl = MakeSurface(format, w, 1);
-        for (int x = 0; x <= w; x++) {
-            uint32_t pick = next() % 4;
-            SetPixel(src.get(), x, 0, pick == 0 ? key : pick == 1 ? key | (next() & whole & ~0x00FFFFFFu) : next() & whole);
-            if (format <= 2 && pick == 1)
-                SetPixel(src.get(), x, 0, key | 0x8000);
-            if (x < w) {
-                uint32_t d = next() & whole;
-                SetPixel(viaRows.get(), x, 0, d);
-                SetPixel(viaSdl.get(), x, 0, d);
+    const int w = 37;
+    for (f_blit_path path : {f_blit_path_scalar, f_blit_path_sse2, f_blit_path_avx2}) {
+        if (!f_blit_row::Supports(path))
+            continue;
+        f_blit_row::ForcePath(path);
+        for (int format = 1; format <= 10; format++) {
+            SCOPED_TRACE(testing::Message() << "format " << format << " path " << path);
+            const uint32_t whole = format <= 4 ? 0xFFFF : format <= 6 ? 0xFFFFFF : 0xFFFFFFFF;
+            const uint32_t key = Pack(format, {5, 9, 3});
+            auto src = MakeSurface(format, w + 1, 1);
+            src->SetColorKey(key);
+            auto viaRows = MakeSurface(format, w, 1);
+            auto viaSdl = MakeSurface(format, w, 1);
+            for (int x = 0; x <= w; x++) {
+                uint32_t pick = next() % 4;
+                SetPixel(src.get(), x, 0, pick == 0 ? key : pick == 1 ? key | (next() & whole & ~0x00FFFFFFu) : next() & whole);
+                if (format <= 2 && pick == 1)
+                    SetPixel(src.get(), x, 0, key | 0x8000);
+                if (x < w) {
+                    uint32_t d = next() & whole;
+                    SetPixel(viaRows.get(), x, 0, d);
+                    SetPixel(viaSdl.get(), x, 0, d);
+                }
             }
+            viaRows->BlitSprite(src.get(), 0, 0, 0, 0, w, 1);
+            viaSdl->BlitSprite(src.get(), 0, 0, 0, 0, w + 1, 1);
+            for (int x = 0; x < w; x++)
+                EXPECT_EQ(GetPixel(viaRows.get(), x, 0), GetPixel(viaSdl.get(), x, 0)) << "pixel " << x;
         }
-        viaRows->BlitSprite(src.get(), 0, 0, 0, 0, w, 1);
-        viaSdl->BlitSprite(src.get(), 0, 0, 0, 0, w + 1, 1);
-        for (int x = 0; x < w; x++)
-            EXPECT_EQ(GetPixel(viaRows.get(), x, 0), GetPixel(viaSdl.get(), x, 0)) << "pixel " << x;
     }
+    f_blit_row::ForcePath(f_blit_row::BestPath());
 }
 
 TEST(SurfacePlatformTest, CopiesConvertBetweenLayoutsAndClip)
