@@ -18,7 +18,12 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Builds only the chosen program with what it needs (its libraries, the
+# game's data, the reader's plug-ins and preference panes), then starts it.
+run: configure
+	@case "$(APP)" in fairloft|mivora|taskmoor) ;; \
+	  *) echo "make run: unknown APP '$(APP)' (fairloft, mivora or taskmoor)" >&2; exit 2 ;; esac
+	@cmake --build $(BUILD) -j $(JOBS) --target $(APP)
 	@scripts/run-app $(BUILD) $(APP)
 
 test: build

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -182,9 +183,8 @@ int RunHoleMaps(int argc, char** argv)
                   "/", "9", "q", "P", std::string(1, '\0'), std::string(1100, 's'), "00a ", "04a"};
     run.target = ReadHoleMap;
     const int result = testkit::runMutation(run, argc, argv);
-    std::remove((gFolder + "/map.txt").c_str());
-    std::remove((gFolder + "/maps.tar").c_str());
-    rmdir(folder);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return result;
 }
 
@@ -333,8 +333,7 @@ int main(int argc, char** argv)
                   std::string("\0\0\0\x0F", 4), std::string(1024, 'x')};
     run.target = ReadSettings;
     const int result = testkit::runMutation(run, argc - 2, argv + 2);
-    unlink(gFile.c_str());
-    rmdir(folder.c_str());
-    rmdir(home);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
     return result;
 }
