@@ -164,7 +164,9 @@ std::vector<Bytes> GeneratedMaps()
 
 int RunHoleMaps(int argc, char** argv)
 {
-    char folder[] = "/tmp/game-fuzz-maps-XXXXXX";
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string folderText = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/game-fuzz-maps-XXXXXX";
+    char* folder = folderText.data();
     if (!mkdtemp(folder))
         return 1;
     gFolder = folder;
@@ -310,7 +312,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: game_fuzz settings|holemap|http [seed] [inputs] [seconds]\n");
         return 2;
     }
-    char home[] = "/tmp/game-fuzz-XXXXXX";
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string homeText = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/game-fuzz-XXXXXX";
+    char* home = homeText.data();
     if (!mkdtemp(home))
         return 1;
     setenv("HOME", home, 1);
