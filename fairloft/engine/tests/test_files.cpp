@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +23,9 @@ std::string RunFolder()
         std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/fairloft-tests-XXXXXX";
         if (!mkdtemp(name.data()))
             return std::string();
+        // Others may pass through (not list it): a test that drops root
+        // privileges still reaches its own folder inside.
+        chmod(name.c_str(), 0711);
         static std::string made;
         static pid_t maker;
         made = name;
