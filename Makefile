@@ -26,8 +26,10 @@ run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target $(APP)
 	@scripts/run-app $(BUILD) $(APP)
 
+# The tests' temporary folder (removed by CTest after the last test) also
+# holds what the test programs make while CTest lists their tests.
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd $(BUILD) && mkdir -p test-tmp && TMPDIR="$$PWD/test-tmp" ctest --output-on-failure -j $(JOBS) --timeout 600
 
 clean:
 	rm -rf $(BUILD)
