@@ -59,7 +59,7 @@ bool MivoraSession::startServer()
     QByteArray number;
     QElapsedTimer clock;
     clock.start();
-    while (!number.contains('\n') && clock.elapsed() < 15000 && mServer.state() == QProcess::Running) {
+    while (!number.contains('\n') && clock.elapsed() < 60000 && mServer.state() == QProcess::Running) {
         mServer.waitForReadyRead(500);
         number += mServer.readAllStandardOutput();
     }

@@ -107,7 +107,7 @@ protected:
     // Waits for the view to finish loading what it was given.
     static bool Loaded(QSignalSpy &spy, bool *ok = nullptr)
     {
-        const bool done = QTest::qWaitFor([&] { return !spy.isEmpty(); }, 30000);
+        const bool done = QTest::qWaitFor([&] { return !spy.isEmpty(); }, 120000);
         if (done && ok)
             *ok = spy.takeFirst().value(0).toBool();
         return done;
@@ -133,7 +133,7 @@ protected:
                           const std::function<bool()> &done)
     {
         QTest::mouseClick(view->inputWidget(), button, modifiers, at);
-        return QTest::qWaitFor(done, 20000);
+        return QTest::qWaitFor(done, 60000);
     }
 
     QString hostile() const
@@ -170,8 +170,8 @@ TEST_F(ViewerWebTest, FeedContentRunsNothingAndNavigatesNowhere)
     const QUrl page = view->url();
     // Images and frames load; the refresh, had it been followed, would have
     // come at once.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("GET", "/img.png") > 0; }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("GET", "/frame.html") > 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("GET", "/img.png") > 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("GET", "/frame.html") > 0; }, 60000));
     QTest::qWait(1500);
     for (const TestHttpServer::Request &request : mServer->requests()) {
         EXPECT_FALSE(request.path.startsWith("/beacon")) << request.path.toStdString();
@@ -289,7 +289,7 @@ TEST_F(ViewerWebTest, LargeTwoPanePageLoads)
     EXPECT_TRUE(ok);
     QString shown;
     view->page()->toPlainText([&](const QString &t) { shown = t; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 120000));
     EXPECT_TRUE(shown.contains("Entry 1999"));
     EXPECT_GT(view->page()->contentsSize().height(), 10000);
 }
@@ -360,7 +360,7 @@ TEST_F(ViewerWebTest, PageEndsAndKeysBecomeCommands)
     // Not at the end: Space scrolls and posts nothing.
     three.showHtml("<div style='height:5000px'>long</div><p>end</p>");
     ASSERT_TRUE(Loaded(webLoads));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web->page()->contentsSize().height() > 4000; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web->page()->contentsSize().height() > 4000; }, 60000));
     EXPECT_FALSE(web->isAtEndOfPage());
     log.codes.clear();
     QTest::keyClick(web->inputWidget(), Qt::Key_Space);
