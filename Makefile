@@ -18,11 +18,18 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Builds only the chosen program with what it needs (its libraries, the
+# game's data, the reader's plug-ins and preference panes), then starts it.
+run: configure
+	@case "$(APP)" in fairloft|mivora|taskmoor) ;; \
+	  *) echo "make run: unknown APP '$(APP)' (fairloft, mivora or taskmoor)" >&2; exit 2 ;; esac
+	@cmake --build $(BUILD) -j $(JOBS) --target $(APP)
 	@scripts/run-app $(BUILD) $(APP)
 
+# The tests' temporary folder (removed by CTest after the last test) also
+# holds what the test programs make while CTest lists their tests.
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd $(BUILD) && mkdir -p test-tmp && TMPDIR="$$PWD/test-tmp" ctest --output-on-failure -j $(JOBS) --timeout 600
 
 clean:
 	rm -rf $(BUILD)

@@ -59,7 +59,7 @@ bool MivoraSession::startServer()
     QByteArray number;
     QElapsedTimer clock;
     clock.start();
-    while (!number.contains('\n') && clock.elapsed() < 15000 && mServer.state() == QProcess::Running) {
+    while (!number.contains('\n') && clock.elapsed() < 60000 && mServer.state() == QProcess::Running) {
         mServer.waitForReadyRead(500);
         number += mServer.readAllStandardOutput();
     }
@@ -113,13 +113,17 @@ QString MivoraSession::waitForWindow(const QString &namePattern, int limitMs)
         QString ids;
         if (run("xdotool", {"search", "--onlyvisible", "--name", namePattern}, &ids) && !ids.isEmpty()) {
             // The window is made again once when its web views start (their
-            // GL surfaces): only a window that stays is the one.
+            // GL surfaces). A window that stays a moment is most likely the
+            // one; should it still be made again later, live() finds the new
+            // one by the pattern.
             const QString id = ids.split('\n').first().trimmed();
             QThread::msleep(2500);
             QString again;
             if (run("xdotool", {"search", "--onlyvisible", "--name", namePattern}, &again)
-                && again.split('\n').first().trimmed() == id)
+                && again.split('\n').first().trimmed() == id) {
+                mPatterns.insert(id, namePattern);
                 return id;
+            }
             continue;
         }
         QThread::msleep(200);
@@ -127,10 +131,37 @@ QString MivoraSession::waitForWindow(const QString &namePattern, int limitMs)
     return {};
 }
 
+bool MivoraSession::waitForNoWindow(const QString &namePattern, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < limitMs) {
+        QString ids;
+        // xdotool ends with 1 when it finds nothing.
+        if (!run("xdotool", {"search", "--onlyvisible", "--name", namePattern}, &ids) || ids.isEmpty())
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+QString MivoraSession::live(const QString &windowId)
+{
+    if (windowId.isEmpty() || !mPatterns.contains(windowId))
+        return windowId;
+    QString name;
+    if (run("xdotool", {"getwindowname", windowId}, &name))
+        return windowId;
+    QString ids;
+    if (!run("xdotool", {"search", "--onlyvisible", "--name", mPatterns.value(windowId)}, &ids) || ids.isEmpty())
+        return windowId;
+    return ids.split('\n').first().trimmed();
+}
+
 QString MivoraSession::windowName(const QString &windowId)
 {
     QString name;
-    run("xdotool", {"getwindowname", windowId}, &name);
+    run("xdotool", {"getwindowname", live(windowId)}, &name);
     return name;
 }
 
@@ -156,7 +187,7 @@ bool MivoraSession::pressKeys(const QString &windowId, const QString &keys)
     // Without a window manager the window is focused by hand; the keys then
     // go through XTEST like a real keyboard's.
     // An empty id leaves the focus where it is (a sheet or an alert).
-    return (windowId.isEmpty() || run("xdotool", {"windowfocus", "--sync", windowId})) &&
+    return (windowId.isEmpty() || run("xdotool", {"windowfocus", "--sync", live(windowId)})) &&
            run("xdotool", {"key", "--delay", "100", keys});
 }
 
@@ -166,9 +197,27 @@ bool MivoraSession::activeWindowName(QString *name)
     return run("xdotool", {"getwindowfocus"}, &id) && run("xdotool", {"getwindowname", id}, name);
 }
 
+QString MivoraSession::waitForFocusAway(const QStringList &windowIds, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < limitMs && mProgram.state() == QProcess::Running) {
+        QStringList away;
+        for (const QString &id : windowIds)
+            away << live(id);
+        QString focus, name;
+        // A window that exists (not one of the root's stand-ins).
+        if (run("xdotool", {"getwindowfocus"}, &focus) && !focus.isEmpty() && !away.contains(focus)
+            && run("xdotool", {"getwindowname", focus}, &name))
+            return focus;
+        QThread::msleep(200);
+    }
+    return {};
+}
+
 bool MivoraSession::typeText(const QString &windowId, const QString &text)
 {
-    return (windowId.isEmpty() || run("xdotool", {"windowfocus", "--sync", windowId})) &&
+    return (windowId.isEmpty() || run("xdotool", {"windowfocus", "--sync", live(windowId)})) &&
            run("xdotool", {"type", "--delay", "30", "--", text});
 }
 

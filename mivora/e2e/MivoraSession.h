@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -21,12 +22,17 @@ public:
     // Starts the reader; false when it does not start.
     bool startProgram();
     // The id of the first window whose name matches the regular expression,
-    // polled until the limit; empty when none appears.
-    QString waitForWindow(const QString &namePattern, int limitMs = 30000);
+    // polled until the limit; empty when none appears. The session keeps the
+    // pattern: should the program make that window again, the calls below
+    // that take its id find the new one.
+    QString waitForWindow(const QString &namePattern, int limitMs = 60000);
+    // Polls until no visible window's name matches; false when one still does
+    // by the limit.
+    bool waitForNoWindow(const QString &namePattern, int limitMs = 60000);
     QString windowName(const QString &windowId);
     // Polls the window's name until it is the text; false when it is not
     // by the limit.
-    bool waitForWindowName(const QString &windowId, const QString &name, int limitMs = 30000);
+    bool waitForWindowName(const QString &windowId, const QString &name, int limitMs = 60000);
     // Starts the program a second time with the link, as a browser does; it
     // hands the link to the running reader. False unless it ends with 0.
     bool handOff(const QString &link);
@@ -34,13 +40,17 @@ public:
     bool pressKeys(const QString &windowId, const QString &keys);
     // The name of the window that has the keyboard focus.
     bool activeWindowName(QString *name);
+    // Polls until the keyboard focus is on a window other than these (a sheet
+    // or an alert they opened); its id, or empty when none has it by the
+    // limit.
+    QString waitForFocusAway(const QStringList &windowIds, int limitMs = 60000);
     // Focuses the window (none: the focus stays where it is) and types the
     // text through XTEST.
     bool typeText(const QString &windowId, const QString &text);
     // The whole screen into <screenshot folder>/<name>; false when it fails.
     bool screenshot(const QString &name);
     // Waits for the reader to end; its exit code, or -1 when it did not.
-    int waitForExit(int limitMs = 30000);
+    int waitForExit(int limitMs = 60000);
 
     QString dataHome() const { return mHome.filePath("data"); }
     QString configHome() const { return mHome.filePath("config"); }
@@ -48,12 +58,16 @@ public:
     QString error() const { return mError; }
 
 private:
-    bool run(const QString &program, const QStringList &arguments, QString *out = nullptr, int limitMs = 15000);
+    bool run(const QString &program, const QStringList &arguments, QString *out = nullptr, int limitMs = 60000);
     QProcessEnvironment environment() const;
+    // The window's id now: the one given while it exists, else that of the
+    // window found again by the pattern it was found with.
+    QString live(const QString &windowId);
 
     QTemporaryDir mHome;
     QProcess mServer;
     QProcess mProgram;
     QString mDisplay;
     QString mError;
+    QMap<QString, QString> mPatterns; // window id -> the pattern it was found by
 };

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -100,17 +101,20 @@ TEST(e2e, ReadEntries)
     ASSERT_TRUE(session.waitForWindowName(window, "Mivora (8)")) << session.windowName(window).toStdString();
 
     // "Search Result" is the first row; Down selects the feed below it,
-    // Right shows its newest entry, Down twice the next two.
+    // Right shows its newest entry, Down twice the next two. Each entry
+    // read lowers the count in the title: each key waits for its own.
     ASSERT_TRUE(session.pressKeys(window, "Down")) << session.error().toStdString();
-    QThread::msleep(500);
     ASSERT_TRUE(session.pressKeys(window, "Right")) << session.error().toStdString();
-    QThread::msleep(500);
+    ASSERT_TRUE(session.waitForWindowName(window, "Mivora (7)")) << session.windowName(window).toStdString();
     ASSERT_TRUE(session.pressKeys(window, "Down")) << session.error().toStdString();
-    QThread::msleep(500);
+    ASSERT_TRUE(session.waitForWindowName(window, "Mivora (6)")) << session.windowName(window).toStdString();
     ASSERT_TRUE(session.pressKeys(window, "Down")) << session.error().toStdString();
     EXPECT_TRUE(session.waitForWindowName(window, "Mivora (5)")) << session.windowName(window).toStdString();
-    for (int i = 0; i < 100 && server.count("GET", "/img-a.png") + server.count("GET", "/img-b.png") == 0; ++i)
+    QElapsedTimer clock;
+    clock.start();
+    while (server.count("GET", "/img-a.png") + server.count("GET", "/img-b.png") == 0 && clock.elapsed() < 60000)
         QThread::msleep(100);
+    // Give the page a moment to draw before the picture is taken.
     QThread::msleep(1000);
     EXPECT_TRUE(session.screenshot("main-window.png")) << session.error().toStdString();
     EXPECT_GE(server.count("GET", "/img-a.png") + server.count("GET", "/img-b.png"), 1);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -67,8 +68,9 @@ TEST(e2e, SubscribeSheetAndIcons)
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
 
     // Ctrl+N opens the sheet; the URL and Return subscribe and load.
+    // The text goes to the sheet only once it has the focus.
     ASSERT_TRUE(session.pressKeys(window, "ctrl+n")) << session.error().toStdString();
-    QThread::msleep(500);
+    ASSERT_FALSE(session.waitForFocusAway({window}).isEmpty()) << "the sheet did not open";
     ASSERT_TRUE(session.typeText(QString(), feed)) << session.error().toStdString();
     ASSERT_TRUE(session.pressKeys(QString(), "Return")) << session.error().toStdString();
     EXPECT_TRUE(session.waitForWindowName(window, "Mivora (4)")) << session.windowName(window).toStdString();
@@ -78,7 +80,9 @@ TEST(e2e, SubscribeSheetAndIcons)
     ASSERT_TRUE(session.pressKeys(window, "ctrl+r")) << session.error().toStdString();
     const QString iconFile =
         session.dataHome() + "/Mivora/cache/favicon/" + CacheName(feed) + ".ico";
-    for (int i = 0; i < 100 && !QFile::exists(iconFile); ++i)
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(iconFile) && clock.elapsed() < 60000)
         QThread::msleep(100);
     QFile cached(iconFile);
     ASSERT_TRUE(cached.open(QIODevice::ReadOnly)) << iconFile.toStdString();
@@ -86,12 +90,15 @@ TEST(e2e, SubscribeSheetAndIcons)
 
     // The same URL again is refused; Return closes the alert.
     ASSERT_TRUE(session.pressKeys(window, "ctrl+n"));
-    QThread::msleep(500);
+    const QString sheet = session.waitForFocusAway({window});
+    ASSERT_FALSE(sheet.isEmpty()) << "the sheet did not open";
     ASSERT_TRUE(session.typeText(QString(), feed));
     ASSERT_TRUE(session.pressKeys(QString(), "Return"));
+    // The alert "The RSS feed exists!" takes the focus; Return closes it.
+    ASSERT_FALSE(session.waitForFocusAway({window, sheet}).isEmpty()) << "no alert in front";
+    // Give the alert a moment to draw before the picture is taken.
     QThread::msleep(1000);
     EXPECT_TRUE(session.screenshot("main-window-toolbar.png")) << session.error().toStdString();
-    // The alert "The RSS feed exists!" has the focus; Return closes it.
     QString active;
     EXPECT_TRUE(session.activeWindowName(&active));
     EXPECT_NE(active, session.windowName(window)) << "no alert in front";

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -96,7 +97,8 @@ TEST(e2e, SubscribeAndLoad)
     EXPECT_TRUE(session.waitForWindowName(window, "Mivora (8)")) << session.windowName(window).toStdString();
 
     ASSERT_TRUE(session.handOff(feedLink + "/slow.xml")) << session.error().toStdString();
-    // The slow feed is answered after 4 s: the panel shows meanwhile.
+    // The slow feed is answered after 4 s: the panel shows meanwhile (the
+    // pause is for the picture only).
     QThread::msleep(1500);
     EXPECT_TRUE(session.screenshot("progress-panel.png")) << session.error().toStdString();
     EXPECT_TRUE(session.waitForWindowName(window, "Mivora (10)")) << session.windowName(window).toStdString();
@@ -106,9 +108,14 @@ TEST(e2e, SubscribeAndLoad)
     // Nothing changed on the server: one HEAD per feed and no GET.
     server.resetStatistics();
     ASSERT_TRUE(session.pressKeys(window, "ctrl+r")) << session.error().toStdString();
-    for (int i = 0; i < 100 && server.count("HEAD") < 3; ++i)
+    QElapsedTimer clock;
+    clock.start();
+    while (server.count("HEAD") < 3 && clock.elapsed() < 60000)
         QThread::msleep(100);
-    QThread::msleep(5000); // the slow feed's HEAD is answered after 4 s
+    // The slow feed's HEAD is answered after 4 s; a GET, were one wrongly
+    // sent, would follow it. The reload has ended once its panel is gone.
+    QThread::msleep(5000);
+    EXPECT_TRUE(session.waitForNoWindow("^Progress$")) << "the reload did not end";
     EXPECT_EQ(server.count("HEAD"), 3);
     EXPECT_EQ(server.count("GET"), 0);
     EXPECT_TRUE(session.waitForWindowName(window, "Mivora (10)"));

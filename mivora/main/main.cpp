@@ -5,12 +5,17 @@
 #include "WebPane.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QTimer>
 
 // The reader runs once per user. Started again, with a "feed://" link or
 // without, it hands the link to the running reader and ends.
 int main(int argc, char **argv)
 {
+    // The web engine reports its whole set-up (GL, surfaces, switches) at
+    // every start; that stays out of the terminal unless asked for with
+    // QT_LOGGING_RULES="qt.webenginecontext.info=true", which wins over this.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     // The web panes' page scheme must be known before the application exists.
     WebPane::registerScheme();
     QApplication app(argc, argv);

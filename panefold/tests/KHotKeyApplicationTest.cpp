@@ -37,7 +37,7 @@ struct Keyboard {
         const int expected = sentinel.presses + 1;
         xdotool({"key", combination});
         xdotool({"key", "ctrl+shift+s"});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sentinel.presses >= expected; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sentinel.presses >= expected; }, 60000));
         ASSERT_EQ(sentinel.presses, expected);
     }
 

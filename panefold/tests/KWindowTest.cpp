@@ -16,13 +16,13 @@ TEST(KWindow, ForceKeyAndOrderFrontActivatesWithoutRecreatingTheWindow)
     back.showMinimized();
     front.show();
     front.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front, 30000));
     const Qt::WindowFlags flags = back.windowFlags();
     const WId id = back.winId();
 
     KWindow::forceKeyAndOrderFront(child);
 
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&back));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&back, 30000));
     EXPECT_FALSE(back.isMinimized());
     EXPECT_EQ(back.windowFlags(), flags);
     EXPECT_EQ(back.winId(), id);

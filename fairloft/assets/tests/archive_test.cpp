@@ -117,7 +117,9 @@ TEST(Archive, MembersOpenThroughResources)
 // build's.
 TEST(Archive, GenerationIsDeterministic)
 {
-    char pattern[] = "/tmp/fairloft-assets-XXXXXX";
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string patternText = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/fairloft-assets-XXXXXX";
+    char* pattern = patternText.data();
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string root = pattern;
     for (const char* run : {"/1", "/2"}) {

@@ -3,7 +3,71 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include "KSound.h"
+
+namespace {
+
+// While SDL looks for an audio output, its back ends (ALSA above all) write
+// their own diagnostics straight to the error stream: a machine without a
+// sound device would get a screenful of them at every start. They are held
+// in an unnamed temporary file meanwhile and shown only when sound did start;
+// a failure is told in one line of our own.
+class held_error_stream
+{
+public:
+    held_error_stream()
+    {
+        _lpHeld = std::tmpfile();
+        if (!_lpHeld)
+            return;
+        std::fflush(stderr);
+        _nSaved = dup(STDERR_FILENO);
+        if (_nSaved < 0 || dup2(fileno(_lpHeld), STDERR_FILENO) < 0) {
+            if (_nSaved >= 0)
+                close(_nSaved);
+            _nSaved = -1;
+        }
+    }
+    ~held_error_stream()
+    {
+        Release(false);
+    }
+    held_error_stream(const held_error_stream&) = delete;
+    held_error_stream& operator=(const held_error_stream&) = delete;
+
+    // Gives the error stream back, writing what was held to it when asked.
+    void Release(bool show)
+    {
+        if (_nSaved >= 0) {
+            std::fflush(stderr);
+            dup2(_nSaved, STDERR_FILENO);
+            close(_nSaved);
+            _nSaved = -1;
+            if (show && std::fseek(_lpHeld, 0, SEEK_SET) == 0) {
+                char buffer[4096];
+                size_t n;
+                size_t total = 0;
+                // At most 64 KiB: a back end gone mad does not flood the terminal.
+                while (total < 65536 && (n = std::fread(buffer, 1, sizeof buffer, _lpHeld)) > 0) {
+                    std::fwrite(buffer, 1, n, stderr);
+                    total += n;
+                }
+            }
+        }
+        if (_lpHeld) {
+            std::fclose(_lpHeld);
+            _lpHeld = nullptr;
+        }
+    }
+
+private:
+    std::FILE* _lpHeld = nullptr;
+    int _nSaved = -1;
+};
+
+} // namespace
 
 KSound* f_sound_platform::_lpCurModule = nullptr;
 bool f_sound_platform::_bInitialized = false;
@@ -15,7 +79,9 @@ f_sound_platform::f_sound_platform(f_display* display) : display(display)
         return;
     _bInitialized = true;
     std::string error;
+    held_error_stream held;
     _bIsAvailable = KSound::OpenAudio(error);
+    held.Release(_bIsAvailable);
     if (!_bIsAvailable)
         std::fprintf(stderr, "Failed to start sound: %s\n", error.c_str());
 }

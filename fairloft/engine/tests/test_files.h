@@ -17,3 +17,9 @@ private:
 };
 
 std::string ReadWholeFile(const std::string& path);
+
+// Makes a fresh folder for a test and returns its path (empty when it cannot).
+// Every such folder lies in one folder per run of the test program, which the
+// process that made it removes with all it holds when it ends: a death test's
+// process, which ends without cleaning up, makes its folders in it too.
+std::string MakeTestFolder();

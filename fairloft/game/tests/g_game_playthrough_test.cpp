@@ -269,22 +269,3 @@ TEST(Playthrough, APracticeHoleAndCourseAsEighteenHolesWithTheStoredSolutions)
     EXPECT_EQ(saved.nCharacter, 0);
     EXPECT_EQ(saved.charSettings[0].hair, 5);
 }
-
-TEST(TmpStroke, OneStroke)
-{
-    game_driver d;
-    d.Start();
-    WaitForTitle(d);
-    ClickPath(d, {{0, "Practice hole", 4}, {4, "Course A", 1}, {1, "Hole 1", 6}});
-    d.Click(game_driver::PlaneButton(6, "Practice hole"), "Practice hole");
-    d.WaitUntil([]() { return g_game::_nPhase == 10 && g_game::_lpCurHole; }, "aiming");
-    for (int v : {58, 256, 18}) {
-        Aim(d, 10);
-        Strike(d, v);
-        d.WaitUntil([]() { return g_game::_nPhase == 10 || g_game::_nPhase == 12; }, "end", kStrokeTicks, false);
-        d.Do([]() { printf("phase %d strokes %d angle %d\n", g_game::_nPhase, g_game::_nStrokes, g_game::_nAngle); });
-        d.Shot("tmp-stroke-" + std::to_string(v));
-    }
-    d.Run();
-    EXPECT_TRUE(d.ScriptDone());
-}

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "g_settings.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -45,9 +46,8 @@ protected:
             hadHome = true;
             oldHome = h;
         }
-        char tmpl[] = "/tmp/settings-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home = tmpl;
+        home = MakeTestFolder();
+        ASSERT_FALSE(home.empty());
         setenv("HOME", home.c_str(), 1);
         folder = home + "/.fairloft";
         file = folder + "/settings";

@@ -1,4 +1,5 @@
 #include "game_driver.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,7 @@ game_driver::game_driver()
         hadHome = true;
         savedHome = h;
     }
-    char name[] = "/tmp/fairloft-home-XXXXXX";
-    if (mkdtemp(name))
-        home = name;
+    home = MakeTestFolder();
     setenv("HOME", home.c_str(), 1);
 }
 

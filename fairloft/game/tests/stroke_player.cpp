@@ -152,9 +152,18 @@ bool ReadSolutions(const std::string& path, std::vector<solution>& out, std::str
 
 std::string FormatSolution(const solution& s)
 {
-    std::string line = s.map + " " + s.hash;
-    for (const stroke& k : s.strokes)
-        line += " " + std::to_string(k.angle) + ":" + std::to_string(k.velocity);
+    // Appended piece by piece: building `" " + std::to_string(...)` inserts
+    // at the front of a temporary, which GCC 12 at -O3 wrongly reports as an
+    // overlapping copy (-Wrestrict).
+    std::string line = s.map;
+    line += ' ';
+    line += s.hash;
+    for (const stroke& k : s.strokes) {
+        line += ' ';
+        line += std::to_string(k.angle);
+        line += ':';
+        line += std::to_string(k.velocity);
+    }
     return line;
 }
 

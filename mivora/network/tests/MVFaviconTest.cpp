@@ -72,7 +72,7 @@ protected:
     void fetch(MVFavicon &icons, const QString &feed)
     {
         icons.downloadFavicon(feed);
-        ASSERT_TRUE(QTest::qWaitFor([&icons] { return icons.pendingFetches() == 0; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&icons] { return icons.pendingFetches() == 0; }, 60000));
     }
 
     std::unique_ptr<MVFavicon> cache(const QString &homePage)

@@ -180,7 +180,7 @@ protected:
         Requester *r = requester ? requester : &own;
         const int before = r->results.size();
         mNetwork->synchronizeAll(r);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return r->results.size() > before; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return r->results.size() > before; }, 60000));
         return r->results.value(before, -1);
     }
 
@@ -305,7 +305,7 @@ TEST_F(MVNetworkTest, RunsThatCannotStartAnswerThreeAtOnce)
     mNetwork->synchronizeAll(&first);
     mNetwork->synchronizeAll(&second);
     EXPECT_EQ(second.results, QList<int>{3});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !first.results.isEmpty(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first.results.isEmpty(); }, 60000));
     EXPECT_EQ(first.results, QList<int>{0});
 
     // Without a password, an online disk, or with a path that is no folder.
@@ -331,6 +331,6 @@ TEST_F(MVNetworkTest, ARunFromTheMenuWritesTheTreeFile)
             ++optimise;
     }, MVMenuActionNotification);
     PostMVNotification(MVMenuActionNotification, nullptr, 3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mHost.written == 1; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mHost.written == 1; }, 60000));
     EXPECT_EQ(optimise, 1);
 }

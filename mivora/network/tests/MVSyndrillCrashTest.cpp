@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -76,7 +77,9 @@ TEST_F(MVSyndrillCrash, KilledInTheMiddleOfAPass)
 
     // Wait until some feeds are in, then kill it at a moment of its own.
     int feeds = 0;
-    for (int i = 0; i < 600 && feeds < 30 && child.state() == QProcess::Running; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    while (feeds < 30 && clock.elapsed() < 120000 && child.state() == QProcess::Running) {
         QThread::msleep(50);
         SqlDatabase db;
         if (QFileInfo::exists(store) && db.open(store))

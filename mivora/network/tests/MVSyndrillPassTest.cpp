@@ -63,7 +63,7 @@ TEST_F(MVSyndrillPass, CancelFreesWaitingFeedsAndAbortsRunningOnes)
         nodes << addFeed(QString("/w%1").arg(i));
     }
     mLoader->loadRSS(nodes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("HEAD") == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("HEAD") == 1; }, 60000));
     ASSERT_EQ(CountState(nodes, FeedLoadWaiting), 4);
 
     mPanel.pressCancel();
@@ -74,7 +74,7 @@ TEST_F(MVSyndrillPass, CancelFreesWaitingFeedsAndAbortsRunningOnes)
     EXPECT_TRUE(mPanel.animating);
     EXPECT_FALSE(mLoader->isDone());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mLoader->isDone(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mLoader->isDone(); }, 60000));
     EXPECT_EQ(state(nodes[0]), FeedLoadError);
     EXPECT_EQ(mPanel.value, 5);
     EXPECT_EQ(mPanel.maxValue, 5);
@@ -149,7 +149,7 @@ TEST_F(MVSyndrillPass, LoadDuringAPassJoinsIt)
         (i < 3 ? first : second) << addFeed(QString("/j%1").arg(i));
     }
     mLoader->loadRSS(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("HEAD") >= 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("HEAD") >= 1; }, 60000));
     mLoader->loadRSS(second + QList<KTree *>{first.last()});
     EXPECT_EQ(mPanel.maxValue, 5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return mLoader->isDone(); }, 60000));

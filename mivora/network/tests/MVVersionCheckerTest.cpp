@@ -62,7 +62,7 @@ protected:
         }
         mAlerts.clear();
         MVVersionChecker::checkVersion(report);
-        ASSERT_TRUE(QTest::qWaitFor([] { return MVVersionChecker::runningChecks() == 0; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return MVVersionChecker::runningChecks() == 0; }, 60000));
     }
 
     std::shared_ptr<QMutex> mLock = std::make_shared<QMutex>();

@@ -270,9 +270,9 @@ protected:
         ASSERT_TRUE(MVTreeFile::write(root.get(), tree));
         QFile file(tree);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-1000), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(file.setFileTime(mNow.addSecs(-1000), QFileDevice::FileModificationTime));
         for (const QString &link : links) {
-            FakeEntry entry = makeEntry(link, QDateTime::currentDateTimeUtc().addSecs(-60), link);
+            FakeEntry entry = makeEntry(link, mNow.addSecs(-60), link);
             ASSERT_TRUE(DatabaseTool::defaultDatabase()->setEntry(&entry, kFeed));
         }
     }
@@ -321,6 +321,10 @@ protected:
     }
 
     QByteArray mOldData = qgetenv("XDG_DATA_HOME");
+    // Every machine's fixture is dated from this one moment: dates taken at
+    // two moments could fall on either side of a second's boundary, and the
+    // merge rightly passes over entries older than a store's history.
+    const QDateTime mNow = QDateTime::currentDateTimeUtc();
     Nginx mServer;
 };
 

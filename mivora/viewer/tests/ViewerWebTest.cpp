@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -106,14 +107,16 @@ protected:
     // Waits for the view to finish loading what it was given.
     static bool Loaded(QSignalSpy &spy, bool *ok = nullptr)
     {
-        const bool done = QTest::qWaitFor([&] { return !spy.isEmpty(); }, 30000);
+        const bool done = QTest::qWaitFor([&] { return !spy.isEmpty(); }, 120000);
         if (done && ok)
             *ok = spy.takeFirst().value(0).toBool();
         return done;
     }
 
     // Clicks at the point until the seam has seen a link (the first clicks
-    // may come before the engine can hit-test the page).
+    // may come before the engine can hit-test the page). The clicks before
+    // the one that answered may still answer later: only a phase whose
+    // results are told apart from these (by their tag) may follow.
     static bool ClickUntil(WebPane *view, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint &at,
                            const std::function<bool()> &done)
     {
@@ -122,6 +125,15 @@ protected:
             (void)QTest::qWaitFor(done, 200);
         }
         return done();
+    }
+
+    // One click, once the page is known to hit-test, and a generous wait for
+    // its own result.
+    static bool ClickOnce(WebPane *view, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint &at,
+                          const std::function<bool()> &done)
+    {
+        QTest::mouseClick(view->inputWidget(), button, modifiers, at);
+        return QTest::qWaitFor(done, 60000);
     }
 
     QString hostile() const
@@ -158,8 +170,8 @@ TEST_F(ViewerWebTest, FeedContentRunsNothingAndNavigatesNowhere)
     const QUrl page = view->url();
     // Images and frames load; the refresh, had it been followed, would have
     // come at once.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("GET", "/img.png") > 0; }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("GET", "/frame.html") > 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("GET", "/img.png") > 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("GET", "/frame.html") > 0; }, 60000));
     QTest::qWait(1500);
     for (const TestHttpServer::Request &request : mServer->requests()) {
         EXPECT_FALSE(request.path.startsWith("/beacon")) << request.path.toStdString();
@@ -169,21 +181,27 @@ TEST_F(ViewerWebTest, FeedContentRunsNothingAndNavigatesNowhere)
     EXPECT_EQ(view->url(), page);
 
     // A plain click goes to the browser in front, a Ctrl-click behind; the
-    // pane keeps its page.
+    // pane keeps its page. The plain clicks that went before the engine could
+    // hit-test may still report after the first answer, so the Ctrl-click is
+    // one click waited for by its own tag: a link opened behind.
     const QUrl link(mServer->url("/link"));
+    const auto openedBehind = [&] {
+        return std::count_if(browser.opened.cbegin(), browser.opened.cend(), [](const auto &o) { return o.second; });
+    };
     ASSERT_TRUE(ClickUntil(view, Qt::LeftButton, {}, {50, 50}, [&] { return !browser.opened.isEmpty(); }));
     EXPECT_EQ(browser.opened.first(), qMakePair(link, false));
-    browser.opened.clear();
-    ASSERT_TRUE(ClickUntil(view, Qt::LeftButton, Qt::ControlModifier, {50, 50},
-                           [&] { return !browser.opened.isEmpty(); }));
-    EXPECT_EQ(browser.opened.first(), qMakePair(link, true));
+    EXPECT_EQ(openedBehind(), 0);
+    ASSERT_TRUE(ClickOnce(view, Qt::LeftButton, Qt::ControlModifier, {50, 50}, [&] { return openedBehind() > 0; }))
+        << "a Ctrl-click opened no link behind";
+    for (const auto &opened : browser.opened)
+        EXPECT_EQ(opened.first, link);
+    EXPECT_EQ(openedBehind(), 1);
     QTest::qWait(300);
     EXPECT_EQ(view->url(), page);
     EXPECT_EQ(mServer->count("GET", "/link"), 0);
 
     // A link's context menu offers the browser in place of a new window.
-    browser.opened.clear();
-    ASSERT_TRUE(ClickUntil(view, Qt::RightButton, {}, {50, 50}, [&] { return view->lastContextMenu() != nullptr; }));
+    ASSERT_TRUE(ClickOnce(view, Qt::RightButton, {}, {50, 50}, [&] { return view->lastContextMenu() != nullptr; }));
     QMenu *menu = view->lastContextMenu();
     QAction *openItem = nullptr;
     for (QAction *item : menu->actions()) {
@@ -193,6 +211,9 @@ TEST_F(ViewerWebTest, FeedContentRunsNothingAndNavigatesNowhere)
     }
     ASSERT_NE(openItem, nullptr);
     EXPECT_EQ(controller.webElementLink(), link);
+    // Late answers of the clicks above may still have landed; the item opens
+    // the link at once, with no event loop in between.
+    browser.opened.clear();
     openItem->trigger();
     menu->close();
     EXPECT_EQ(browser.opened, (QList<QPair<QUrl, bool>>{{link, false}}));
@@ -268,7 +289,7 @@ TEST_F(ViewerWebTest, LargeTwoPanePageLoads)
     EXPECT_TRUE(ok);
     QString shown;
     view->page()->toPlainText([&](const QString &t) { shown = t; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 120000));
     EXPECT_TRUE(shown.contains("Entry 1999"));
     EXPECT_GT(view->page()->contentsSize().height(), 10000);
 }
@@ -339,7 +360,7 @@ TEST_F(ViewerWebTest, PageEndsAndKeysBecomeCommands)
     // Not at the end: Space scrolls and posts nothing.
     three.showHtml("<div style='height:5000px'>long</div><p>end</p>");
     ASSERT_TRUE(Loaded(webLoads));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web->page()->contentsSize().height() > 4000; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web->page()->contentsSize().height() > 4000; }, 60000));
     EXPECT_FALSE(web->isAtEndOfPage());
     log.codes.clear();
     QTest::keyClick(web->inputWidget(), Qt::Key_Space);

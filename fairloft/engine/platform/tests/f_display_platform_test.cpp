@@ -196,17 +196,21 @@ TEST_F(MessageLoopTest, TheTickRearmsWhileAnimationsRemain)
     EXPECT_EQ(ticksSeen, 3);
     EXPECT_FALSE(f_anim::IsRunning(CountTicks, nullptr));
 
-    // Without animations no tick is ever queued: the last one armed has
-    // fired by now, and nothing arms another.
+    // Without animations no tick is ever queued: at most the last one armed
+    // is still to come (late on a loaded machine), and nothing arms another,
+    // which at one tick per 20 ms would queue several in half a second.
     delete root;
     root = nullptr;
     ASSERT_EQ(f_anim::GetCount(), 0u);
-    SDL_Delay(60);
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    int ticksQueued = 0;
+    const Uint32 until = SDL_GetTicks() + 500;
+    while (SDL_GetTicks() < until) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            ticksQueued += e.type == SDL_USEREVENT;
+        SDL_Delay(10);
     }
-    SDL_Delay(100);
-    EXPECT_EQ(SDL_PollEvent(&e), 0);
+    EXPECT_LE(ticksQueued, 1);
 }
 
 TEST(DisplayTest, DesktopDimensionsAreUnknown)

@@ -218,7 +218,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string target = argv[1];
-    char folder[] = "/tmp/engine-fuzz-XXXXXX";
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string folderText = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/engine-fuzz-XXXXXX";
+    char* folder = folderText.data();
     if (!mkdtemp(folder))
         return 1;
     gFile = std::string(folder) + "/input";

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -163,7 +164,9 @@ std::vector<Bytes> GeneratedMaps()
 
 int RunHoleMaps(int argc, char** argv)
 {
-    char folder[] = "/tmp/game-fuzz-maps-XXXXXX";
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string folderText = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/game-fuzz-maps-XXXXXX";
+    char* folder = folderText.data();
     if (!mkdtemp(folder))
         return 1;
     gFolder = folder;
@@ -182,9 +185,8 @@ int RunHoleMaps(int argc, char** argv)
                   "/", "9", "q", "P", std::string(1, '\0'), std::string(1100, 's'), "00a ", "04a"};
     run.target = ReadHoleMap;
     const int result = testkit::runMutation(run, argc, argv);
-    std::remove((gFolder + "/map.txt").c_str());
-    std::remove((gFolder + "/maps.tar").c_str());
-    rmdir(folder);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return result;
 }
 
@@ -310,7 +312,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: game_fuzz settings|holemap|http [seed] [inputs] [seconds]\n");
         return 2;
     }
-    char home[] = "/tmp/game-fuzz-XXXXXX";
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string homeText = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/game-fuzz-XXXXXX";
+    char* home = homeText.data();
     if (!mkdtemp(home))
         return 1;
     setenv("HOME", home, 1);
@@ -333,8 +337,7 @@ int main(int argc, char** argv)
                   std::string("\0\0\0\x0F", 4), std::string(1024, 'x')};
     run.target = ReadSettings;
     const int result = testkit::runMutation(run, argc - 2, argv + 2);
-    unlink(gFile.c_str());
-    rmdir(folder.c_str());
-    rmdir(home);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
     return result;
 }
