@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,10 @@ public:
     bool typeText(const QString &windowId, const QString &text);
     // The whole screen into <screenshot folder>/<name>; false when it fails.
     bool screenshot(const QString &name);
+    // Right-clicks at the point of the screen through XTEST.
+    bool rightClick(const QPoint &onScreen);
+    // Ends the X server at once, as a display that dies does.
+    bool killServer();
     // Waits for the reader to end; its exit code, or -1 when it did not.
     int waitForExit(int limitMs = 30000);
 

@@ -126,7 +126,7 @@ void AppMain::applicationWillFinishLaunching()
     }
 
     if (mHandoff)
-        connect(mHandoff, &InstanceHandoff::messageReceived, this, &AppMain::handleAE, Qt::UniqueConnection);
+        connect(mHandoff, &InstanceHandoff::messageReceived, this, &AppMain::handleHandoff, Qt::UniqueConnection);
 }
 
 void AppMain::applicationDidFinishLaunching()
@@ -267,6 +267,17 @@ void AppMain::showStoreAlert(const QString &reason)
     auto *box = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+void AppMain::handleHandoff(const QString &message)
+{
+    if (message != showWindowMessage()) {
+        handleAE(message);
+        return;
+    }
+    // Still launching: the window comes up by itself.
+    if (mViewer)
+        mViewer->showWindow();
 }
 
 void AppMain::handleAE(const QString &link)
