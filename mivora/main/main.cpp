@@ -21,7 +21,8 @@ QtMessageHandler s_previousHandler = nullptr;
 // moment leaves each of them whole.
 void EndWhenTheDisplayIsLost(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    s_previousHandler(type, context, message);
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
     if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) {
         std::fputs("Mivora: the connection to the display was lost; quitting.\n", stderr);
         std::fflush(stderr);
@@ -36,8 +37,8 @@ void EndWhenTheDisplayIsLost(QtMsgType type, const QMessageLogContext &context, 
 // and ends.
 int main(int argc, char **argv)
 {
-    // The web panes' page scheme must be known before the application exists.
     s_previousHandler = qInstallMessageHandler(EndWhenTheDisplayIsLost);
+    // The web panes' page scheme must be known before the application exists.
     WebPane::registerScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mivora"));
