@@ -22,8 +22,11 @@ NotificationCenter::~NotificationCenter()
 
 NotificationCenter &NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: objects of every lifetime, static ones among them,
+    // remove their observations in their destructors, to the very end of
+    // the process.
+    static NotificationCenter *center = new NotificationCenter;
+    return *center;
 }
 
 NotificationCenter::ObserverId NotificationCenter::addObserver(QObject *observer, Handler handler,

@@ -2,8 +2,12 @@
 
 namespace {
 
-// The components in creation order; the list owns them.
-std::vector<std::unique_ptr<MivoraComponent>> sgMVComponents;
+// The components in creation order; the list owns them. It is never
+// destroyed: the components are released in order at quit, and a process
+// that ends without quitting (exit() from a lost display) must not have the
+// static destructors tear them down under running threads, after the
+// statics they reach (the notification centre, the user defaults) are gone.
+std::vector<std::unique_ptr<MivoraComponent>> &sgMVComponents = *new std::vector<std::unique_ptr<MivoraComponent>>;
 ProgressPanel *sgProgressPanel = nullptr;
 MenuManager *sgMenuManager = nullptr;
 

@@ -226,6 +226,20 @@ bool MivoraSession::screenshot(const QString &name)
     return run("import", {"-display", mDisplay, "-window", "root", QDir(screenshotFolder()).filePath(name)});
 }
 
+bool MivoraSession::rightClick(const QPoint &onScreen)
+{
+    return run("xdotool", {"mousemove", "--sync", QString::number(onScreen.x()), QString::number(onScreen.y())})
+        && run("xdotool", {"click", "3"});
+}
+
+bool MivoraSession::killServer()
+{
+    if (mServer.state() == QProcess::NotRunning)
+        return false;
+    mServer.kill();
+    return mServer.waitForFinished(10000);
+}
+
 int MivoraSession::waitForExit(int limitMs)
 {
     if (!mProgram.waitForFinished(limitMs))

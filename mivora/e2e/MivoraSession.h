@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,10 @@ public:
     bool typeText(const QString &windowId, const QString &text);
     // The whole screen into <screenshot folder>/<name>; false when it fails.
     bool screenshot(const QString &name);
+    // Right-clicks at the point of the screen through XTEST.
+    bool rightClick(const QPoint &onScreen);
+    // Ends the X server at once, as a display that dies does.
+    bool killServer();
     // Waits for the reader to end; its exit code, or -1 when it did not.
     int waitForExit(int limitMs = 60000);
 

@@ -6,6 +6,8 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QElapsedTimer>
 #include <QThread>
@@ -139,6 +141,82 @@ TEST(e2e, ReadEntries)
     const bool feedA = links.value(0).startsWith("http://a.test/");
     const QString site = feedA ? "http://a.test/" : "http://b.test/";
     EXPECT_EQ(links, (QStringList{site + "0", site + "1", site + "2"}));
+}
+
+// The pure-red bands of the picture, top to bottom: the rows of unread
+// entries, whose titles and dates are drawn in red.
+QList<QRect> RedBands(const QImage &image)
+{
+    QList<QRect> bands;
+    int lastY = -10;
+    for (int y = 0; y < image.height(); ++y) {
+        QRect row;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 50 && c.blue() < 50)
+                row |= QRect(x, y, 1, 1);
+        }
+        if (row.isEmpty())
+            continue;
+        if (y - lastY > 2 || bands.isEmpty())
+            bands << row;
+        else
+            bands.last() |= row;
+        lastY = y;
+    }
+    return bands;
+}
+
+// A right click on the third entry of the list opens the menu on that row:
+// it, and no other, is selected and read.
+TEST(e2e, ContextMenu)
+{
+    QString base;
+    TestHttpServer server([&base](const TestHttpServer::Request &request) {
+        TestHttpServer::Response response;
+        if (request.path == "/a.xml") {
+            response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/xml")));
+            response.body = Rss2(base, 5);
+        } else {
+            response.status = 404;
+        }
+        return response;
+    });
+    base = server.url("");
+
+    MivoraSession session;
+    ASSERT_TRUE(session.startServer()) << session.error().toStdString();
+    ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
+    const QString window = session.waitForWindow("^Mivora");
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    ASSERT_TRUE(session.handOff(QStringLiteral("feed://127.0.0.1:%1/a.xml").arg(server.port())))
+        << session.error().toStdString();
+    ASSERT_TRUE(session.waitForWindowName(window, "Mivora (5)")) << session.windowName(window).toStdString();
+    // The feed below "Search Result": its five entries fill the list.
+    ASSERT_TRUE(session.pressKeys(window, "Down")) << session.error().toStdString();
+    QThread::msleep(1500);
+    const QString rowsPicture = QDir(MivoraSession::screenshotFolder()).filePath("context-menu-rows.png");
+    ASSERT_TRUE(session.screenshot("context-menu-rows.png")) << session.error().toStdString();
+    const QList<QRect> rows = RedBands(QImage(rowsPicture));
+    QFile::remove(rowsPicture);
+    ASSERT_EQ(rows.size(), 5);
+
+    ASSERT_TRUE(session.rightClick(QPoint(rows[2].left() + 3, rows[2].center().y()))) << session.error().toStdString();
+    QThread::msleep(1000);
+    EXPECT_TRUE(session.screenshot("context-menu.png")) << session.error().toStdString();
+    ASSERT_TRUE(session.pressKeys({}, "Escape")) << session.error().toStdString();
+    EXPECT_TRUE(session.waitForWindowName(window, "Mivora (4)")) << session.windowName(window).toStdString();
+    ASSERT_TRUE(session.pressKeys(window, "ctrl+q")) << session.error().toStdString();
+    EXPECT_EQ(session.waitForExit(), 0);
+
+    SqlDatabase database;
+    ASSERT_TRUE(database.open(session.dataHome() + "/Mivora/Mivora.db"));
+    const SqlResult read = database.tryQuery({"SELECT link FROM entry WHERE read_status=? ORDER BY link;", {0}});
+    ASSERT_TRUE(read.ok());
+    QStringList links;
+    for (const QVariantMap &row : read.rows())
+        links << row.first().toString();
+    EXPECT_EQ(links, QStringList{"http://a.test/2"});
 }
 
 } // namespace

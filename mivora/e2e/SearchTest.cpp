@@ -5,10 +5,14 @@
 #include "SqlResult.h"
 #include "TestHttpServer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -59,6 +63,18 @@ TEST(e2e, Search)
     EXPECT_TRUE(session.waitForWindowName(window, "Mivora (3)")) << session.windowName(window).toStdString();
     QThread::msleep(1000);
     EXPECT_TRUE(session.screenshot("search.png")) << session.error().toStdString();
+    // The hit in the found entry's title is highlighted (the list's titles
+    // take the Web pane's style sheet).
+    const QImage picture(QDir(MivoraSession::screenshotFolder()).filePath("search.png"));
+    int highlighted = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - 0xff) < 8 && std::abs(c.green() - 0xe0) < 8 && std::abs(c.blue() - 0x66) < 8)
+                ++highlighted;
+        }
+    }
+    EXPECT_GT(highlighted, 50);
 
     ASSERT_TRUE(session.pressKeys(window, "ctrl+q")) << session.error().toStdString();
     EXPECT_EQ(session.waitForExit(), 0);

@@ -1,6 +1,9 @@
 #include "MivoraSession.h"
 
 #include "PropertyList.h"
+#include "SqlDatabase.h"
+#include "SqlResult.h"
+#include "TestHttpServer.h"
 
 #include <QFile>
 #include <QThread>
@@ -34,6 +37,49 @@ TEST(e2e, WindowOpensAndQuits)
     EXPECT_TRUE(values.contains("KSplitView MainSplit"));
     EXPECT_TRUE(values.contains("KSplitView SubSplit"));
     EXPECT_TRUE(QFile::exists(session.dataHome() + "/Mivora/Mivora.db"));
+}
+
+// The display dies under a running reader: it ends at once with code 1,
+// leaving its store and its tree file whole.
+TEST(e2e, TheReaderEndsWhenItsDisplayDies)
+{
+    TestHttpServer server([](const TestHttpServer::Request &request) {
+        TestHttpServer::Response response;
+        if (request.path == "/d.xml") {
+            response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/xml")));
+            response.body = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Channel D</title>"
+                            "<link>http://d.test/</link><description>d</description>"
+                            "<item><title>D0</title><link>http://d.test/0</link><description>d0</description></item>"
+                            "<item><title>D1</title><link>http://d.test/1</link><description>d1</description></item>"
+                            "</channel></rss>";
+        } else {
+            response.status = 404;
+        }
+        return response;
+    });
+    MivoraSession session;
+    ASSERT_TRUE(session.startServer()) << session.error().toStdString();
+    ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
+    const QString window = session.waitForWindow("^Mivora");
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    ASSERT_TRUE(session.handOff(QStringLiteral("feed://127.0.0.1:%1/d.xml").arg(server.port())))
+        << session.error().toStdString();
+    ASSERT_TRUE(session.waitForWindowName(window, "Mivora (2)")) << session.windowName(window).toStdString();
+
+    ASSERT_TRUE(session.killServer());
+    // Generous: the point is that it ends, not how fast.
+    EXPECT_EQ(session.waitForExit(30000), 1);
+
+    SqlDatabase database;
+    ASSERT_TRUE(database.open(session.dataHome() + "/Mivora/Mivora.db"));
+    const SqlResult check = database.tryQuery({"PRAGMA integrity_check;", {}});
+    ASSERT_TRUE(check.ok());
+    ASSERT_EQ(check.rowCount(), 1);
+    EXPECT_EQ(check.rows().first().first().toString(), "ok");
+    EXPECT_EQ(database.tryQuery({"SELECT link FROM entry;", {}}).rowCount(), 2);
+    QFile tree(session.dataHome() + "/Mivora/MivoraTree.plist");
+    ASSERT_TRUE(tree.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(PropertyList::read(tree.readAll()).isValid());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "MVNetwork.h"
 #include "MVNetworkShellHost.h"
+#include "MVTableIconCell.h"
 #include "MVVersionChecker.h"
 #include "MainMenu.h"
 #include "MenuManager.h"
@@ -14,6 +15,7 @@
 #include "MivoraNotifications.h"
 #include "Network.h"
 #include "PrefManager.h"
+#include "PreferencePaneBundle.h"
 #include "ProgressPanel.h"
 #include "RSSViewer.h"
 #include "RSSViewerProtocol.h"
@@ -126,7 +128,7 @@ void AppMain::applicationWillFinishLaunching()
     }
 
     if (mHandoff)
-        connect(mHandoff, &InstanceHandoff::messageReceived, this, &AppMain::handleAE, Qt::UniqueConnection);
+        connect(mHandoff, &InstanceHandoff::messageReceived, this, &AppMain::handleHandoff, Qt::UniqueConnection);
 }
 
 void AppMain::applicationDidFinishLaunching()
@@ -142,6 +144,13 @@ void AppMain::applicationDidFinishLaunching()
 
     SetProgressPanel(oProgressPanel);
     SetMenuManager(oMenuManager.get());
+    // The list's titles that carry markup (search hits among them) take the
+    // style sheet the Web preference pane holds.
+    MVTableIconCell::setStyleSheetFinder([] {
+        const std::optional<PreferencePaneBundle> web =
+            PreferencePaneBundle::open(QDir(PrefManager::defaultPanesPath()).filePath(QStringLiteral("Web.prefPane")));
+        return web ? web->pathForResource(QStringLiteral("mivora.css")) : QString();
+    });
 
     // One at a time: a component may look up the ones before it while it is
     // being created.
@@ -267,6 +276,17 @@ void AppMain::showStoreAlert(const QString &reason)
     auto *box = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+void AppMain::handleHandoff(const QString &message)
+{
+    if (message != showWindowMessage()) {
+        handleAE(message);
+        return;
+    }
+    // Still launching: the window comes up by itself.
+    if (mViewer)
+        mViewer->showWindow();
 }
 
 void AppMain::handleAE(const QString &link)

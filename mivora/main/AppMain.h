@@ -65,6 +65,12 @@ public:
     // A link from outside: a "feed://" link is taken as "http://"; anything
     // else is ignored.
     void handleAE(const QString &link);
+    // What a second start of the program hands over: showWindowMessage()
+    // brings the main window back to the front, anything else is a link.
+    void handleHandoff(const QString &message);
+    // The hand-off of a second start without links; no argument a link can
+    // be starts with "-".
+    static QString showWindowMessage() { return QStringLiteral("-show-window"); }
     void mvNetworkDidSynchronizeAll(SyncResult result) override;
 
     // Command 16: the version check, telling its answer.

@@ -8,10 +8,37 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
-// The reader runs once per user. Started again, with a "feed://" link or
-// without, it hands the link to the running reader and ends.
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QtMessageHandler s_previousHandler = nullptr;
+
+// Qt reports a broken X connection and then calls exit(), which would run
+// the static destructors under the components' running threads. The reader
+// ends itself first, at once: the store writes only in transactions and the
+// tree file and the user defaults are replaced whole, so an end at any
+// moment leaves each of them whole.
+void EndWhenTheDisplayIsLost(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) {
+        std::fputs("Mivora: the connection to the display was lost; quitting.\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+}
+
+} // namespace
+
+// The reader runs once per user. Started again, it hands its "feed://"
+// links to the running reader, or without any asks it to show its window,
+// and ends.
 int main(int argc, char **argv)
 {
+    s_previousHandler = qInstallMessageHandler(EndWhenTheDisplayIsLost);
     // The web engine reports its whole set-up (GL, surfaces, switches) at
     // every start; that stays out of the terminal unless asked for with
     // QT_LOGGING_RULES="qt.webenginecontext.info=true", which wins over this.
@@ -27,9 +54,10 @@ int main(int argc, char **argv)
 
     InstanceHandoff handoff(InstanceHandoff::defaultServerName(QStringLiteral("mivora")));
     if (handoff.listen() == InstanceHandoff::ListenResult::AlreadyRunning) {
+        // Without links, the running reader is asked to show its window.
         if (links.isEmpty()) {
             Log::write("Mivora is already running");
-            return 0;
+            return InstanceHandoff::send(handoff.serverName(), {AppMain::showWindowMessage()}) ? 0 : 1;
         }
         if (InstanceHandoff::send(handoff.serverName(), links))
             return 0;

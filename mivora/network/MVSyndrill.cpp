@@ -208,19 +208,38 @@ void MVSyndrill::loadRSS(const QList<KTree *> &nodes)
             mPanel->setValue(0);
     }
 
+    // A load asked for while a cancelled pass winds down revives the pass:
+    // the feeds the cancel gave back load like any others, and a feed whose
+    // transfer the cancel aborted starts again (its aborted report is
+    // dropped). A feed already past its transfer finishes as it was.
+    const bool revive = mQueueCount != 0 && mIsCanceled;
+    if (revive) {
+        mIsCanceled = false;
+        if (mPanel)
+            mPanel->stop();
+    }
+    const auto hand = [this, revive](KTree *node) {
+        const quint64 id = mLoadIds.value(node);
+        if (revive && mInPass.contains(node) && id != 0 && !mParsing.contains(id)) {
+            mServerDates.remove(node);
+            setLoading(node, FeedLoadLoading);
+            startLoading(node);
+        } else {
+            doLoadRSS(node);
+        }
+        notify(node);
+    };
+
     mHandingOver = true;
     for (KTree *node : nodes) {
         if (!node)
             continue;
         if (MVTree::isFeed(node)) {
-            doLoadRSS(node);
-            notify(node);
+            hand(node);
             continue;
         }
-        for (KTree *leaf : node->allLeaves()) {
-            doLoadRSS(leaf);
-            notify(leaf);
-        }
+        for (KTree *leaf : node->allLeaves())
+            hand(leaf);
     }
     mHandingOver = false;
     // A pass with nothing (left) to load ends here.

@@ -140,8 +140,10 @@ void MVVersionChecker::kCurlDidFinishDownloadWithData(std::unique_ptr<KCurlDownl
         answer(VersionList());
         return;
     }
-    if (result.resultCode != KCurlOK || data.isEmpty())
+    if (result.resultCode != KCurlOK) {
+        fail(QCoreApplication::translate(kContext, "The version list could not be downloaded."));
         return;
+    }
     answer(readVersionList(data));
 }
 
@@ -210,8 +212,26 @@ void MVVersionChecker::open(const QString &link)
         QDesktopServices::openUrl(url);
 }
 
+void MVVersionChecker::fail(const QString &reason)
+{
+    // Asked for, the user hears of it; at launch nothing is said.
+    if (!mReport)
+        return;
+    Alert alert;
+    alert.title = QCoreApplication::translate(kContext, "Update check failed");
+    alert.text = reason;
+    alert.buttons = {QCoreApplication::translate(kContext, "OK")};
+    ShowAlert(alert);
+}
+
 void MVVersionChecker::answer(const VersionList &list)
 {
+    // Without its date and version the list says nothing about the newest
+    // version.
+    if (!list.readable || !list.date.isValid() || list.version.isEmpty()) {
+        fail(QCoreApplication::translate(kContext, "The version list could not be read."));
+        return;
+    }
     Alert alert;
     if (isNewer(list, ProgramDate())) {
         alert.title = QCoreApplication::translate(kContext, "Newer version exists");

@@ -13,7 +13,9 @@
 // version list (a property list with "date", "version", "download" and
 // "info") from the URL of the user default cVersionURL, whose default is
 // fixed when the program is built, and compares its date with the program
-// file's. With no URL there is no check.
+// file's. With no URL there is no check. A list that cannot be downloaded
+// or read, or lacks its date or version, is a failed check, which a check
+// the user asked for reports as such.
 //
 // What the server sends is shown literally, in plain-text alerts; only its
 // http and https links are opened.
@@ -75,6 +77,8 @@ public:
 private:
     explicit MVVersionChecker(bool report);
     void answer(const VersionList &list);
+    // The check failed: told only when the user asked for it.
+    void fail(const QString &reason);
     static void open(const QString &link);
 
     bool mReport = false;

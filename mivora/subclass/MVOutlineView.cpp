@@ -39,7 +39,9 @@ QMenu *MVOutlineView::menuForEvent(const QPoint &position)
 
 void MVOutlineView::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu *menu = menuForEvent(viewport()->mapFrom(this, event->pos()));
+    // A click comes through the viewport, in its coordinates already; the
+    // menu key acts on the selection as it is.
+    QMenu *menu = menuForEvent(event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->pos());
     if (menu)
         menu->popup(event->globalPos());
     event->accept();

@@ -94,7 +94,10 @@ void MVTableView::mousePressEvent(QMouseEvent *event)
 
 void MVTableView::contextMenuEvent(QContextMenuEvent *event)
 {
-    const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
+    // A click comes through the viewport, in its coordinates already; the
+    // menu key acts on the selection as it is.
+    const QModelIndex index =
+        event->reason() == QContextMenuEvent::Keyboard ? QModelIndex() : indexAt(event->pos());
     QItemSelectionModel *selection = selectionModel();
     if (index.isValid() && selection && !selection->isRowSelected(index.row(), index.parent())) {
         selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

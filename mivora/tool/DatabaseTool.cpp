@@ -53,6 +53,16 @@ QDateTime dateOf(const QVariant &value)
     return {};
 }
 
+// The user's flag: a number other than 0, as the entry list reads it.
+bool isFlagged(const QVariant &flag)
+{
+    if (isMissing(flag))
+        return false;
+    bool ok = false;
+    const qlonglong value = flag.toLongLong(&ok);
+    return ok && value != 0;
+}
+
 // -1 when the stored date is earlier than the other, 1 when later, 0 when
 // they are the same second or either is unknown.
 int compareDates(const QVariant &stored, const QVariant &other)
@@ -237,7 +247,8 @@ bool DatabaseTool::prepareStatements()
                                     "read_status=?6,flag=?7 WHERE ROWID=?8 AND (title IS NOT ?1 OR description IS "
                                     "NOT ?2 OR creator IS NOT ?3 OR content IS NOT ?4 OR category IS NOT ?5 OR "
                                     "read_status IS NOT ?6 OR flag IS NOT ?7);");
-    s.entryOlder = prepare("SELECT ROWID,link FROM entry WHERE date<? AND rdf_uri=?;");
+    // What the user flagged is kept, however old.
+    s.entryOlder = prepare("SELECT ROWID,link FROM entry WHERE date<? AND rdf_uri=? AND NOT ifnull(flag,0);");
     s.entryDelete = prepare("DELETE FROM entry WHERE ROWID=?;");
     return s.feedLookup >= 0 && s.feedInsert >= 0 && s.feedUpdate >= 0 && s.entryLookup >= 0 && s.entryInsert >= 0
         && s.entryUpdate >= 0 && s.entryUpdateKeepDate >= 0 && s.entryOlder >= 0 && s.entryDelete >= 0;
@@ -293,7 +304,9 @@ void DatabaseTool::checkNULLValue(const QString &table, const QVariantMap &defau
 void DatabaseTool::setupOldestEntryDic()
 {
     const SqlResult result = m_db->tryQuery(
-        {QStringLiteral("SELECT entry.rdf_uri,min(entry.date) FROM entry GROUP BY entry.rdf_uri;"), {}});
+        {QStringLiteral("SELECT entry.rdf_uri,min(entry.date) FROM entry WHERE NOT ifnull(entry.flag,0) "
+                        "GROUP BY entry.rdf_uri;"),
+         {}});
     for (const QVariantMap &row : result.rows()) {
         const QDateTime date = SqlDateText::fromText(row.value(QStringLiteral("min(entry.date)")).toString());
         const QString address = row.value(QStringLiteral("entry.rdf_uri")).toString();
@@ -494,10 +507,12 @@ bool DatabaseTool::setRowValues(const QVariantMap &row, bool overWrite)
         if (exists) {
             comparison = compareDates(found.rows()[0].value(dateKey), row.value(dateKey));
         } else if (table == DatabaseSchema::entryTable()) {
-            // Entries older than what the feed keeps are not brought back.
+            // Entries older than what the feed keeps are not brought back,
+            // unless the user flagged them: the history cut keeps those too.
             const QDateTime oldest = mOldestEntryDic.value(address.toString());
             const QDateTime date = dateOf(row.value(dateKey));
-            if (oldest.isValid() && date.isValid() && oldest.toSecsSinceEpoch() - date.toSecsSinceEpoch() > 0)
+            if (oldest.isValid() && date.isValid() && oldest.toSecsSinceEpoch() - date.toSecsSinceEpoch() > 0
+                && !isFlagged(row.value(MakeTableColumn(table, QStringLiteral("flag")))))
                 return true;
         }
     }

@@ -3,10 +3,14 @@
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +47,11 @@ MVOPMLOptionsDialog::MVOPMLOptionsDialog(bool forExport, QWidget *parent) : QDia
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    // Wide enough for the whole title beside the title bar's icon and
+    // buttons, which window managers draw in a bold font.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    setMinimumWidth(std::max(sizeHint().width(), QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 200));
 }
 
 bool MVOPMLOptionsDialog::withFolders() const
@@ -57,7 +66,9 @@ bool MVOPMLOptionsDialog::selection() const
 
 std::optional<MVOPMLOptionsDialog::Choice> MVOPMLOptionsDialog::runImport(QWidget *parent)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, tr("Import OPML File"), QString(),
+    // The home folder: the working folder of a program started from a menu
+    // means nothing to the user.
+    const QString path = QFileDialog::getOpenFileName(parent, tr("Import OPML File"), QDir::homePath(),
                                                       tr("OPML files (*.opml)"));
     if (path.isEmpty())
         return std::nullopt;
@@ -69,7 +80,7 @@ std::optional<MVOPMLOptionsDialog::Choice> MVOPMLOptionsDialog::runImport(QWidge
 
 std::optional<MVOPMLOptionsDialog::Choice> MVOPMLOptionsDialog::runExport(QWidget *parent)
 {
-    QString path = QFileDialog::getSaveFileName(parent, tr("Export OPML File"), QString(),
+    QString path = QFileDialog::getSaveFileName(parent, tr("Export OPML File"), QDir::homePath(),
                                                 tr("OPML files (*.opml)"));
     if (path.isEmpty())
         return std::nullopt;

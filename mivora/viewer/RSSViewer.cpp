@@ -6,7 +6,6 @@
 #include "KSplitView.h"
 #include "EntryPanes.h"
 #include "KeyViewLoop.h"
-#include "MVEntryPanesPlaceholder.h"
 #include "MVEntryModel.h"
 #include "MVFavicon.h"
 #include "MVHtmlView.h"
@@ -46,10 +45,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 // Resources of a static library are registered by hand.
 static void InitViewerResources()
@@ -60,6 +61,26 @@ static void InitViewerResources()
 namespace {
 
 const QString kTreeFile = QStringLiteral("MivoraTree.plist");
+// The main window's place and size in the user defaults, as a rectangle text.
+const QString kWindowFrame = QStringLiteral("ViewerWindow Frame");
+const QSize kWindowSize(900, 600);
+
+// The saved frame of the main window, when it still fits on one of the
+// screens (they may have changed since it was saved).
+std::optional<QRect> SavedWindowFrame()
+{
+    const QVariant stored = UserDefaults::standard().value(kWindowFrame);
+    if (stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const std::optional<QRect> frame = KSplitView::rectFromString(stored.toString());
+    if (!frame || frame->width() <= 0 || frame->height() <= 0)
+        return std::nullopt;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().contains(*frame))
+            return frame;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -97,7 +118,6 @@ RSSViewer::RSSViewer(QObject *parent)
     oSubSplit->setAutosaveName(QStringLiteral("SubSplit"));
 
     mSyndrill = std::make_unique<MVSyndrill>();
-    mEntryPanesPlaceholder = std::make_unique<MVEntryPanesPlaceholder>();
     mViewerOutline = std::make_unique<ViewerOutline>(this, oOutlineView);
     mViewerOutline->setSyndrill(mSyndrill.get());
     mEntryPanes = std::make_unique<EntryPanes>(mViewerOutline.get(), oViewerTable, oViewerWeb4Pane3, oViewerWeb4Pane2);
@@ -133,7 +153,12 @@ void RSSViewer::buildWindow()
     QMainWindow *window = oViewerWindow.get();
     window->setObjectName(QStringLiteral("ViewerWindow"));
     window->setWindowTitle(tr("Mivora"));
-    window->resize(900, 600);
+    // Where the user left it, else the first size; before the splits load
+    // their saved sizes, which are parts of this size.
+    if (const std::optional<QRect> frame = SavedWindowFrame())
+        window->setGeometry(*frame);
+    else
+        window->resize(kWindowSize);
 
     oMainSplit = new KSplitView(Qt::Horizontal);
     oMainSplit->setObjectName(QStringLiteral("MainSplit"));
@@ -262,6 +287,10 @@ void RSSViewer::finalize()
     disconnect(mActiveConnection);
     mViewerOutline->compareAndSaveTreeData();
     setApplicationIcon(mDefaultIconImg);
+    // The frame of the normal window, also when it is minimised or maximised;
+    // a window never shown has no place of its own.
+    if (oViewerWindow->isVisible())
+        UserDefaults::standard().setValue(kWindowFrame, KSplitView::stringFromRect(oViewerWindow->normalGeometry()));
     oViewerWindow->hide();
 }
 
@@ -278,6 +307,15 @@ void RSSViewer::reloadTreeData()
 void RSSViewer::reloadTreeDataFromFile(const QString &path)
 {
     mViewerOutline->loadTreeDataFromFile(path);
+}
+
+void RSSViewer::showWindow()
+{
+    QMainWindow *window = oViewerWindow.get();
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void RSSViewer::writeTreeData()

@@ -19,7 +19,6 @@ class MVToolBar;
 class KSplitView;
 class EntryPanes;
 class MVEntryPanes;
-class MVEntryPanesPlaceholder;
 class MVHtmlView;
 class MVOutlineView;
 class MVSyndrill;
@@ -79,7 +78,6 @@ public:
     // table and the web panes.
     void setEntryPanes(MVEntryPanes *panes);
     MVEntryPanes *entryPanes() const { return oEntryPanes; }
-    MVEntryPanesPlaceholder *entryPanesPlaceholder() const { return mEntryPanesPlaceholder.get(); }
     ViewerOutline *viewerOutline() const { return mViewerOutline.get(); }
     MVSyndrill *syndrill() const { return mSyndrill.get(); }
 
@@ -90,6 +88,7 @@ public:
     void reloadTreeData() override;
     void reloadTreeDataFromFile(const QString &path) override;
     void writeTreeData() override;
+    void showWindow() override;
     void updateAllReadStatus();
 
     // The unread total: the title and the badge; 0 or less shows neither.
@@ -209,7 +208,6 @@ private:
     // The loader goes after the outline controller, which lets go of its
     // nodes first.
     std::unique_ptr<MVSyndrill> mSyndrill;
-    std::unique_ptr<MVEntryPanesPlaceholder> mEntryPanesPlaceholder;
     std::unique_ptr<EntryPanes> mEntryPanes;
     MVEntryPanes *oEntryPanes = nullptr;
     std::unique_ptr<ViewerOutline> mViewerOutline;

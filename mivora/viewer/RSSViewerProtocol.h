@@ -17,4 +17,7 @@ public:
     virtual void reloadTreeDataFromFile(const QString &path) = 0;
     // Writes the subscription tree file.
     virtual void writeTreeData() = 0;
+    // Brings the main window to the front, out of the dock or task bar when
+    // it was minimised.
+    virtual void showWindow() = 0;
 };

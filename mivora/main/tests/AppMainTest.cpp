@@ -8,6 +8,7 @@
 #include "MivoraKeys.h"
 #include "MivoraNotifications.h"
 #include "Network.h"
+#include "PrefManager.h"
 #include "PreferenceManager.h"
 #include "RSSViewer.h"
 #include "RSSViewerProtocol.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdlib>
 #include <optional>
 
 #include "QtPrinters.h"
@@ -73,6 +75,7 @@ public:
         mJournal << "reloadTreeDataFromFile " + QDir(SupportFolder::path()).relativeFilePath(path);
     }
     void writeTreeData() override { mJournal << "writeTreeData"; }
+    void showWindow() override { mJournal << "showWindow"; }
 };
 
 // Reports the end of a synchronisation from the event loop with a fixed
@@ -555,6 +558,72 @@ TEST_F(AppMainTest, ALinkGivenToASecondReaderArrivesOnceInTheRunningOne)
     EXPECT_EQ(mJournal.filter("link"), Journal{"link http://example.com/handed.rss (4 components)"});
     EXPECT_TRUE(QDir(childData.path()).isEmpty()) << "the second reader prepared a data folder";
     app.applicationWillTerminate();
+}
+
+// Started again without a link, the reader asks the running one to show
+// its window, and ends.
+TEST_F(AppMainTest, ASecondReaderWithoutALinkBringsTheRunningOnesWindowBack)
+{
+    AppMain app;
+    useFakes(app);
+    InstanceHandoff handoff(InstanceHandoff::defaultServerName("mivora"));
+    ASSERT_EQ(handoff.listen(), InstanceHandoff::ListenResult::Listening);
+    app.setHandoff(&handoff);
+    app.applicationWillFinishLaunching();
+    app.applicationDidFinishLaunching();
+
+    QTemporaryDir childData;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", childData.path());
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(MIVORA_EXECUTABLE, {});
+    ASSERT_TRUE(second.waitForStarted());
+    if (!second.waitForFinished(60000)) {
+        second.kill();
+        second.waitForFinished();
+        FAIL() << "the second reader did not hand over and end";
+    }
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    for (int i = 0; i < 200 && mJournal.filter("showWindow").isEmpty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(mJournal.filter("showWindow"), Journal{"showWindow"});
+    EXPECT_TRUE(mJournal.filter("link").isEmpty());
+    app.applicationWillTerminate();
+}
+
+// When its display dies, Qt ends the process with exit(). The components
+// still in the list then must not be torn down by the static destructors:
+// the preference manager's reached the notification centre after it was
+// gone, and never ended.
+TEST(ProcessEnd, AnExitWithComponentsStillListedEndsTheProcess)
+{
+    if (qEnvironmentVariableIsSet("MIVORA_EXIT_WITH_COMPONENTS")) {
+        auto preferences = std::make_unique<PrefManager>(QStringLiteral("/nonexistent"), QStringLiteral("/nonexistent"));
+        preferences->setup();
+        AppendMVComponent(std::move(preferences));
+        std::exit(1);
+    }
+    // What the child leaves behind (it never unwinds) goes with this folder.
+    QTemporaryDir scratch;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("MIVORA_EXIT_WITH_COMPONENTS", "1");
+    environment.insert("TMPDIR", scratch.path());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=ProcessEnd.AnExitWithComponentsStillListedEndsTheProcess"});
+    ASSERT_TRUE(child.waitForStarted());
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        FAIL() << "the process did not end";
+    }
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 1);
 }
 
 } // namespace

@@ -94,6 +94,41 @@ TEST_F(MVSyndrillPass, CancelFreesWaitingFeedsAndAbortsRunningOnes)
     }
 }
 
+// A reload asked for right after Cancel, before the cancelled transfer has
+// reported: the feeds the cancel gave back, and the one whose transfer it
+// aborted, load normally; none is marked failed.
+TEST_F(MVSyndrillPass, AReloadRightAfterCancelLoadsTheFeeds)
+{
+    QList<KTree *> nodes;
+    for (int i = 0; i < 4; ++i) {
+        ServedFeed served{200, 200, httpDate(1700000000), rss("R", QString("r%1").arg(i), 1)};
+        served.hang = i == 0;
+        serve(QString("/r%1").arg(i), served);
+        nodes << addFeed(QString("/r%1").arg(i));
+    }
+    mLoader->loadRSS(nodes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("HEAD") == 1; }, 20000));
+    ASSERT_EQ(CountState(nodes, FeedLoadWaiting), 3);
+
+    mPanel.pressCancel();
+    ASSERT_EQ(CountState(nodes, FeedLoadIdle), 3);
+    serve("/r0", {200, 200, httpDate(1700000000), rss("R", "r0", 1)});
+    mLoader->loadRSS(nodes);
+    EXPECT_FALSE(mPanel.animating);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mLoader->isDone(); }, 20000));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(state(nodes[i]), FeedLoadIdle);
+        EXPECT_EQ(storedLinks(QString("/r%1").arg(i)), QStringList{QString("http://example.org/r%1/0").arg(i)});
+    }
+    EXPECT_EQ(mPanel.value, mPanel.maxValue);
+    EXPECT_EQ(mPanel.cancelTarget, nullptr);
+
+    // The pass after it is a pass like any other.
+    ASSERT_TRUE(runPass(nodes));
+    EXPECT_EQ(CountState(nodes, FeedLoadIdle), 4);
+}
+
 // A pass over 50 feeds, with folders, the search node and broken addresses
 // beside them, ends with the progress at its maximum: only what is loaded
 // counts. The end is announced once; a reload is announced only when the

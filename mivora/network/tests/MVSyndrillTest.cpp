@@ -156,3 +156,31 @@ TEST_F(MVSyndrillFeed, UndatedFeedCutsHistoryFromToday)
     EXPECT_EQ(storedLinks("/h"), (QStringList{"http://example.org/new/0", "http://example.org/new/1",
                                                "http://example.org/recent"}));
 }
+
+// The history cut keeps what the user flagged: a flagged and an unflagged
+// old entry both leave the feed, and the next load deletes only the
+// unflagged one. Nor does a later cut take the flagged one.
+TEST_F(MVSyndrillFeed, TheHistoryCutKeepsFlaggedEntries)
+{
+    serve("/flag", {200, 200, httpDate(kServed), rss("Flag", "old", 2, 10)});
+    KTree *node = addFeed("/flag");
+    ASSERT_TRUE(runPass({node}));
+    ASSERT_EQ(storedLinks("/flag"), (QStringList{"http://example.org/old/0", "http://example.org/old/1"}));
+    {
+        DatabaseTool *store = DatabaseTool::defaultDatabase();
+        QList<QVariantMap> rows = store->performQuery(DatabaseTool::entriesWithLinksQuery({"http://example.org/old/1"}));
+        ASSERT_EQ(rows.size(), 1);
+        rows[0]["entry.flag"] = 1;
+        DatabaseTool::Transaction transaction(store);
+        ASSERT_TRUE(store->setRowValues(rows[0], true));
+        ASSERT_TRUE(transaction.commit());
+    }
+
+    for (const qint64 later : {10, 20}) {
+        SCOPED_TRACE(later);
+        serve("/flag", {200, 200, httpDate(kServed + later), rss("Flag", "new", 2, 1)});
+        ASSERT_TRUE(runPass({node}));
+        EXPECT_EQ(storedLinks("/flag"), (QStringList{"http://example.org/new/0", "http://example.org/new/1",
+                                                      "http://example.org/old/1"}));
+    }
+}

@@ -76,6 +76,10 @@ TEST_F(MVVersionCheckerTest, TheAnswerDependsOnTheListsDateAndOnWhoAsked)
 {
     const QString newer = "Newer version exists";
     const QString none = "No update";
+    // A list that cannot be had or read is a failed check, never "newest".
+    const QString failed = "Update check failed";
+    const QByteArray noVersion =
+        VersionList(TextDate("2020-01-01 00:00:00 +0000")).replace("<key>version</key><string>2.0 %1 %s</string>", "");
     const struct {
         const char *what;
         QByteArray body;
@@ -87,13 +91,17 @@ TEST_F(MVVersionCheckerTest, TheAnswerDependsOnTheListsDateAndOnWhoAsked)
         {"the same moment, silent", VersionList(TextDate("2024-05-01 12:00:00 +0900")), false, ""},
         {"a property-list date", VersionList("<key>date</key><date>2030-01-01T00:00:00Z</date>"), false, newer},
         {"an earlier date", VersionList(TextDate("2020-01-01 00:00:00 -0500")), true, none},
-        {"a date that does not read", VersionList(TextDate("yesterday")), true, none},
-        {"no date", VersionList(""), true, none},
-        {"not a property list", "<html>oops</html>", true, none},
-        {"not a dictionary", "<plist version=\"1.0\"><array/></plist>", true, none},
-        {"too large", VersionList(TextDate("2030-01-01 00:00:00 +0000")) + QByteArray(70000, ' '), true, none},
+        {"a date that does not read", VersionList(TextDate("yesterday")), true, failed},
+        {"no date", VersionList(""), true, failed},
+        {"no version", noVersion, true, failed},
+        {"not a property list", "<html>oops</html>", true, failed},
+        {"not a dictionary", "<plist version=\"1.0\"><array/></plist>", true, failed},
+        {"too large", VersionList(TextDate("2030-01-01 00:00:00 +0000")) + QByteArray(70000, ' '), true, failed},
         {"not a property list, silent", "garbage", false, ""},
-        {"no list on the server", QByteArray(), true, ""},
+        {"no date, silent", VersionList(""), false, ""},
+        {"no list on the server", QByteArray(), true, failed},
+        {"no list on the server, silent", QByteArray(), false, ""},
+        {"an empty list", QByteArray(""), true, failed},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,6 +112,10 @@ TEST_F(MVVersionCheckerTest, TheAnswerDependsOnTheListsDateAndOnWhoAsked)
         }
         ASSERT_EQ(mAlerts.size(), 1);
         EXPECT_EQ(mAlerts.front().title, c.title);
+        if (c.title == failed) {
+            EXPECT_FALSE(mAlerts.front().text.contains("newest"));
+            EXPECT_EQ(mAlerts.front().buttons, QStringList{"OK"});
+        }
     }
 
     // The server's texts are shown as they are.

@@ -189,10 +189,14 @@ TEST_F(DatabaseMergeTest, AnEntryOlderThanItsFeedsHistoryIsNotBroughtBack)
     ASSERT_TRUE(mStore->beginTransaction());
     ASSERT_TRUE(mStore->updateHistory(kFeed, day(10)));
     ASSERT_TRUE(mStore->endTransaction());
-    makeRemote({makeEntry("http://example.org/old", day(5)), makeEntry("http://example.org/new", day(11))});
+    makeRemote({makeEntry("http://example.org/old", day(5)), makeEntry("http://example.org/new", day(11)),
+                makeEntry("http://example.org/flagged", day(5))});
+    // What the user flagged on the other machine comes over, however old.
+    runOn(remotePath(), "UPDATE entry SET flag=1 WHERE link='http://example.org/flagged';");
 
     EXPECT_EQ(merge(), DatabaseTool::MergeResult::Done);
-    EXPECT_EQ(localLinks(), (QStringList{"http://example.org/12", "http://example.org/new"}));
+    EXPECT_EQ(localLinks(),
+              (QStringList{"http://example.org/12", "http://example.org/flagged", "http://example.org/new"}));
 }
 
 TEST_F(DatabaseMergeTest, FlagsMergeWithOr)

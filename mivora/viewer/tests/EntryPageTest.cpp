@@ -1,7 +1,11 @@
 #include "EntryPage.h"
+#include "PreferencePaneBundle.h"
 #include "ViewerTable.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimeZone>
 
 #include "QtPrinters.h"
@@ -135,3 +139,58 @@ TEST(EntryPageTest, TemplateRecordsOfTheWrongTypeAreSkipped)
 }
 
 } // namespace
+
+namespace {
+
+// The look a style sheet gives the word "hit" in the page.
+QTextCharFormat HitFormat(const QString &css, const QString &html)
+{
+    QTextDocument document;
+    document.setDefaultStyleSheet(css);
+    document.setHtml(html);
+    const QTextCursor found = document.find(QStringLiteral("hit"));
+    if (found.isNull())
+        return {};
+    QTextCursor inside(&document);
+    inside.setPosition(found.selectionStart() + 1);
+    return inside.charFormat();
+}
+
+QString ReadText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// A search marks its hits; both pages' style sheets make them stand out:
+// the two-pane page (style.css) and the list's titles (the Web pane's
+// mivora.css).
+TEST(EntryPageTest, SearchHitsAreHighlighted)
+{
+    Q_INIT_RESOURCE(mivora);
+    const QString hit = QStringLiteral("a <span class='search'>hit</span> here");
+    const QString twoPane = EntryPage::twoPanePage({Entry({{"entry.title", hit}, {"entry.description", "D"}})},
+                                                   [](const QString &) { return QStringLiteral("site"); });
+    const auto webPane = PreferencePaneBundle::open(QString(MIVORA_PANES) + "/Web.prefPane");
+    const struct {
+        const char *name;
+        QString css;
+        QString html;
+    } cases[] = {
+        {"style.css", ReadText(":/mivora/style.css"), twoPane},
+        {"mivora.css", ReadText(webPane ? webPane->pathForResource("mivora.css") : QString()),
+         QStringLiteral("<div style='color:black;'>%1</div>").arg(hit)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.css.isEmpty());
+        const QTextCharFormat plain = HitFormat(c.css, QString(c.html).replace("'search'", "'other'"));
+        const QTextCharFormat marked = HitFormat(c.css, c.html);
+        ASSERT_TRUE(marked.isValid());
+        EXPECT_EQ(plain.background().style(), Qt::NoBrush);
+        EXPECT_NE(marked.background().style(), Qt::NoBrush);
+        EXPECT_NE(marked.background().color(), QColor(Qt::white));
+    }
+}

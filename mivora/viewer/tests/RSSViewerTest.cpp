@@ -7,6 +7,7 @@
 #include "MVWebView.h"
 #include "MivoraKeys.h"
 #include "RSSViewer.h"
+#include "RSSViewerProtocol.h"
 #include "SheetDelegate.h"
 #include "SupportFolder.h"
 #include "UserDefaults.h"
@@ -18,6 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -247,6 +251,58 @@ TEST_F(RSSViewerTest, ClearHistoryEmptiesTheEntriesAndTheFeedCache)
     EXPECT_TRUE(QFileInfo(feedCache).isDir());
     EXPECT_TRUE(QDir(feedCache).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     DatabaseTool::finalizeDatabase();
+}
+
+// The window comes back where and as large as it was, unless that no longer
+// fits on a screen: then it has its first size, on the screen.
+TEST_F(RSSViewerTest, TheWindowKeepsItsPlaceAndSize)
+{
+    const QString key = QStringLiteral("ViewerWindow Frame");
+    UserDefaults::standard().remove(key);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect placed(screen.left() + 30, screen.top() + 20, screen.width() / 2 + 11, screen.height() / 2 + 7);
+    {
+        RSSViewer viewer;
+        viewer.setup();
+        viewer.window()->setGeometry(placed);
+        viewer.finalize();
+    }
+    ASSERT_TRUE(UserDefaults::standard().value(key).isValid());
+    {
+        RSSViewer viewer;
+        viewer.setup();
+        EXPECT_EQ(viewer.window()->geometry(), placed);
+        viewer.finalize();
+    }
+    const QRect right(screen.right() + 50, screen.top(), 400, 300);
+    const QRect tall(screen.left(), screen.top(), 400, screen.height() + 100);
+    const QVariant unfit[] = {KSplitView::stringFromRect(right), KSplitView::stringFromRect(tall), "{{a, b}, {c, d}}",
+                              QVariantList{1, 2}};
+    for (const QVariant &stored : unfit) {
+        SCOPED_TRACE(stored.toString().toStdString());
+        UserDefaults::standard().setValue(key, stored);
+        RSSViewer viewer;
+        viewer.setup();
+        EXPECT_EQ(viewer.window()->size(), QSize(900, 600));
+        EXPECT_NE(viewer.window()->geometry(), right);
+        EXPECT_NE(viewer.window()->geometry(), tall);
+        viewer.finalize();
+    }
+    UserDefaults::standard().remove(key);
+}
+
+// Asked for again (the program started a second time), a minimised window
+// comes back to the front.
+TEST_F(RSSViewerTest, ShowingTheWindowBringsItBack)
+{
+    RSSViewer viewer;
+    viewer.setup();
+    viewer.window()->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.window()->isMinimized(); }, 5000));
+    static_cast<RSSViewerProtocol &>(viewer).showWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.window()->isMinimized(); }, 5000));
+    EXPECT_TRUE(viewer.window()->isVisible());
+    viewer.finalize();
 }
 
 } // namespace

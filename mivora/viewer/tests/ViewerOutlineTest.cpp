@@ -1,10 +1,10 @@
 #include "DatabaseTool.h"
+#include "EntryPanesRecorder.h"
 #include "FeedCacheFile.h"
 #include "FakeRecords.h"
 #include "KDraggingInfo.h"
 #include "KTree.h"
 #include "LoaderFixture.h"
-#include "MVEntryPanesPlaceholder.h"
 #include "MVFavicon.h"
 #include "MVOPMLOptionsDialog.h"
 #include "MVOutlineDataSource.h"
@@ -27,6 +27,10 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -155,6 +159,8 @@ protected:
         return QTest::qWaitFor([this] { return mViewer->syndrill()->isDone(); }, 60000);
     }
 
+    // Before the viewer, which may reach them until it is gone.
+    EntryPanesRecorder mPanes;
     std::unique_ptr<RSSViewer> mViewer;
     ViewerOutline *mOutline = nullptr;
     std::unique_ptr<QAbstractItemModelTester> mTester;
@@ -242,7 +248,7 @@ TEST_F(ViewerOutlineTest, SelectionShowsTheRowsOfItsFeedsAndLists)
     mOutline->dataSource()->insertItem(nullptr, searchNode.release(), 0);
     MVTree::setTreeObject(lone, static_cast<int>(FeedLoadError), MVTree::Loading);
     mViewer->setCIs3Pane(true);
-    MVEntryPanesPlaceholder *panes = mViewer->entryPanesPlaceholder();
+    EntryPanesRecorder *panes = &mPanes;
     mViewer->setEntryPanes(panes);
     DatabaseTool *store = DatabaseTool::defaultDatabase();
 
@@ -468,6 +474,39 @@ TEST_F(ViewerOutlineTest, ContextMenuSelectsTheRowAndFillsTheCopyMenu)
     ASSERT_EQ(items.size(), 5);
     EXPECT_TRUE(items[0]->isEnabled());
     EXPECT_EQ(items[0]->data().toString(), "http://menu.test/");
+}
+
+// A right click selects the row under the pointer, also on the row's top
+// edge.
+TEST_F(ViewerOutlineTest, TheContextMenuSelectsTheRowClicked)
+{
+    QMenu menu;
+    menu.addAction("Copy to Pasteboard");
+    RSSViewer viewer;
+    ViewerOutline *outline = viewer.viewerOutline();
+    viewer.setMenuManager(nullptr, &menu);
+    outline->awakeFromNib();
+    QList<KTree *> nodes;
+    for (int i = 0; i < 4; ++i) {
+        auto *node = new KTree(QVariantMap{{MVTree::RdfUri, QString("http://menu%1.test/").arg(i)},
+                                           {MVTree::BaseTitle, QString("menu %1").arg(i)}});
+        outline->dataSource()->insertItem(nullptr, node, -1);
+        nodes << node;
+    }
+    viewer.window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.window()));
+    MVOutlineView *view = viewer.outlineView();
+    for (const bool onTheTop : {false, true}) {
+        SCOPED_TRACE(onTheTop ? "the row's top edge" : "the row's middle");
+        view->selectionModel()->select(outline->dataSource()->indexOfItem(nodes[0]),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QRect row = view->visualRect(outline->dataSource()->indexOfItem(nodes[2]));
+        const QPoint at = onTheTop ? QPoint(row.center().x(), row.top()) : row.center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &click);
+        menu.hide();
+        EXPECT_EQ(outline->selectedItems(), QList<KTree *>{nodes[2]});
+    }
 }
 
 // ---- the outline's commands
@@ -813,7 +852,7 @@ TEST_F(ViewerOutlineTest, FindFocusesTheSearchFieldAndReturnShowsTheResultsInThe
         DatabaseTool::defaultDatabase()->setEntry(&entry, uri);
     }
     mViewer->setCIs3Pane(true);
-    MVEntryPanesPlaceholder *panes = mViewer->entryPanesPlaceholder();
+    EntryPanesRecorder *panes = &mPanes;
     mViewer->setEntryPanes(panes);
     QLineEdit *field = mViewer->toolbar()->searchView();
     ASSERT_NE(field, nullptr);
@@ -832,4 +871,41 @@ TEST_F(ViewerOutlineTest, FindFocusesTheSearchFieldAndReturnShowsTheResultsInThe
     EXPECT_EQ(QApplication::focusWidget(), view);
     EXPECT_EQ(Links(panes->entryArray()), QStringList{uri + "#gamma"});
     UserDefaults::standard().remove(QStringLiteral("Mivora Search"));
+}
+
+
+// The import and export panels open in the home folder, whatever the
+// program's working folder; their option dialogs are wide enough for their
+// whole title beside a title bar's buttons.
+TEST(OPMLDialogs, PanelsStartAtHomeAndOptionsShowTheirTitle)
+{
+    QTemporaryDir elsewhere;
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    ASSERT_NE(QDir(elsewhere.path()).canonicalPath(), QDir(QDir::homePath()).canonicalPath());
+    for (const bool forExport : {false, true}) {
+        SCOPED_TRACE(forExport ? "export" : "import");
+        QString folder;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                folder = panel->directory().absolutePath();
+                panel->reject();
+            }
+        });
+        poll.start(20);
+        const auto choice = forExport ? MVOPMLOptionsDialog::runExport(nullptr) : MVOPMLOptionsDialog::runImport(nullptr);
+        EXPECT_FALSE(choice.has_value());
+        EXPECT_EQ(QDir(folder).canonicalPath(), QDir(QDir::homePath()).canonicalPath());
+    }
+    QDir::setCurrent(saved);
+
+    for (const bool forExport : {false, true}) {
+        MVOPMLOptionsDialog options(forExport);
+        options.show();
+        QFont bold = options.font();
+        bold.setBold(true);
+        EXPECT_GE(options.width(), QFontMetrics(bold).horizontalAdvance(options.windowTitle()) + 160)
+            << options.windowTitle().toStdString();
+    }
 }

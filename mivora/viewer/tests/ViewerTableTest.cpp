@@ -1,5 +1,6 @@
 #include "Browser.h"
 #include "DatabaseTool.h"
+#include "EntryPanesRecorder.h"
 #include "GetProtocol.h"
 #include "KOutlineView.h"
 #include "KTree.h"
@@ -8,7 +9,6 @@
 #include "MVEntrySortProxy.h"
 #include "MVFeedInfo.h"
 #include "MVHtmlView.h"
-#include "MVEntryPanesPlaceholder.h"
 #include "MVOutlineView.h"
 #include "MVTableView.h"
 #include "MVWebView.h"
@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -125,7 +126,7 @@ protected:
         mTable = mViewer->viewerTable();
         // The outline stand-in below feeds the table; the window's own
         // outline hands its selections elsewhere.
-        mViewer->setEntryPanes(mViewer->entryPanesPlaceholder());
+        mViewer->setEntryPanes(&mPanes);
         mOutline.table = mTable;
         mTable->setOutline(&mOutline);
         mTester = std::make_unique<QAbstractItemModelTester>(mTable->arrangedObjects(),
@@ -212,11 +213,18 @@ protected:
         return mTable->arrangedObjects()->rowAt(selected.first().row()).value("entry.link").toString().section('/', -1);
     }
 
+    QString rowNameAt(int row) const
+    {
+        return mTable->arrangedObjects()->rowAt(row).value("entry.link").toString().section('/', -1);
+    }
+
     QString shownHtml() const { return mViewer->webView()->currentHtml(); }
 
     MenuManager mManager;
     FakePreferences *mPreferences = nullptr;
     std::unique_ptr<MainMenu> mMainMenu;
+    // Before the viewer, which may reach them until it is gone.
+    EntryPanesRecorder mPanes;
     std::unique_ptr<RSSViewer> mViewer;
     ViewerTable *mTable = nullptr;
     FakeOutline mOutline;
@@ -385,6 +393,45 @@ TEST_F(ViewerTableTest, FlagToggles)
         PostMenuAction(MenuAction::Flag);
         EXPECT_EQ(ViewerTable::checkFlag(Stored(name)), stored);
         EXPECT_EQ(mManager.cFlagChecked(), stored);
+    }
+}
+
+// A right click acts on the row under the pointer, wherever in the row it
+// lands, with the column header shown above the rows.
+TEST_F(ViewerTableTest, TheContextMenuActsOnTheRowClicked)
+{
+    mViewer->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mViewer->window()));
+    ASSERT_TRUE(table()->horizontalHeader()->isVisible());
+    const QStringList names{"a1", "a2", "a3", "a4"};
+    for (const bool nearTheTop : {false, true}) {
+        SCOPED_TRACE(nearTheTop ? "one pixel below the row's top" : "the row's middle");
+        {
+            DatabaseTool *store = DatabaseTool::defaultDatabase();
+            DatabaseTool::Transaction transaction(store);
+            store->clearHistory();
+            transaction.commit();
+        }
+        QList<QVariantMap> rows;
+        for (const QString &name : names)
+            rows << Entry(A, name, 1);
+        Store(rows);
+        mOutline.select(A);
+        selectRows({0});
+        const QString clicked = rowNameAt(2);
+        const QRect cell = table()->visualRect(mTable->arrangedObjects()->index(2, MVEntryModel::Title));
+        const QPoint at = nearTheTop ? QPoint(cell.center().x(), cell.top() + 1) : cell.center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, table()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table()->viewport(), &click);
+        table()->menu()->hide();
+        EXPECT_EQ(selectedName(), clicked);
+        PostMenuAction(MenuAction::Flag);
+        for (const QString &name : names) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(ViewerTable::checkFlag(Stored(name)), name == clicked);
+            // Only the clicked row was shown, and read.
+            EXPECT_EQ(Stored(name).value("entry.read_status").toInt(), name == clicked || name == rowNameAt(0) ? 0 : 1);
+        }
     }
 }
 

@@ -2,10 +2,9 @@
 
 #include "MVEntryPanes.h"
 
-// The entry panes until the entry list and the web panes exist: shows
-// nothing, and keeps the last rows each list was given so that the outline's
-// selection can be checked.
-class MVEntryPanesPlaceholder : public MVEntryPanes {
+// Entry panes for tests: shows nothing, and keeps the last rows each list
+// was given, so that a test sees what the outline's selection handed on.
+class EntryPanesRecorder : public MVEntryPanes {
 public:
     void setCEntryArray(const QList<QVariantMap> &rows) override { mEntryArray = rows; }
     void setEntries(const QList<QVariantMap> &rows) override { mEntries = rows; }
