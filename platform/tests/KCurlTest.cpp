@@ -368,3 +368,50 @@ TEST(KCurl, DownloadOntoAFullDiskKeepsTheOldFile)
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"fits", "over"}));
 }
+
+// A reply header passing the cap ends the transfer as failed, whether in
+// many lines or in one; one just under the cap is taken.
+TEST(KCurl, ReplyHeaderCap)
+{
+    const auto padded = [](int lines, int lineBytes) {
+        TestHttpServer::Headers headers;
+        for (int i = 0; i < lines; ++i)
+            headers.append({"X-Pad-" + QByteArray::number(i), QByteArray(lineBytes, 'p')});
+        return Response{200, headers, "body"};
+    };
+    constexpr int kCap = int(KCurl::kMaxHeaderBytes);
+    TestHttpServer server(Routes({
+        {"/under", padded(kCap / 1024 - 4, 1000)},
+        {"/lines", padded(kCap / 1000 + 2, 1000)},
+        {"/line", padded(1, kCap + 10)},
+        {"/hugeline", padded(1, 4 * kCap)},
+    }));
+    struct Case {
+        QString path;
+        int resultCode;
+    };
+    const Case cases[] = {
+        {"/under", KCurlOK}, {"/lines", KCurlFailed}, {"/line", KCurlFailed}, {"/hugeline", KCurlFailed}};
+    KCurlRecorder target;
+    for (const Case &c : cases) {
+        KCurlDownload::download(KCurlDownload::create(server.url(c.path)), &target, c.path);
+        KCurlHead::getHeaderInBackground(KCurlHead::create(server.url(c.path)), &target, c.path);
+    }
+    ASSERT_TRUE(target.waitFor(2 * std::size(cases)));
+    for (const auto &f : target.finals) {
+        const QString path = f.result.object.toString();
+        SCOPED_TRACE(f.kind.toStdString() + " " + path.toStdString());
+        const bool ok = path == "/under";
+        EXPECT_EQ(f.result.resultCode, ok ? KCurlOK : KCurlFailed);
+        if (ok) {
+            if (f.kind == "data")
+                EXPECT_EQ(f.data, "body");
+            else
+                EXPECT_EQ(KCurlHeader::headerValueForKey(f.header, "X-Pad-0"), QString(1000, u'p'));
+        } else {
+            EXPECT_EQ(f.result.errorReason, "header too large");
+            EXPECT_TRUE(f.data.isNull());
+            EXPECT_TRUE(f.header.isNull());
+        }
+    }
+}
