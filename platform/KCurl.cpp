@@ -288,6 +288,10 @@ bool KCurl::prepareRequest()
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(Milliseconds(defaultConnectionTimeout())));
     curl_easy_setopt(handle, CURLOPT_FILETIME, 1L);
+    // A request stopped while its host name is being looked up would
+    // otherwise wait, on the main thread, for the lookup to end; this way
+    // the lookup's thread ends by itself when the system's resolver gives up.
+    curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Callbacks::header);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Callbacks::write);
