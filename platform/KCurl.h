@@ -32,9 +32,10 @@ inline const QString KCurlCancelTransferNotification = QStringLiteral("KCurlCanc
 //
 // Only the URLs UrlPolicy allows are taken, and only the redirects it allows
 // are followed. Transfers to one host share its kept-alive connections, at
-// most kMaxConnectionsPerHost of them; the others to that host wait for one. Credentials (HTTP basic) go with the request, only over
-// https or to a loopback host; a transfer that would send them elsewhere is
-// refused, and they never reach a log or another transfer.
+// most kMaxConnectionsPerHost of them; the others to that host wait for
+// one. Credentials (HTTP basic, or named in the URL) go with the request,
+// only over https or to a loopback host; a transfer that would send them
+// elsewhere is refused, and they never reach a log or another transfer.
 // Whatever the framing, a body that passes the transfer's cap ends it as too
 // large, and no more of it than a small read-ahead is held in memory beyond
 // what the transfer keeps. A reply header of more than kMaxHeaderBytes ends
@@ -72,8 +73,9 @@ public:
     // Body caps: a reply kept in memory, and one written to a file.
     static constexpr qint64 kMaxMemoryBytes = 64LL * 1024 * 1024;
     static constexpr qint64 kMaxFileBytes = 1024LL * 1024 * 1024;
-    // The most header bytes one reply may have (each reply of a redirect
-    // its own), and the connections open to one host at a time.
+    // The most header bytes of the replies to one request (each redirect
+    // followed starts anew), and the requests run, so the connections used,
+    // to one host at a time.
     static constexpr qint64 kMaxHeaderBytes = 64 * 1024;
     static constexpr int kMaxConnectionsPerHost = 6;
 

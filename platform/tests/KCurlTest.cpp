@@ -276,6 +276,9 @@ TEST(KCurl, Credentials)
         {QStringLiteral("http://localhost:%1/d").arg(server.port()), "reader", "s3cret", KCurlOK, 200},
         {QStringLiteral("http://example.invalid/e"), "reader", "s3cret", KCurlRefused, 0},
         {server.url("/elsewhere"), "reader", "s3cret", KCurlFailed, 302},
+        // Named in the URL they go by the same rule.
+        {QStringLiteral("http://reader:s3cret@127.0.0.1:%1/f").arg(server.port()), {}, {}, KCurlOK, 200},
+        {QStringLiteral("http://reader:s3cret@example.invalid/g"), {}, {}, KCurlRefused, 0},
     };
     KCurlRecorder target;
     for (int i = 0; i < int(std::size(cases)); ++i) {
@@ -302,8 +305,8 @@ TEST(KCurl, Credentials)
     int carried = 0;
     for (const auto &request : server.requests())
         carried += request.header("Authorization") == expected ? 1 : 0;
-    EXPECT_EQ(carried, 3); // /a, /d and the request for /elsewhere itself
-    EXPECT_EQ(server.count("GET", "/e"), 0);
+    EXPECT_EQ(carried, 4); // /a, /d, /f and the request for /elsewhere itself
+    EXPECT_EQ(server.count("GET", "/e") + server.count("GET", "/g"), 0);
 }
 
 // A redirect status that is not followed (no Location, or a status that is no
