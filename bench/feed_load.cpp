@@ -9,7 +9,9 @@
 //   feed_load [--latency-ms N]   N ms of server latency per request
 //
 // Without a latency of 30 ms, cMaxConnection 0 and 7 are timed once more at
-// 30 ms for the concurrency ratio. Settings and data go to a temporary
+// 30 ms for the concurrency ratio. Each pass starts with no connection open;
+// the connections the server accepted in the cMaxConnection 7 pass, per
+// feed, are the connection ratio. Settings and data go to a temporary
 // folder.
 
 #include "DatabaseTool.h"
@@ -113,10 +115,13 @@ public:
         return true;
     }
     void setLatency(int ms) { mLatencyMs = ms; }
+    int connections() const { return mConnections.load(); }
+    void resetConnections() { mConnections = 0; }
 
 private:
     void serve(QTcpSocket *socket)
     {
+        ++mConnections;
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
@@ -152,6 +157,7 @@ private:
     const QByteArray mLastModified;
     quint16 mPorts[kHosts] = {};
     std::atomic<int> mLatencyMs{0};
+    std::atomic<int> mConnections{0};
 };
 
 int StoredEntries()
@@ -270,11 +276,17 @@ int main(int argc, char **argv)
     std::printf("feed_load: %d feeds of %d entries from %d loopback addresses, %d ms latency\n", kFeeds, kEntries,
                 kHosts, latencyMs);
     double timeAt[8] = {};
+    int acceptedAt[8] = {};
     for (int connections : {0, 3, 7}) {
         int stored = 0;
         int errors = 0;
+        // No connection kept from the pass before.
+        KCurlFinalize();
+        KCurlInitialize();
+        server.resetConnections();
         const double seconds =
             LoaderPass(home, server, connections, QStringLiteral("data%1").arg(connections), &stored, &errors);
+        acceptedAt[connections] = server.connections();
         if (seconds < 0) {
             std::fprintf(stderr, "feed_load: cannot open the store\n");
             return 1;
@@ -336,7 +348,10 @@ int main(int argc, char **argv)
     serverThread.quit();
     serverThread.wait();
 
+    std::printf("connections accepted: cMaxConnection 0: %d, 3: %d, 7: %d\n", acceptedAt[0], acceptedAt[3],
+                acceptedAt[7]);
     std::printf("ratio feed_pass %.3f\n", inserts >= 0 && bare > 0 ? timeAt[7] / bare : 0.0);
     std::printf("ratio feed_concurrency %.3f\n", concurrency);
+    std::printf("ratio feed_connections %.3f\n", double(acceptedAt[7]) / kFeeds);
     return 0;
 }

@@ -4,8 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 #include <cerrno>
 #include <cstring>
@@ -91,11 +89,6 @@ void KCurlDownload::dropTemporary()
     if (!mTemporary.isEmpty())
         ::unlink(mTemporary.constData());
     mTemporary.clear();
-}
-
-QNetworkReply *KCurlDownload::send(QNetworkAccessManager &manager, const QNetworkRequest &request)
-{
-    return manager.get(request);
 }
 
 bool KCurlDownload::receive(const QByteArray &piece, int *code, QString *error)

@@ -31,7 +31,7 @@ protected:
     KCurlDownload(const QUrl &url, const QString &remotePath, const QString &localPath);
 
     bool open(QString *error) override;
-    QNetworkReply *send(QNetworkAccessManager &manager, const QNetworkRequest &request) override;
+    Method method() const override { return Method::Get; }
     bool receive(const QByteArray &piece, int *code, QString *error) override;
     bool complete(int *code, QString *error) override;
     void discard() override;

@@ -2,9 +2,6 @@
 
 #include "KCurlTarget.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-
 std::unique_ptr<KCurlHead> KCurlHead::create(const QString &remote, const QString &local)
 {
     const QUrl url = remoteUrl(remote);
@@ -17,11 +14,6 @@ void KCurlHead::getHeaderInBackground(std::unique_ptr<KCurlHead> curl, KCurlTarg
 {
     if (curl)
         start(std::move(curl), target, object);
-}
-
-QNetworkReply *KCurlHead::send(QNetworkAccessManager &manager, const QNetworkRequest &request)
-{
-    return manager.head(request);
 }
 
 void KCurlHead::deliver(std::unique_ptr<KCurl> self, KCurlTarget *target, const KCurlResult &result)

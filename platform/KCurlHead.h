@@ -18,6 +18,6 @@ public:
 protected:
     using KCurl::KCurl;
 
-    QNetworkReply *send(QNetworkAccessManager &manager, const QNetworkRequest &request) override;
+    Method method() const override { return Method::Head; }
     void deliver(std::unique_ptr<KCurl> self, KCurlTarget *target, const KCurlResult &result) override;
 };

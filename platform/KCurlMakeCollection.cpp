@@ -2,9 +2,6 @@
 
 #include "KCurlTarget.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-
 std::unique_ptr<KCurlMakeCollection> KCurlMakeCollection::create(const QString &remote)
 {
     const QUrl url = remoteUrl(remote);
@@ -18,11 +15,6 @@ void KCurlMakeCollection::makeCollection(std::unique_ptr<KCurlMakeCollection> cu
 {
     if (curl)
         start(std::move(curl), target, object);
-}
-
-QNetworkReply *KCurlMakeCollection::send(QNetworkAccessManager &manager, const QNetworkRequest &request)
-{
-    return manager.sendCustomRequest(request, QByteArrayLiteral("MKCOL"));
 }
 
 void KCurlMakeCollection::deliver(std::unique_ptr<KCurl> self, KCurlTarget *target, const KCurlResult &result)

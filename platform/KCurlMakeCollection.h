@@ -21,6 +21,6 @@ public:
 protected:
     using KCurl::KCurl;
 
-    QNetworkReply *send(QNetworkAccessManager &manager, const QNetworkRequest &request) override;
+    Method method() const override { return Method::MakeCollection; }
     void deliver(std::unique_ptr<KCurl> self, KCurlTarget *target, const KCurlResult &result) override;
 };

@@ -3,9 +3,6 @@
 #include "KCurlTarget.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 std::unique_ptr<KCurlUpload> KCurlUpload::create(const QString &remote, const QString &local)
 {
@@ -20,10 +17,10 @@ KCurlUpload::KCurlUpload(const QUrl &url, const QString &remotePath, const QStri
 {
 }
 
-// A running reply reads the file: it goes before the file does.
+// A running request reads the file: it goes before the file does.
 KCurlUpload::~KCurlUpload()
 {
-    abandonReply();
+    abandonRequest();
 }
 
 void KCurlUpload::upload(std::unique_ptr<KCurlUpload> curl, KCurlTarget *target, const QVariant &object)
@@ -43,11 +40,24 @@ bool KCurlUpload::open(QString *error)
     return true;
 }
 
-QNetworkReply *KCurlUpload::send(QNetworkAccessManager &manager, const QNetworkRequest &request)
+qint64 KCurlUpload::bodySize() const
 {
-    QNetworkRequest put(request);
-    put.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
-    return manager.put(put, mFile.get());
+    return mFile ? mFile->size() : 0;
+}
+
+qint64 KCurlUpload::readBody(char *into, qint64 max, QString *error)
+{
+    if (!mFile)
+        return 0;
+    const qint64 got = mFile->read(into, max);
+    if (got < 0)
+        *error = QStringLiteral("cannot read %1: %2").arg(localPath(), mFile->errorString());
+    return got;
+}
+
+bool KCurlUpload::rewindBody()
+{
+    return mFile && mFile->seek(0);
 }
 
 void KCurlUpload::deliver(std::unique_ptr<KCurl> self, KCurlTarget *target, const KCurlResult &result)

@@ -23,7 +23,10 @@ protected:
     KCurlUpload(const QUrl &url, const QString &remotePath, const QString &localPath);
 
     bool open(QString *error) override;
-    QNetworkReply *send(QNetworkAccessManager &manager, const QNetworkRequest &request) override;
+    Method method() const override { return Method::Put; }
+    qint64 bodySize() const override;
+    qint64 readBody(char *into, qint64 max, QString *error) override;
+    bool rewindBody() override;
     void deliver(std::unique_ptr<KCurl> self, KCurlTarget *target, const KCurlResult &result) override;
 
 private:

@@ -43,6 +43,21 @@ bool mayCarryCredentials(const QUrl &url)
     return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
 }
 
+bool mayFollow(const QUrl &from, const QUrl &to, bool withCredentials)
+{
+    if (loadableUrl(to).isEmpty())
+        return false;
+    if (isHttps(from) && !isHttps(to))
+        return false;
+    if (!to.userInfo().isEmpty() && !mayCarryCredentials(to))
+        return false;
+    if (!withCredentials)
+        return true;
+    const int port = isHttps(from) ? 443 : 80;
+    return from.scheme().compare(to.scheme(), Qt::CaseInsensitive) == 0
+           && from.host().compare(to.host(), Qt::CaseInsensitive) == 0 && from.port(port) == to.port(port);
+}
+
 void prepare(QNetworkRequest &request, bool withCredentials)
 {
     request.setMaximumRedirectsAllowed(kMaxRedirects);

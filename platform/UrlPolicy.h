@@ -24,6 +24,11 @@ QUrl loadableUrl(const QString &text);
 // host.
 bool mayCarryCredentials(const QUrl &url);
 
+// Whether a redirect from one URL to another may be followed by these
+// rules; withCredentials when the request carries credentials. A target
+// that names credentials of its own must be allowed to carry them.
+bool mayFollow(const QUrl &from, const QUrl &to, bool withCredentials);
+
 // Sets the request's redirect handling by these rules; withCredentials when
 // the request carries credentials.
 void prepare(QNetworkRequest &request, bool withCredentials);

@@ -276,6 +276,9 @@ TEST(KCurl, Credentials)
         {QStringLiteral("http://localhost:%1/d").arg(server.port()), "reader", "s3cret", KCurlOK, 200},
         {QStringLiteral("http://example.invalid/e"), "reader", "s3cret", KCurlRefused, 0},
         {server.url("/elsewhere"), "reader", "s3cret", KCurlFailed, 302},
+        // Named in the URL they go by the same rule.
+        {QStringLiteral("http://reader:s3cret@127.0.0.1:%1/f").arg(server.port()), {}, {}, KCurlOK, 200},
+        {QStringLiteral("http://reader:s3cret@example.invalid/g"), {}, {}, KCurlRefused, 0},
     };
     KCurlRecorder target;
     for (int i = 0; i < int(std::size(cases)); ++i) {
@@ -302,8 +305,8 @@ TEST(KCurl, Credentials)
     int carried = 0;
     for (const auto &request : server.requests())
         carried += request.header("Authorization") == expected ? 1 : 0;
-    EXPECT_EQ(carried, 3); // /a, /d and the request for /elsewhere itself
-    EXPECT_EQ(server.count("GET", "/e"), 0);
+    EXPECT_EQ(carried, 4); // /a, /d, /f and the request for /elsewhere itself
+    EXPECT_EQ(server.count("GET", "/e") + server.count("GET", "/g"), 0);
 }
 
 // A redirect status that is not followed (no Location, or a status that is no
@@ -367,4 +370,51 @@ TEST(KCurl, DownloadOntoAFullDiskKeepsTheOldFile)
         }
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"fits", "over"}));
+}
+
+// A reply header passing the cap ends the transfer as failed, whether in
+// many lines or in one; one just under the cap is taken.
+TEST(KCurl, ReplyHeaderCap)
+{
+    const auto padded = [](int lines, int lineBytes) {
+        TestHttpServer::Headers headers;
+        for (int i = 0; i < lines; ++i)
+            headers.append({"X-Pad-" + QByteArray::number(i), QByteArray(lineBytes, 'p')});
+        return Response{200, headers, "body"};
+    };
+    constexpr int kCap = int(KCurl::kMaxHeaderBytes);
+    TestHttpServer server(Routes({
+        {"/under", padded(kCap / 1024 - 4, 1000)},
+        {"/lines", padded(kCap / 1000 + 2, 1000)},
+        {"/line", padded(1, kCap + 10)},
+        {"/hugeline", padded(1, 4 * kCap)},
+    }));
+    struct Case {
+        QString path;
+        int resultCode;
+    };
+    const Case cases[] = {
+        {"/under", KCurlOK}, {"/lines", KCurlFailed}, {"/line", KCurlFailed}, {"/hugeline", KCurlFailed}};
+    KCurlRecorder target;
+    for (const Case &c : cases) {
+        KCurlDownload::download(KCurlDownload::create(server.url(c.path)), &target, c.path);
+        KCurlHead::getHeaderInBackground(KCurlHead::create(server.url(c.path)), &target, c.path);
+    }
+    ASSERT_TRUE(target.waitFor(2 * std::size(cases)));
+    for (const auto &f : target.finals) {
+        const QString path = f.result.object.toString();
+        SCOPED_TRACE(f.kind.toStdString() + " " + path.toStdString());
+        const bool ok = path == "/under";
+        EXPECT_EQ(f.result.resultCode, ok ? KCurlOK : KCurlFailed);
+        if (ok) {
+            if (f.kind == "data")
+                EXPECT_EQ(f.data, "body");
+            else
+                EXPECT_EQ(KCurlHeader::headerValueForKey(f.header, "X-Pad-0"), QString(1000, u'p'));
+        } else {
+            EXPECT_EQ(f.result.errorReason, "header too large");
+            EXPECT_TRUE(f.data.isNull());
+            EXPECT_TRUE(f.header.isNull());
+        }
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -236,12 +237,50 @@ TEST(KCurlTransfer, EndlessBodiesStopAtTheirCapWithMemoryBounded)
     EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "a partial download was left behind";
 }
 
+namespace {
+
+// The threads of the process.
+int ThreadCount()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The sockets of the process connected to that port on the loopback host.
+int SocketsTo(quint16 port)
+{
+    QSet<QByteArray> inodes;
+    for (const char *table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines[i].simplified().split(' ');
+            if (fields.size() < 10)
+                continue;
+            const QByteArray remote = fields[2];
+            if (remote.mid(remote.indexOf(':') + 1).toUInt(nullptr, 16) == port)
+                inodes.insert(fields[9]);
+        }
+    }
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString link = QFile::symLinkTarget(fds.filePath(fd));
+        if (link.startsWith(QLatin1String("socket:[")) && inodes.contains(link.mid(8).chopped(1).toLatin1()))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
 // A server that sends header lines forever, beside one that answers: the
-// good download arrives whole and first, and the flooded one ends alone at
-// its transfer time-out (the network layer shows no header bytes before the
-// header is complete, so time is what bounds it), with the peak memory of
-// the process under 300 MB meanwhile.
-TEST(KCurlTransfer, HeaderFloodEndsAloneWithMemoryBounded)
+// flooded download ends alone as soon as its header passes the cap, long
+// before any time-out, and leaves no thread and no socket behind; the good
+// one arrives whole. The peak memory of the process stays under 300 MB
+// meanwhile.
+TEST(KCurlTransfer, HeaderFloodEndsAloneAtOnceLeavingNothing)
 {
 #if defined(__SANITIZE_ADDRESS__)
     constexpr qint64 kLimit = (300LL + 256) * 1024 * 1024;
@@ -256,11 +295,12 @@ TEST(KCurlTransfer, HeaderFloodEndsAloneWithMemoryBounded)
     const QByteArray body(256 * 1024, 'g');
     TestHttpServer good(HangOrAnswer(body));
     const int savedDefault = KCurl::defaultTransferTimeout();
-    KCurl::setDefaultTransferTimeout(3);
+    KCurl::setDefaultTransferTimeout(600);
     KCurlInitialize();
+    const int threadsBefore = ThreadCount();
+    ASSERT_EQ(SocketsTo(flood.port()), 0);
     KCurlRecorder target;
     KCurlDownload::download(KCurlDownload::create(flood.url("/flood")), &target, "flood");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return flood.count("GET") == 1; }, 20000));
     KCurlDownload::download(KCurlDownload::create(good.url("/good")), &target, "good");
     QTimer guard;
     QObject::connect(&guard, &QTimer::timeout, [&] {
@@ -272,13 +312,82 @@ TEST(KCurlTransfer, HeaderFloodEndsAloneWithMemoryBounded)
     guard.stop();
     KCurl::setDefaultTransferTimeout(savedDefault);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(target.finals[0].result.object.toString(), "good");
-    EXPECT_EQ(target.finals[0].result.resultCode, KCurlOK);
-    EXPECT_EQ(target.finals[0].data, body);
-    EXPECT_EQ(target.finals[1].result.object.toString(), "flood");
-    EXPECT_EQ(target.finals[1].result.resultCode, KCurlTimedOut) << target.finals[1].result.errorReason.toStdString();
-    EXPECT_TRUE(target.finals[1].data.isNull());
+    EXPECT_EQ(SocketsTo(flood.port()), 0);
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(flood.count("GET"), 1);
+    for (const auto &f : target.finals) {
+        if (f.result.object.toString() == "good") {
+            EXPECT_EQ(f.result.resultCode, KCurlOK);
+            EXPECT_EQ(f.data, body);
+        } else {
+            EXPECT_EQ(f.result.resultCode, KCurlFailed);
+            EXPECT_EQ(f.result.errorReason, "header too large");
+            EXPECT_TRUE(f.data.isNull());
+        }
+    }
     const qint64 peak = ResidentBytes("VmHWM");
     ASSERT_GT(peak, 0);
     EXPECT_LT(peak, kLimit) << peak / (1024 * 1024) << " MB";
+}
+
+// A feed's HEAD and the GET that follows it go over one connection.
+TEST(KCurlTransfer, HeadThenGetShareOneConnection)
+{
+    TestHttpServer server(HangOrAnswer("<rss/>"));
+    KCurlRecorder target;
+    KCurlHead::getHeaderInBackground(KCurlHead::create(server.url("/feed")), &target, {});
+    ASSERT_TRUE(target.waitFor(1));
+    KCurlDownload::download(KCurlDownload::create(server.url("/feed")), &target, {});
+    ASSERT_TRUE(target.waitFor(2));
+    EXPECT_EQ(target.finals[0].result.resultCode, KCurlOK);
+    EXPECT_EQ(target.finals[1].data, "<rss/>");
+    EXPECT_EQ(server.count("HEAD") + server.count("GET"), 2);
+    EXPECT_EQ(server.connections(), 1);
+}
+
+// Twenty feeds of one host started at once share at most the host's limit
+// of connections, and the host's limit holds up no other host: with its
+// connections all taken by requests that never end, another host answers.
+// The cancel ends the running ones and those waiting, each once.
+TEST(KCurlTransfer, HostsKeepToTheirConnectionLimit)
+{
+    TestHttpServer busy([](const TestHttpServer::Request &request) {
+        Response response{200, {}, "feed " + request.path.toLatin1()};
+        response.delayMs = 20; // so that they overlap
+        response.hang = request.path.startsWith("/hang");
+        return response;
+    });
+    TestHttpServer other(HangOrAnswer("other"));
+    KCurlInitialize();
+    KCurlRecorder target;
+    for (int i = 0; i < 20; ++i)
+        KCurlDownload::download(KCurlDownload::create(busy.url(QStringLiteral("/feed/%1").arg(i))), &target, i);
+    ASSERT_TRUE(target.waitFor(20));
+    for (const auto &f : target.finals) {
+        EXPECT_EQ(f.result.resultCode, KCurlOK);
+        EXPECT_EQ(f.data, "feed /feed/" + QByteArray::number(f.result.object.toInt()));
+    }
+    EXPECT_GE(busy.connections(), 1);
+    EXPECT_LE(busy.connections(), KCurl::kMaxConnectionsPerHost);
+    EXPECT_LE(busy.maxInFlight(), KCurl::kMaxConnectionsPerHost);
+
+    busy.resetStatistics();
+    target.finals.clear();
+    const int hanging = KCurl::kMaxConnectionsPerHost + 3;
+    for (int i = 0; i < hanging; ++i)
+        KCurlHead::getHeaderInBackground(KCurlHead::create(busy.url(QStringLiteral("/hang/%1").arg(i))), &target, i);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return busy.count("HEAD") == KCurl::kMaxConnectionsPerHost; }, 20000));
+    KCurlDownload::download(KCurlDownload::create(other.url("/other")), &target, "other");
+    ASSERT_TRUE(target.waitFor(1));
+    EXPECT_EQ(target.finals[0].result.object.toString(), "other");
+    EXPECT_EQ(target.finals[0].result.resultCode, KCurlOK);
+    EXPECT_EQ(busy.count("HEAD"), KCurl::kMaxConnectionsPerHost);
+
+    NotificationCenter::defaultCenter().post(KCurlCancelTransferNotification);
+    ASSERT_TRUE(target.waitFor(1 + hanging));
+    QTest::qWait(50); // nothing more arrives
+    ASSERT_EQ(target.finals.size(), 1 + hanging);
+    for (qsizetype i = 1; i < target.finals.size(); ++i)
+        EXPECT_EQ(target.finals[i].result.resultCode, KCurlCancelled);
+    EXPECT_EQ(busy.count("HEAD"), KCurl::kMaxConnectionsPerHost);
 }

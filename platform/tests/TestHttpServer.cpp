@@ -62,6 +62,7 @@ public:
     QList<Request> mRequests;
     int mInFlight = 0;
     int mMaxInFlight = 0;
+    int mConnections = 0;
     quint16 mPortNumber = 0;
 
 protected:
@@ -90,6 +91,10 @@ private:
     void serve(QTcpSocket *socket)
     {
         auto connection = std::make_shared<Connection>();
+        {
+            QMutexLocker lock(&mMutex);
+            ++mConnections;
+        }
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection] {
             connection->buffer.append(socket->readAll());
@@ -265,10 +270,17 @@ QList<TestHttpServer::Request> TestHttpServer::requests() const
     return d->mRequests;
 }
 
+int TestHttpServer::connections() const
+{
+    QMutexLocker lock(&d->mMutex);
+    return d->mConnections;
+}
+
 void TestHttpServer::resetStatistics()
 {
     QMutexLocker lock(&d->mMutex);
     d->mRequests.clear();
+    d->mConnections = 0;
     d->mMaxInFlight = d->mInFlight;
 }
 

@@ -56,6 +56,8 @@ public:
     int count(const QByteArray &method, const QString &path = QString()) const;
     // The most requests that were being answered at one time.
     int maxInFlight() const;
+    // Connections accepted.
+    int connections() const;
     QList<Request> requests() const;
     void resetStatistics();
 

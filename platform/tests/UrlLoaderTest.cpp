@@ -128,4 +128,29 @@ TEST(UrlPolicy, Rules)
     EXPECT_TRUE(UrlPolicy::mayCarryCredentials(QUrl(QStringLiteral("http://127.0.0.1:8080/"))));
     EXPECT_TRUE(UrlPolicy::mayCarryCredentials(QUrl(QStringLiteral("http://localhost/"))));
     EXPECT_FALSE(UrlPolicy::mayCarryCredentials(QUrl(QStringLiteral("http://a.example/"))));
+
+    struct Redirect {
+        const char *from;
+        const char *to;
+        bool withCredentials;
+        bool follows;
+    };
+    const Redirect redirects[] = {
+        {"http://a.example/x", "https://b.example/y", false, true},
+        {"http://a.example/x", "http://b.example/y", false, true},
+        {"https://a.example/x", "http://a.example/y", false, false}, // down to http
+        {"http://a.example/x", "ftp://a.example/y", false, false},
+        {"https://a.example/x", "https://a.example:443/y", true, true},
+        {"https://a.example/x", "https://b.example/y", true, false}, // credentials to another host
+        {"https://a.example/x", "https://a.example:8443/y", true, false},
+        {"http://127.0.0.1/x", "https://127.0.0.1/y", true, false},
+        {"http://a.example/x", "http://user:pw@b.example/y", false, false}, // its own, over http
+        {"http://a.example/x", "https://user:pw@b.example/y", false, true},
+    };
+    for (const Redirect &r : redirects) {
+        EXPECT_EQ(UrlPolicy::mayFollow(QUrl(QString::fromLatin1(r.from)), QUrl(QString::fromLatin1(r.to)),
+                                       r.withCredentials),
+                  r.follows)
+            << r.from << " -> " << r.to;
+    }
 }
