@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +33,57 @@ mode_t currentUmask()
     }
     std::fclose(status);
     return mask;
+}
+
+// The temporary file of a save: hidden beside the target, named after it,
+// with six random letters or digits; held under a lock for as long as the
+// save runs.
+const char kSavePrefix[] = ".save-";
+constexpr int kRandomLength = 6;
+constexpr int kStaleSeconds = 2;
+
+QByteArray temporaryTemplate(const QByteArray& folder, const QByteArray& name)
+{
+    return folder + "/." + name + kSavePrefix + QByteArray(kRandomLength, 'X');
+}
+
+bool isOurTemporary(const char* entry, const QByteArray& name)
+{
+    const QByteArray stem = "." + name + kSavePrefix;
+    const size_t length = std::strlen(entry);
+    if (length != static_cast<size_t>(stem.size()) + kRandomLength || std::strncmp(entry, stem.constData(), stem.size()) != 0)
+        return false;
+    for (const char* c = entry + stem.size(); *c; ++c) {
+        if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// A save killed on its way (kill -9, a crash, a power cut) leaves its
+// temporary file; the next save of the same file removes it. Only files of
+// our own naming for this target go, only regular files of ours, and only
+// when no save holds them: a running save keeps its file locked, and a file
+// made in the last seconds may not be locked yet.
+void removeStaleTemporaries(const QByteArray& folder, const QByteArray& name)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isOurTemporary(entry->d_name, name))
+            continue;
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+            && now - info.st_mtime >= kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 bool fail(QString* error, int code)
@@ -57,10 +111,16 @@ bool SaveFile::write(const QString& path, const QByteArray& data, QString* error
         return fail(error, EISDIR);
     const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
 
-    QByteArray temporary = targetName + ".XXXXXX";
+    const QFileInfo targetInfo(target);
+    const QByteArray folder = QFile::encodeName(targetInfo.absolutePath());
+    const QByteArray name = QFile::encodeName(targetInfo.fileName());
+    removeStaleTemporaries(folder, name);
+    QByteArray temporary = temporaryTemplate(folder, name);
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(error, errno);
+    // Held until the file is closed: a save in another process leaves it.
+    ::flock(fd, LOCK_EX | LOCK_NB);
 
     const auto abandon = [&](int code) {
         ::close(fd);

@@ -4,7 +4,10 @@
 #include "SqlStatementCache.h"
 #include "SqlValue.h"
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QMutexLocker>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -84,16 +87,30 @@ SqlDatabase::~SqlDatabase()
 
 bool SqlDatabase::open(const QString &path)
 {
+    return openWith(path.toUtf8(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+bool SqlDatabase::openReadOnly(const QString &path)
+{
+    // "immutable": the file is read as it is, without locks, journal or log.
+    const QFileInfo info(path);
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return openWith(QByteArray(), SQLITE_OPEN_READONLY);
+    return openWith(QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded() + "?immutable=1",
+                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
+bool SqlDatabase::openWith(const QByteArray &name, int flags)
+{
     QMutexLocker lock(&mMutex);
     closeLocked();
     mLastError.clear();
-    if (path.isEmpty() || path.contains(QChar(0))) {
+    if (name.isEmpty() || name.contains('\0')) {
         mLastError = QStringLiteral("no database file given");
         return false;
     }
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         mLastError = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -281,6 +298,49 @@ SqlResult SqlDatabase::run(const SqlQuery &query, bool raise)
             failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
             return SqlResult();
         }
+    }
+}
+
+bool SqlDatabase::forEachRow(const SqlQuery &query, const std::function<bool(const QVariantMap &row)> &visit)
+{
+    QMutexLocker lock(&mMutex);
+    mLastError.clear();
+    if (!mDb)
+        return failed(QStringLiteral("the database is not open"));
+    // A statement of its own, not the cache's: it stays open while visit
+    // runs, and a long read must not hold a cached statement.
+    const QByteArray utf8 = query.statement.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(mDb, utf8.constData(), static_cast<int>(utf8.size()), &stmt, &tail) != SQLITE_OK
+        || !stmt) {
+        sqlite3_finalize(stmt);
+        return failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(stmt, sqlite3_finalize);
+    if (tail && QByteArray(tail).trimmed().replace(';', "").size() > 0)
+        return failed(QStringLiteral("more than one statement in one query"));
+    QString reason;
+    if (!bindAndCheck(stmt, query.values, &reason))
+        return reason.isEmpty() ? false : failed(reason);
+    int count = -1;
+    QStringList keys;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            return true;
+        if (rc != SQLITE_ROW)
+            return failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+        if (count < 0) {
+            count = sqlite3_column_count(stmt);
+            for (int i = 0; i < count; ++i)
+                keys << SqlValue::key(stmt, i);
+        }
+        QVariantMap row;
+        for (int i = 0; i < count; ++i)
+            row.insert(keys.at(i), SqlValue::column(stmt, i));
+        if (!visit(row))
+            return true;
     }
 }
 
@@ -581,27 +641,42 @@ bool SqlDatabase::endStep()
 
 bool SqlDatabase::quickCheck()
 {
+    return checkPages(0) == Check::Sound;
+}
+
+SqlDatabase::Check SqlDatabase::checkPages(int limitMs)
+{
     QMutexLocker lock(&mMutex);
-    if (!mDb)
-        return failed(QStringLiteral("the database is not open"));
+    if (!mDb) {
+        failed(QStringLiteral("the database is not open"));
+        return Check::Failed;
+    }
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(mDb, "PRAGMA quick_check(1);", -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
         sqlite3_finalize(stmt);
-        return failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+        const int code = sqlite3_errcode(mDb) & 0xff;
+        failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+        return code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? Check::Damaged : Check::Failed;
     }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(stmt, sqlite3_finalize);
+    QDeadlineTimer deadline = limitMs > 0 ? QDeadlineTimer(limitMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    const auto expired = [](void *timer) { return static_cast<QDeadlineTimer *>(timer)->hasExpired() ? 1 : 0; };
+    if (limitMs > 0)
+        sqlite3_progress_handler(mDb, 10000, expired, &deadline);
     const int rc = sqlite3_step(stmt);
-    QString verdict;
+    sqlite3_progress_handler(mDb, 0, nullptr, nullptr);
     if (rc == SQLITE_ROW) {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-        verdict = QString::fromUtf8(text ? text : "");
-    } else {
-        verdict = QString::fromUtf8(sqlite3_errmsg(mDb));
+        const QString verdict = QString::fromUtf8(text ? text : "");
+        if (verdict == QLatin1String("ok"))
+            return Check::Sound;
+        mLastError = verdict.isEmpty() ? QStringLiteral("the database check failed") : verdict;
+        return Check::Damaged;
     }
-    sqlite3_finalize(stmt);
-    if (verdict == QLatin1String("ok"))
-        return true;
-    mLastError = verdict.isEmpty() ? QStringLiteral("the database check failed") : verdict;
-    return false;
+    if ((rc & 0xff) == SQLITE_INTERRUPT && limitMs > 0 && deadline.hasExpired())
+        return Check::Unfinished;
+    mLastError = QString::fromUtf8(sqlite3_errmsg(mDb));
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ? Check::Damaged : Check::Failed;
 }
 
 bool SqlDatabase::compact()

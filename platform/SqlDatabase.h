@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3_stmt;
@@ -48,6 +49,11 @@ public:
     // file that is no database, or that cannot be read, is closed again
     // without a byte written, and open() gives false with lastError() set.
     bool open(const QString &path);
+    // Opens a file that comes from elsewhere for reading only: nothing is
+    // written to it or beside it (no journal, no log, no lock file, a hot
+    // journal beside it is not played back), and, as for every file, the
+    // code in its schema is not trusted.
+    bool openReadOnly(const QString &path);
     // Commits an open transaction and closes the connection.
     void close();
     bool isOpen() const;
@@ -69,6 +75,12 @@ public:
     // The same, never raising: a statement that cannot be run is a failed
     // result.
     SqlResult tryQuery(const SqlQuery &query);
+    // Runs a statement and hands each row to visit as it is read, keeping
+    // none: a large table goes through in the memory of one row. visit
+    // returns false to stop early. False, with lastError() set, when the
+    // statement cannot be run or fails on the way (not when visit stops).
+    // visit must not use this connection.
+    bool forEachRow(const SqlQuery &query, const std::function<bool(const QVariantMap &row)> &visit);
 
     bool insertRow(const QString &table, const QStringList &columns, const QVariantList &values);
     bool updateRow(const QString &table, qint64 rowId, const QStringList &columns, const QVariantList &values);
@@ -103,6 +115,11 @@ public:
     // The database's own check of its pages and indexes ("PRAGMA
     // quick_check"); false with lastError() naming the first fault.
     bool quickCheck();
+    // The same, telling a damaged file from a check that could not run (a
+    // lock, a read error) and, with a limit above 0, stopping a check still
+    // running after limitMs (Unfinished). lastError() names the fault.
+    enum class Check { Sound, Damaged, Unfinished, Failed };
+    Check checkPages(int limitMs);
     // Rebuilds the file without free space; inside a transaction this waits
     // until the transaction has ended.
     bool compact();
@@ -128,6 +145,7 @@ public:
     QString lastError();
 
 private:
+    bool openWith(const QByteArray &name, int flags);
     SqlResult run(const SqlQuery &query, bool raise);
     bool bindAndCheck(sqlite3_stmt *stmt, const QVariantList &values, QString *reason, SqlValue::Kept *kept);
     qint64 pragmaInteger(const char *statement, bool *ok);

@@ -99,8 +99,11 @@ void CopyTypedName(char* to, const char* typed, bool orPlayer)
 g_game::g_game()
 {
     // A missing archive leaves the loose files; the first read that fails
-    // says which file is missing.
-    f_resource::AddArchive("data.orb");
+    // says which file is missing. One that is there but is no file to read
+    // (a FIFO, a device) is reported under its own name.
+    const f_resource_result archive = f_resource::AddArchive("data.orb");
+    if (archive != f_resource_ok && archive != f_resource_not_found)
+        HandleResourceResult(archive, "data.orb");
     _lpSettings = new g_settings();
 
     _lpDisplay = new f_display("Fairloft", 800, 600);

@@ -20,6 +20,7 @@
 #include "RSSViewer.h"
 #include "RSSViewerProtocol.h"
 #include "StoreControl.h"
+#include "ExceptionAlert.h"
 #include "SupportFolder.h"
 #include "UserDefaultForKey.h"
 
@@ -30,7 +31,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
 
@@ -141,6 +141,7 @@ void AppMain::applicationDidFinishLaunching()
     const bool storeFailed = mStore && !mStore->open(&storeError);
     if (storeFailed)
         Log::write("The store cannot be opened: %@", storeError);
+    const QString storeNotice = mStore && !storeFailed ? mStore->openNotice() : QString();
 
     SetProgressPanel(oProgressPanel);
     SetMenuManager(oMenuManager.get());
@@ -175,6 +176,8 @@ void AppMain::applicationDidFinishLaunching()
     // command that needs it does nothing.
     if (storeFailed)
         QTimer::singleShot(0, this, [this, storeError] { showStoreAlert(storeError); });
+    else if (!storeNotice.isEmpty())
+        QTimer::singleShot(0, this, [this, storeNotice] { showAlert(storeNotice); });
 
     if (UserDefaultBoolForKey(cCheckUpdate))
         MVVersionChecker::checkVersion(false);
@@ -266,16 +269,18 @@ void AppMain::setAlertFunction(std::function<void(const QString &)> alert)
 
 void AppMain::showStoreAlert(const QString &reason)
 {
-    const QString message = tr("The database could not be opened: %1").arg(reason);
+    showAlert(tr("The database could not be opened: %1").arg(reason));
+}
+
+void AppMain::showAlert(const QString &message)
+{
     if (mAlert) {
         mAlert(message);
         return;
     }
     // Not a nested event loop: the alert waits for the user without holding
-    // up what runs meanwhile.
-    auto *box = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    // up what runs meanwhile; in front of the main window.
+    ExceptionAlert::postAlert(QString(), message);
 }
 
 void AppMain::handleHandoff(const QString &message)

@@ -97,6 +97,7 @@ private:
     static bool waitUntil(const std::function<bool()> &done, QDeadlineTimer deadline);
     void releaseComponents();
     void showStoreAlert(const QString &reason);
+    void showAlert(const QString &message);
 
     std::unique_ptr<MenuManager> oMenuManager;
     std::unique_ptr<MainMenu> mMainMenu;

@@ -8,8 +8,16 @@ namespace {
 // current columns) at launch, saved and closed at quit.
 class DatabaseStore : public StoreControl {
 public:
-    bool open(QString *error) override { return DatabaseTool::initializeDatabase(error) != nullptr; }
+    bool open(QString *error) override
+    {
+        mNotice.clear();
+        return DatabaseTool::initializeDatabase(error, &mNotice) != nullptr;
+    }
+    QString openNotice() const override { return mNotice; }
     void close() override { DatabaseTool::finalizeDatabase(); }
+
+private:
+    QString mNotice;
 };
 
 } // namespace

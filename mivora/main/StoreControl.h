@@ -9,6 +9,9 @@ public:
 
     // Opens the store; false (the reason in *error) when it cannot be opened.
     virtual bool open(QString *error = nullptr) = 0;
+    // What the user must be told of the last open although it succeeded
+    // (a damaged store set aside); empty when nothing.
+    virtual QString openNotice() const { return {}; }
     // Closes the store; nothing when it is not open.
     virtual void close() = 0;
 

@@ -9,8 +9,11 @@
 #include "SupportFolder.h"
 #include "SyncBackup.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QMetaObject>
+
+#include <utility>
 
 namespace {
 
@@ -79,24 +82,51 @@ void DatabaseSync::merge(const QString &path)
         mPanel->setCancelAction([this](QObject *) { onCancelMerge(); }, this);
     }
     mProgressShown = false;
-    mWorker = std::thread([this, path] {
+    mSnapshotDigest.clear();
+    const QByteArray ownUpload = mStore->uploadedDigest();
+    mWorker = std::thread([this, path, ownUpload] {
         int result = int(DatabaseTool::MergeResult::Refused);
         bool committed = false;
-        if (mStore->beginTransaction()) {
+        if (!ownUpload.isEmpty() && digestOf(path) == ownUpload) {
+            // Every row of it came from this store: merging it again would
+            // only take the time, and bring back what was removed since.
+            Log::write("DatabaseSync : the online disk holds this reader's own upload; not merged again");
+            result = int(DatabaseTool::MergeResult::Done);
+            committed = true;
+        } else if (mStore->beginTransaction()) {
             mStore->setDelegate(this);
             result = int(mStore->mergeDatabaseWithPath(path));
             mStore->setDelegate(nullptr);
             committed = mStore->endTransaction();
         }
+        // The upload's snapshot, made here rather than on the main thread.
+        QByteArray snapshotDigest;
+        if (result == int(DatabaseTool::MergeResult::Done) && committed) {
+            const QString snapshot = snapshotPath();
+            removeDatabaseFile(snapshot);
+            if (mStore->snapshotTo(snapshot))
+                snapshotDigest = digestOf(snapshot);
+        }
         QMetaObject::invokeMethod(
-            this, [this, result, committed, path] { mergeDidEnd(result, committed, path); }, Qt::QueuedConnection);
+            this, [this, result, committed, path, snapshotDigest] { mergeDidEnd(result, committed, path, snapshotDigest); },
+            Qt::QueuedConnection);
     });
 }
 
-void DatabaseSync::mergeDidEnd(int result, bool committed, const QString &path)
+QByteArray DatabaseSync::digestOf(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result();
+}
+
+void DatabaseSync::mergeDidEnd(int result, bool committed, const QString &path, const QByteArray &snapshotDigest)
 {
     if (mWorker.joinable())
         mWorker.join();
+    mSnapshotDigest = snapshotDigest;
     setCancelTransfer();
     const auto merged = DatabaseTool::MergeResult(result);
     if (merged == DatabaseTool::MergeResult::Refused)
@@ -146,12 +176,16 @@ void DatabaseSync::upload()
         fail(tr("The database cannot be opened."));
         return;
     }
-    // Never the live file: a snapshot made under the store's lock.
+    // Never the live file: a snapshot made under the store's lock (after a
+    // merge, the worker has made it already).
     const QString snapshot = snapshotPath();
-    removeDatabaseFile(snapshot);
-    if (!mStore->snapshotTo(snapshot)) {
-        fail(tr("The database cannot be copied for the upload."));
-        return;
+    if (mSnapshotDigest.isEmpty()) {
+        removeDatabaseFile(snapshot);
+        if (!mStore->snapshotTo(snapshot)) {
+            fail(tr("The database cannot be copied for the upload."));
+            return;
+        }
+        mSnapshotDigest = digestOf(snapshot);
     }
     QString error;
     if (!mTransfer->uploadWithTarget(this, &error, snapshot)) {
@@ -163,8 +197,11 @@ void DatabaseSync::upload()
 void DatabaseSync::kCurlDidFinishUpload(std::unique_ptr<KCurlUpload>, const KCurlResult &result)
 {
     removeDatabaseFile(snapshotPath());
-    if (result.resultCode != KCurlOK)
+    if (result.resultCode != KCurlOK) {
         fail(failureMessage(result));
-    else
-        notifyResult(SyncResult::Done);
+        return;
+    }
+    if (mStore)
+        mStore->setUploadedDigest(std::exchange(mSnapshotDigest, QByteArray()));
+    notifyResult(SyncResult::Done);
 }

@@ -11,7 +11,8 @@ class DatabaseTool;
 // The store's step: the remote database is downloaded, merged into the
 // store on a worker thread (which holds the store's transaction for the
 // whole merge, so the window and the panel's Cancel stay responsive), and
-// a snapshot of the store is uploaded. A remote database that is absent is
+// a snapshot of the store is uploaded. A download that is byte for byte
+// what was last uploaded from this store is not merged again. A remote database that is absent is
 // replaced by the upload; one that cannot be read, or a merge that cannot
 // be committed, ends the step with 1 and nothing is uploaded. The downloaded
 // file goes into backup when it is refused.
@@ -40,11 +41,17 @@ protected:
     void kCurlDidFinishDownload(std::unique_ptr<KCurlDownload> curl, const KCurlResult &result) override;
     void kCurlDidFinishUpload(std::unique_ptr<KCurlUpload> curl, const KCurlResult &result) override;
 
+    // The digest of a database file as uploaded and downloaded.
+    static QByteArray digestOf(const QString &path);
+
 private:
     void merge(const QString &path);
-    void mergeDidEnd(int result, bool committed, const QString &path);
+    void mergeDidEnd(int result, bool committed, const QString &path, const QByteArray &snapshotDigest);
 
     DatabaseTool *mStore;
     std::thread mWorker;
     std::atomic<bool> mProgressShown{false};
+    // The snapshot made after the merge, ready for the upload (empty when
+    // the upload makes its own), and the digest of what is being uploaded.
+    QByteArray mSnapshotDigest;
 };

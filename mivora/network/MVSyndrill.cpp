@@ -206,6 +206,9 @@ void MVSyndrill::loadRSS(const QList<KTree *> &nodes)
         mIsCanceled = false;
         if (mPanel)
             mPanel->setValue(0);
+        // A store that fails to write tells the user once in each pass.
+        if (DatabaseTool *db = DatabaseTool::defaultDatabase())
+            db->beginPass();
     }
 
     // A load asked for while a cancelled pass winds down revives the pass:

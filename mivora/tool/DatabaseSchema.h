@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class SqlDatabase;
+
 // The tables and columns of the reader's database. Every table and column
 // name that enters a statement comes from here, never from a row or a file.
 class DatabaseSchema {
@@ -24,6 +26,14 @@ public:
 
     // Splits a column key "table.column" into its parts when both are ours.
     static bool splitKey(const QString &key, QString *table, QString *column);
+
+    // Whether a database from elsewhere holds only what the reader makes:
+    // the tables feed and entry (plain tables with our columns, no
+    // generated ones), our plain indexes on them, and SQLite's statistics;
+    // no trigger, no view, no other table or index. A file of an older
+    // version may lack columns or tables: *current tells whether it has
+    // them all. False with the reason otherwise. Reads the schema only.
+    static bool checkForeign(SqlDatabase &db, bool *current, QString *reason);
 };
 
 // A column key: table name, full stop, column name.

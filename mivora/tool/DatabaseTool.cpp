@@ -16,10 +16,14 @@
 #include "SupportFolder.h"
 #include "VariantNumber.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -171,11 +175,80 @@ DatabaseTool::~DatabaseTool()
     m_db->close();
 }
 
-DatabaseTool *DatabaseTool::initializeDatabase(QString *error)
+DatabaseTool *DatabaseTool::initializeDatabase(QString *error, QString *notice)
 {
-    if (!s_self)
-        s_self = initWithPath(defaultPath(), error).release();
+    if (s_self)
+        return s_self;
+    const QString path = defaultPath();
+    if (!setAsideIfDamaged(path, notice, error))
+        return nullptr;
+    s_self = initWithPath(path, error).release();
     return s_self;
+}
+
+// A store with damaged pages loses rows at every write, silently: it is
+// checked before use, and a damaged one is kept in "backup" (with its log)
+// while a new store starts. A file that is no database at all is left to
+// initWithPath, which refuses it. False only when a damaged file could not
+// be moved away.
+bool DatabaseTool::setAsideIfDamaged(const QString &path, QString *notice, QString *error)
+{
+    QFile header(path);
+    if (!header.open(QIODevice::ReadOnly) || header.read(16) != QByteArray("SQLite format 3\0", 16))
+        return true;
+    header.close();
+    QString reason;
+    {
+        // A file that cannot be opened or checked now (locked, unreadable)
+        // is not called damaged: initWithPath tells why it cannot be used.
+        SqlDatabase check;
+        if (!check.open(path))
+            return true;
+        switch (check.checkPages(checkLimitMs)) {
+        case SqlDatabase::Check::Sound:
+        case SqlDatabase::Check::Failed:
+            return true;
+        case SqlDatabase::Check::Unfinished:
+            Log::write("initializeDatabase : %@ : the check stopped after %d ms", path, checkLimitMs);
+            return true;
+        case SqlDatabase::Check::Damaged:
+            break;
+        }
+        reason = check.lastError();
+    }
+    Log::write("initializeDatabase : %@ : damaged : %@", path, reason);
+    const QString folder = SupportFolder::filePath(QStringLiteral("backup"));
+    QDir().mkpath(folder);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QString kept = QDir(folder).filePath(QStringLiteral("Mivora_%1.db").arg(stamp));
+    for (int n = 1; QFileInfo::exists(kept); ++n)
+        kept = QDir(folder).filePath(QStringLiteral("Mivora_%1-%2.db").arg(stamp).arg(n));
+    // The log goes with its file: beside a new store it would be read as
+    // that store's.
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        if (QFileInfo::exists(path + QLatin1String(suffix)) && !QFile::rename(path + QLatin1String(suffix),
+                                                                             kept + QLatin1String(suffix)))
+            QFile::remove(path + QLatin1String(suffix));
+    }
+    if (!QFile::rename(path, kept)) {
+        const QString why = tr("The database is damaged (%1) and could not be moved to %2.").arg(reason, folder);
+        Log::write("initializeDatabase : %@", why);
+        if (error)
+            *error = why;
+        return false;
+    }
+    if (notice)
+        *notice = tr("The database was damaged (%1). It has been kept as %2, and a new, empty database has been "
+                     "started: entries are loaded again from the feeds.")
+                      .arg(reason, kept);
+    return true;
+}
+
+void DatabaseTool::tellWriteFailure(const QString &reason)
+{
+    Log::write("endTransaction : Error : %@", reason);
+    if (!mWriteFailureTold.exchange(true))
+        ExceptionAlert::postAlert(QString(), tr("New entries could not be stored in the database (%1).").arg(reason));
 }
 
 DatabaseTool *DatabaseTool::defaultDatabase()
@@ -557,73 +630,128 @@ DatabaseTool::MergeResult DatabaseTool::mergeDatabaseWithPath(const QString &pat
             *error = reason;
         return MergeResult::Refused;
     };
-    // The file comes from elsewhere: it is checked whole before opening it as
-    // a store writes to it or anything is read from it.
-    {
-        SqlDatabase check;
-        if (!check.open(path) || !check.quickCheck())
-            return refuse(check.lastError());
-    }
+    // The file comes from elsewhere: it is opened for reading only and
+    // checked whole, its schema included, before anything is read from it;
+    // nothing is ever written to it.
+    SqlDatabase downloaded;
+    if (!downloaded.openReadOnly(path) || !downloaded.quickCheck())
+        return refuse(downloaded.lastError());
+    bool current = true;
     QString reason;
-    std::unique_ptr<DatabaseTool> other = initWithPath(path, &reason);
-    if (!other)
+    if (!DatabaseSchema::checkForeign(downloaded, &current, &reason))
         return refuse(reason);
-    SqlResult entries;
-    SqlResult feeds;
-    {
-        Transaction read(other.get());
-        if (!read.ok())
-            return refuse(other->m_db->lastError());
-        entries = other->m_db->tryQuery({QStringLiteral("SELECT * FROM %1;").arg(DatabaseSchema::entryTable()), {}});
-        feeds = other->m_db->tryQuery({QStringLiteral("SELECT * FROM %1;").arg(DatabaseSchema::feedTable()), {}});
-        if (!entries.ok() || !feeds.ok())
-            return refuse(other->m_db->lastError());
-        read.commit();
-    }
-    other.reset();
 
-    const qint64 total = entries.rowCount() + feeds.rowCount();
+    // A file of an older version gains its missing columns in a copy of
+    // its own, removed when the merge ends.
+    SqlDatabase *source = &downloaded;
+    std::unique_ptr<DatabaseTool> scratch;
+    const QString scratchPath = path + QStringLiteral(".scratch");
+    const auto removeScratch = [&scratchPath] {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(scratchPath + QLatin1String(suffix));
+    };
+    bool scratchMade = false;
+    struct ScratchRemover {
+        std::function<void()> remove;
+        ~ScratchRemover() { remove(); }
+    } scratchRemover{[&] {
+        scratch.reset();
+        if (scratchMade)
+            removeScratch();
+    }};
+    if (!current) {
+        downloaded.close();
+        scratchMade = true;
+        removeScratch();
+        if (!QFile::copy(path, scratchPath))
+            return refuse(QStringLiteral("no copy of the file could be made to bring it up to date"));
+        scratch = initWithPath(scratchPath, &reason);
+        if (!scratch)
+            return refuse(reason);
+        source = scratch->m_db.get();
+    }
+
+    const auto count = [source](const QString &table) -> qint64 {
+        const SqlResult result = source->tryQuery({QStringLiteral("SELECT count(*) FROM %1;").arg(table), {}});
+        return result.ok() && result.rowCount() == 1 ? result.rows()[0].value(QStringLiteral("count(*)")).toLongLong()
+                                                     : -1;
+    };
+    const qint64 entries = count(DatabaseSchema::entryTable());
+    const qint64 feeds = count(DatabaseSchema::feedTable());
+    if (entries < 0 || feeds < 0)
+        return refuse(source->lastError());
+    const qint64 total = entries + feeds;
     if (total == 0)
         return MergeResult::Done;
-    Log::write("merge all entry : %d", entries.rowCount());
-    qint64 done = 0;
-    int hundredths = 1;
-    if (!mergeRows(entries.rows(), total, &done, &hundredths))
+    Log::write("merge all entry : %d", entries);
+    MergeProgress progress{total};
+    switch (mergeTable(*source, DatabaseSchema::entryTable(), &progress)) {
+    case MergeStep::Merged:
+        break;
+    case MergeStep::Cancelled:
         return MergeResult::Cancelled;
-    const SqlResult count = m_db->tryQuery({QStringLiteral("SELECT count(*) FROM entry;"), {}});
+    case MergeStep::Unreadable:
+        revert();
+        return refuse(source->lastError());
+    }
+    const SqlResult stored = m_db->tryQuery({QStringLiteral("SELECT count(*) FROM entry;"), {}});
     Log::write(" -> after merge entry : %d",
-               count.rowCount() == 1 ? count.rows()[0].value(QStringLiteral("count(*)")).toLongLong() : 0);
-    Log::write("merge all feed : %d", feeds.rowCount());
-    if (!mergeRows(feeds.rows(), total, &done, &hundredths))
+               stored.rowCount() == 1 ? stored.rows()[0].value(QStringLiteral("count(*)")).toLongLong() : 0);
+    Log::write("merge all feed : %d", feeds);
+    switch (mergeTable(*source, DatabaseSchema::feedTable(), &progress)) {
+    case MergeStep::Merged:
+        break;
+    case MergeStep::Cancelled:
         return MergeResult::Cancelled;
+    case MergeStep::Unreadable:
+        revert();
+        return refuse(source->lastError());
+    }
     if (mDelegate)
         mDelegate->dbToolMergeProgress(1.0);
     return MergeResult::Done;
 }
 
-// Writes each row in merge mode, each inside a step of the transaction, so
-// that a row that fails to write is undone alone. Reports progress in whole
-// hundredths, at most once a row. False, with every change of the
-// transaction reverted, when the merge was cancelled.
-bool DatabaseTool::mergeRows(const QList<QVariantMap> &rows, qint64 total, qint64 *done, int *hundredths)
+// Streams the table's rows from the other file and merges each as it is
+// read: the memory of one row, whatever the file's size. Progress in whole
+// hundredths, at most once a row; a cancel reverts every change of the
+// transaction.
+DatabaseTool::MergeStep DatabaseTool::mergeTable(SqlDatabase &source, const QString &table, MergeProgress *progress)
 {
-    for (const QVariantMap &row : rows) {
-        const bool stepped = m_db->beginStep();
-        if (!setRowValues(row, false))
-            Log::write("mergeDatabaseWithPath : row not merged : %@", m_db->lastError());
-        if (stepped)
-            m_db->endStep();
-        ++*done;
-        if (mDelegate && *done * 100 > qint64(*hundredths) * total) {
-            mDelegate->dbToolMergeProgress(*hundredths / 100.0);
-            ++*hundredths;
+    bool cancelled = false;
+    const bool read = source.forEachRow({QStringLiteral("SELECT * FROM %1;").arg(table), {}}, [&](const QVariantMap &row) {
+        mergeRow(row);
+        ++progress->done;
+        if (mDelegate && progress->done * 100 > qint64(progress->hundredths) * progress->total) {
+            mDelegate->dbToolMergeProgress(progress->hundredths / 100.0);
+            ++progress->hundredths;
         }
         if (mIsCanceled.load()) {
             revert();
+            cancelled = true;
             return false;
         }
-    }
-    return true;
+        return true;
+    });
+    if (cancelled)
+        return MergeStep::Cancelled;
+    return read ? MergeStep::Merged : MergeStep::Unreadable;
+}
+
+// One row of the other file, written in merge mode inside a step of the
+// transaction, so that a row that fails to write is undone alone.
+void DatabaseTool::mergeRow(const QVariantMap &row)
+{
+    QVariantMap merged = row;
+    // Null flags count as not flagged, as at every open.
+    const QString flagKey = MakeTableColumn(DatabaseSchema::entryTable(), QStringLiteral("flag"));
+    if (merged.contains(flagKey) && isMissing(merged.value(flagKey)))
+        merged.insert(flagKey, 0);
+    const bool stepped = m_db->beginStep();
+    if (!setRowValues(merged, false))
+        Log::write("mergeDatabaseWithPath : row not merged : %@", m_db->lastError());
+    if (stepped)
+        m_db->endStep();
 }
 
 QList<QVariantMap> DatabaseTool::search(const QStringList &keywords, const QStringList &rdfUris,
@@ -752,9 +880,11 @@ bool DatabaseTool::beginTransaction()
     mDownloadedLinks.clear();
     if (m_db->beginTransaction())
         return true;
-    Log::write("beginTransaction : Error : %@", m_db->lastError());
+    const QString reason = m_db->lastError();
+    Log::write("beginTransaction : Error : %@", reason);
     mLockOwner.store(std::thread::id());
     mLock.unlock();
+    tellWriteFailure(reason);
     return false;
 }
 
@@ -770,9 +900,13 @@ bool DatabaseTool::finishTransaction(bool keep)
     if (mLockOwner.load() != std::this_thread::get_id())
         qFatal("DatabaseTool: endTransaction on a thread that holds no transaction");
     const bool ok = keep ? m_db->commit() : m_db->rollback();
+    // The reason is read while the lock is still held.
+    const QString failure = keep && !ok ? m_db->lastError() : QString();
     mDownloadedLinks.clear();
     mLockOwner.store(std::thread::id());
     mLock.unlock();
+    if (keep && !ok)
+        tellWriteFailure(failure);
     return ok;
 }
 

@@ -3,6 +3,7 @@
 #include "SqlColumn.h"
 #include "SqlQuery.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
@@ -52,8 +53,12 @@ public:
     };
 
     // The shared store on the default file, opened once; null when the file
-    // cannot be opened (error, when given, tells why).
-    static DatabaseTool *initializeDatabase(QString *error = nullptr);
+    // cannot be opened (error, when given, tells why). The file is checked
+    // first (for at most checkLimitMs): a damaged one is moved into the
+    // support folder's "backup" and a new, empty store is started, and
+    // notice, when given, receives the text that tells the user.
+    static DatabaseTool *initializeDatabase(QString *error = nullptr, QString *notice = nullptr);
+    static constexpr int checkLimitMs = 2000;
     static DatabaseTool *defaultDatabase();
     // Saves, closes and forgets the shared store.
     static void finalizeDatabase();
@@ -114,6 +119,11 @@ public:
     MergeResult mergeDatabaseWithPath(const QString &path, QString *error = nullptr);
     // Stops the running merge after its current row; from any thread.
     void cancelMerge() { mIsCanceled.store(true); }
+    // The digest of the last copy of this store that a synchronisation
+    // uploaded, empty for none: a download with that digest holds only this
+    // store's own rows. Main thread.
+    QByteArray uploadedDigest() const { return mUploadedDigest; }
+    void setUploadedDigest(const QByteArray &digest) { mUploadedDigest = digest; }
     // The merge delegate (not owned; null for none). Set it before the merge.
     void setDelegate(DatabaseMergeDelegate *delegate) { mDelegate = delegate; }
     DatabaseMergeDelegate *delegate() const { return mDelegate; }
@@ -165,6 +175,11 @@ public:
         DatabaseTool *mStore;
     };
 
+    // A pass of feed loads begins: the first write that fails from now on
+    // is told to the user again. Each failed write is logged; only the
+    // first of a pass shows an alert.
+    void beginPass() { mWriteFailureTold.store(false); }
+
     // Takes the lock and begins a transaction; false, with the lock released
     // and the reason logged, when the database would not begin one.
     [[nodiscard]] bool beginTransaction();
@@ -200,7 +215,16 @@ private:
     void setupOldestEntryDic();
     bool prepareStatements();
     bool finishTransaction(bool keep);
-    bool mergeRows(const QList<QVariantMap> &rows, qint64 total, qint64 *done, int *hundredths);
+    void tellWriteFailure(const QString &reason);
+    static bool setAsideIfDamaged(const QString &path, QString *notice, QString *error);
+    struct MergeProgress {
+        qint64 total = 0;
+        qint64 done = 0;
+        int hundredths = 1;
+    };
+    enum class MergeStep { Merged, Cancelled, Unreadable };
+    MergeStep mergeTable(SqlDatabase &source, const QString &table, MergeProgress *progress);
+    void mergeRow(const QVariantMap &row);
 
     // The row statements, compiled once at open and bound per row.
     struct Statements {
@@ -228,4 +252,6 @@ private:
     QHash<QString, QSet<QString>> mDownloadedLinks;
     DatabaseMergeDelegate *mDelegate = nullptr;
     std::atomic<bool> mIsCanceled{false};
+    std::atomic<bool> mWriteFailureTold{false};
+    QByteArray mUploadedDigest;
 };

@@ -1,12 +1,15 @@
 #include "MVOPMLConverter.h"
 
 #include "KTree.h"
+#include "Log.h"
 #include "MVTree.h"
 #include "OPMLOutline.h"
 #include "OPMLOutlineFolder.h"
 #include "UrlPolicy.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,7 +56,7 @@ QString MVOPMLConverter::cleanText(const QString &text)
     return clean;
 }
 
-std::unique_ptr<KTree> MVOPMLConverter::createTreeFromOPMLTree(const KTree *opmlNode)
+std::unique_ptr<KTree> MVOPMLConverter::createTreeFromOPMLTree(const KTree *opmlNode, int maxLevels)
 {
     if (!opmlNode)
         return nullptr;
@@ -70,30 +73,69 @@ std::unique_ptr<KTree> MVOPMLConverter::createTreeFromOPMLTree(const KTree *opml
             {MVTree::Title, title}, {MVTree::BaseTitle, title}, {MVTree::RdfUri, xmlUrl}});
     }
 
-    // Depth first with an explicit stack of (OPML node, new node) pairs.
+    // Depth first with an explicit stack of (OPML node, new node, its level)
+    // triples. A folder whose children would lie deeper than maxLevels is
+    // not made: its feeds go into the folder above it, in their order.
+    maxLevels = std::max(maxLevels, 2);
     auto root = std::make_unique<KTree>(QVariantMap{{MVTree::Title, title}, {MVTree::BaseTitle, title}});
     root->setEmptyChild(true);
-    std::vector<std::pair<const KTree *, KTree *>> stack{{opmlNode, root.get()}};
+    bool flattened = false;
+    struct Pending {
+        const KTree *from;
+        KTree *to;
+        int level;
+    };
+    std::vector<Pending> stack{{opmlNode, root.get(), 1}};
     while (!stack.empty()) {
-        const auto [from, to] = stack.back();
+        const Pending pending = stack.back();
         stack.pop_back();
-        for (const KTree *child : from->children()) {
+        for (const KTree *child : pending.from->children()) {
             const OPMLOutlinePtr childOutline = child->object().value<OPMLOutlinePtr>();
             if (!childOutline)
                 continue;
             if (!IsOPMLFolder(child)) {
                 if (std::unique_ptr<KTree> feed = createTreeFromOPMLTree(child))
-                    to->appendChild(feed.release());
+                    pending.to->appendChild(feed.release());
+                continue;
+            }
+            if (pending.level + 1 >= maxLevels) {
+                appendFeedsBelow(child, pending.to);
+                flattened = true;
                 continue;
             }
             const QString childTitle = TitleOr(childOutline->title());
             auto *folder = new KTree(QVariantMap{{MVTree::Title, childTitle}, {MVTree::BaseTitle, childTitle}});
             folder->setEmptyChild(true);
-            to->appendChild(folder);
-            stack.emplace_back(child, folder);
+            pending.to->appendChild(folder);
+            stack.push_back({child, folder, pending.level + 1});
         }
     }
+    if (flattened)
+        Log::write("OPML import: folders nested deeper than %d levels were flattened, their feeds kept", maxLevels);
     return root;
+}
+
+// Every feed below an OPML folder, in document order, appended to a node.
+void MVOPMLConverter::appendFeedsBelow(const KTree *opmlFolder, KTree *to)
+{
+    std::vector<const KTree *> stack;
+    const QList<KTree *> top = opmlFolder->children();
+    for (auto it = top.crbegin(); it != top.crend(); ++it)
+        stack.push_back(*it);
+    while (!stack.empty()) {
+        const KTree *node = stack.back();
+        stack.pop_back();
+        if (!node->object().value<OPMLOutlinePtr>())
+            continue;
+        if (!IsOPMLFolder(node)) {
+            if (std::unique_ptr<KTree> feed = createTreeFromOPMLTree(node))
+                to->appendChild(feed.release());
+            continue;
+        }
+        const QList<KTree *> children = node->children();
+        for (auto it = children.crbegin(); it != children.crend(); ++it)
+            stack.push_back(*it);
+    }
 }
 
 OPMLOutlinePtr MVOPMLConverter::feedOutline(const KTree *node)

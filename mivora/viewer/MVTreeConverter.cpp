@@ -7,6 +7,9 @@
 
 #include <QMetaType>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 bool IsText(const QVariant &value)
@@ -48,6 +51,22 @@ void DropWrongTypes(QVariantMap &dictionary)
 }
 
 } // namespace
+
+int MVTreeConverter::depthOf(const KTree *tree)
+{
+    if (!tree)
+        return 0;
+    int deepest = 0;
+    std::vector<std::pair<const KTree *, int>> stack{{tree, 1}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const KTree *child : node->children())
+            stack.emplace_back(child, depth + 1);
+    }
+    return deepest;
+}
 
 std::unique_ptr<KTree> MVTreeConverter::treeFromPlist(const QVariantMap &plist, QString *error) const
 {

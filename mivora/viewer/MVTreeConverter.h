@@ -18,6 +18,9 @@ public:
     // and an array in the file, and the property-list reader stops at 256.
     static constexpr int maxNodeDepth = 127;
 
+    // The number of node levels of a tree, the root being the first.
+    static int depthOf(const KTree *tree);
+
     // A new tree from the dictionary form, or null (the reason in *error)
     // when "child" is not an array of dictionaries somewhere or the nodes are
     // nested past the cap. Values of the wrong type are dropped from their

@@ -1,5 +1,6 @@
 #include "MVTreeFile.h"
 
+#include "ExceptionAlert.h"
 #include "KTree.h"
 #include "Log.h"
 #include "MVFeedInfo.h"
@@ -12,7 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
+
+#include <utility>
 
 namespace {
 
@@ -32,10 +34,15 @@ void ShowAlert(const QString &message)
         return;
     }
     // Not a nested event loop: the alert waits for the user without holding
-    // up what runs meanwhile.
-    auto *box = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    // up what runs meanwhile. The file is read before the main window
+    // shows: the alert waits for it and goes in front of it.
+    ExceptionAlert::postAlert(QString(), message);
+}
+
+bool &WriteFailureTold()
+{
+    static bool told = false;
+    return told;
 }
 
 enum class FileRead { Missing, Unreadable, Read };
@@ -164,12 +171,23 @@ bool MVTreeFile::write(const KTree *tree, const QString &path, const MVOutlineSt
 {
     MVFeedInfo::defaultMVFeedInfo().flush();
     QString reason;
-    if (!PropertyList::save(path, MVTreeConverter().plistFromTree(tree, outline), &reason)) {
+    // What could not be read back is not written: it would lose the whole
+    // list at the next start.
+    if (MVTreeConverter::depthOf(tree) > MVTreeConverter::maxNodeDepth)
+        reason = QStringLiteral("folders nested deeper than %1 levels").arg(MVTreeConverter::maxNodeDepth);
+    if (!reason.isEmpty() || !PropertyList::save(path, MVTreeConverter().plistFromTree(tree, outline), &reason)) {
         Log::write("Could not write the subscription list %@: %@", path, reason);
         if (error)
             *error = reason;
+        // Told once, not at every change while the fault lasts.
+        if (!std::exchange(WriteFailureTold(), true))
+            ShowAlert(QCoreApplication::translate("MVTreeFile",
+                                                  "The subscription list could not be saved (%1). Changes to it "
+                                                  "will be lost when Mivora quits.")
+                          .arg(reason));
         return false;
     }
+    WriteFailureTold() = false;
     return true;
 }
 

@@ -37,8 +37,9 @@ public:
         QString backupPath; // the copy of an unreadable file (empty if it could not be made)
     };
 
-    // The alert that tells the user of an unreadable file; by default a
-    // message box with an empty title and "OK". Tests put their own.
+    // The alert that tells the user of an unreadable file or a failed
+    // write; by default a message box with an empty title and "OK", in
+    // front of the main window and modal to it. Tests put their own.
     using AlertFunction = std::function<void(const QString &message)>;
     static void setAlertFunction(AlertFunction alert);
 
@@ -47,7 +48,9 @@ public:
     static ReadResult read(const QString &path, const QString &backupFolder = {});
 
     // Writes the tree's dictionary form, with the outline's expansion state
-    // when one is given; false (the reason in *error) keeps the old file.
+    // when one is given; false (the reason in *error) keeps the old file and
+    // tells the user in the alert, once until a write succeeds again. A
+    // tree deeper than the file can be read back with is not written.
     static bool write(const KTree *tree, const QString &path, const MVOutlineState *outline = nullptr,
                       QString *error = nullptr);
 

@@ -411,9 +411,12 @@ int ViewerOutline::updateReadStatus(KTree *node)
     mInRecount = true;
     DatabaseTool *store = DatabaseTool::defaultDatabase();
     for (KTree *feed : FeedsOf(node)) {
+        // A feed that is loading or waiting shows no count until it is
+        // stored; one whose load failed keeps its entries, and their count.
         const QVariant loading = MVTree::treeObjectForKey(feed, MVTree::Loading);
+        const bool counted = !loading.isValid() || loading.toInt() == 0 || loading.toInt() == FeedLoadError;
         int target = 0;
-        if (!(loading.isValid() && loading.toInt() != 0) && store)
+        if (counted && store)
             target = store->countUnreadRows(MVTree::treeObjectForKey(feed, MVTree::RdfUri).toString());
         // Exact: a count falls as well as rises, so entries read elsewhere
         // (another copy of the store, "Mark All as Read") show.

@@ -1,12 +1,18 @@
 #include "SaveFile.h"
 #include "FileSizeLimit.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,4 +74,61 @@ TEST(SaveFileTest, RefusesAFolderAndAMissingFolder)
     error.clear();
     EXPECT_FALSE(SaveFile::write(dir.filePath("no/such/file"), "x", &error));
     EXPECT_EQ(error, QStringLiteral("No such file or directory"));
+}
+
+TEST(SaveFileTest, TheNextSaveRemovesWhatAKilledSaveLeftAndNothingElse)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("doc");
+    ASSERT_TRUE(SaveFile::write(path, "first"));
+    // Beside the document: a save killed with -9 (its file unlocked, made a
+    // while ago), a save still running in another process (locked), and
+    // files that only look alike.
+    const auto make = [&](const QString& name, bool old) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("partial");
+        file.flush();
+        if (old) {
+            EXPECT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+        }
+    };
+    make(".doc.save-Ab12Zz", true);
+    make(".doc.save-Runnin", true);
+    make(".doc.save-Fresh1", false);
+    const QStringList lookAlikes{"doc.backup", ".doc.save-abc", ".doc.save-abc-12", ".other.save-Ab12Zz",
+                                 "doc.Ab12Zz"};
+    for (const QString& name : lookAlikes)
+        make(name, true);
+    const int running = ::open(QFile::encodeName(dir.filePath(".doc.save-Runnin")).constData(), O_RDONLY);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+    // Another process's lock: taken in a child that waits.
+    ::close(running);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(QFile::encodeName(dir.filePath(".doc.save-Runnin")).constData(), O_RDONLY);
+        ::flock(fd, LOCK_EX);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    // The child holds the lock once a lock of ours no longer succeeds.
+    const int probe = ::open(QFile::encodeName(dir.filePath(".doc.save-Runnin")).constData(), O_RDONLY);
+    for (int i = 0; i < 1000 && ::flock(probe, LOCK_EX | LOCK_NB) == 0; ++i) {
+        ::flock(probe, LOCK_UN);
+        ::usleep(10000);
+    }
+    ::close(probe);
+
+    ASSERT_TRUE(SaveFile::write(path, "second"));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(contents(path), "second");
+    QStringList expected = lookAlikes;
+    expected << "doc" << ".doc.save-Runnin" << ".doc.save-Fresh1";
+    expected.sort();
+    QStringList found = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    found.sort();
+    EXPECT_EQ(found, expected);
 }

@@ -27,13 +27,29 @@ f_resource_result f_resource_platform::Open(const char* name, f_resource_mode m)
         if (!f_resource::_lArchives.GetNext(archive))
             break;
     }
-    int file = ::open(name, O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a FIFO (or a device) for reading would wait for
+    // a writer for ever, before any window is shown. Only a regular file is
+    // a resource; it is checked on the descriptor itself, so nothing can be
+    // swapped in between the check and the reads.
+    int file = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (file < 0)
         return f_resource_not_found;
     struct stat st;
-    if (fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(file, &st) != 0) {
         ::close(file);
-        return f_resource_not_found;
+        return f_resource_read_failure;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(file);
+        // A folder of that name is no file: as if it were absent.
+        return S_ISDIR(st.st_mode) ? f_resource_not_found : f_resource_read_failure;
+    }
+    // Reads of a regular file never wait; the flag is dropped all the same
+    // so that the descriptor behaves as any other.
+    int flags = fcntl(file, F_GETFL);
+    if (flags < 0 || fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(file);
+        return f_resource_read_failure;
     }
     fd = file;
     mode = m;

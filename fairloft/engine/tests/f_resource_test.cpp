@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "f_resource.h"
@@ -169,4 +174,42 @@ TEST(ResourceTest, OpenLooksInTheRegisteredArchivesThenTheLooseFile)
     const std::string loose = folder.Write("order-loose", "loose");
     ASSERT_EQ(r.Open(loose.c_str(), f_resource_mode_read), f_resource_ok);
     EXPECT_EQ(ReadAll(r, 5), "loose");
+}
+
+TEST(ResourceTest, OnlyARegularFileIsOpenedAndNothingWaitsForAWriter)
+{
+    test_folder folder;
+    const std::string fifo = folder.Path("data.orb");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct
+    {
+        const char* what;
+        std::string path;
+        bool archive;
+        int result;
+    } cases[] = {
+        {"a FIFO as a loose file", fifo, false, f_resource_read_failure},
+        {"a FIFO as the archive", fifo, true, f_resource_read_failure},
+        {"a character device", "/dev/null", false, f_resource_read_failure},
+        {"a folder", folder.Path(""), false, f_resource_not_found},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto opened = std::async(std::launch::async, [&c] {
+            if (c.archive)
+                return int(f_resource::AddArchive(c.path.c_str()));
+            f_resource r;
+            return int(r.Open(c.path.c_str(), f_resource_mode_read));
+        });
+        if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let the blocked open go on, so that the test ends.
+            int writer = open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+            opened.wait();
+            if (writer >= 0)
+                close(writer);
+            ADD_FAILURE() << "the open waited for a writer";
+            continue;
+        }
+        EXPECT_EQ(opened.get(), c.result);
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +36,9 @@ struct launch
 {
     std::vector<std::string> env;    // NAME=value settings
     std::vector<std::string> unset;  // names removed from the environment
+    // Started as a shell starts it, quit signals not held: the constructor
+    // then returns once the program image runs (the exec has happened).
+    bool asFromAShell = false;
 };
 
 class running_program
@@ -42,11 +47,13 @@ public:
     explicit running_program(const launch& how)
     {
         int pipeFds[2];
-        if (pipe(pipeFds) != 0)
+        int execFds[2];
+        if (pipe(pipeFds) != 0 || pipe2(execFds, O_CLOEXEC) != 0)
             return;
         // A quit signal sent before the program's first line waits for it
         // instead of killing the half-started child: "at once" then means
-        // the first line of the program. The child inherits the mask.
+        // the first line of the program. The child inherits the mask, and
+        // the child of a shell-like start gets its own back before the exec.
         sigset_t quit, before;
         sigemptyset(&quit);
         sigaddset(&quit, SIGTERM);
@@ -59,15 +66,24 @@ public:
             dup2(pipeFds[1], STDERR_FILENO);
             close(pipeFds[0]);
             close(pipeFds[1]);
+            close(execFds[0]);
             for (const std::string& name : how.unset)
                 unsetenv(name.c_str());
             for (const std::string& kv : how.env)
                 putenv(const_cast<char*>(kv.c_str()));
+            if (how.asFromAShell)
+                pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
             execl(FAIRLOFT_EXE, FAIRLOFT_EXE, static_cast<char*>(nullptr));
             _exit(127);
         }
         close(pipeFds[1]);
+        close(execFds[1]);
         errorsFd = pipeFds[0];
+        // The exec closes the child's end: the read ends then.
+        char ignored;
+        while (read(execFds[0], &ignored, 1) < 0 && errno == EINTR) {
+        }
+        close(execFds[0]);
     }
     ~running_program()
     {
@@ -226,6 +242,23 @@ TEST(FairloftProgram, AQuitSignalAtAnyMomentEndsItCleanly)
     }
 }
 
+// Started as from a shell, without the quit signals held by whoever
+// started it: the game's many libraries take a while to load on a busy
+// machine, and a signal then must not kill it.
+TEST(FairloftProgram, AQuitSignalWhileItsLibrariesLoadEndsItCleanly)
+{
+    for (int afterMs : {5, 20, 50}) {
+        SCOPED_TRACE("SIGTERM " + std::to_string(afterMs) + " ms after the start");
+        launch how = kDummy;
+        how.asFromAShell = true;
+        running_program program(how);
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        program.Signal(SIGTERM);
+        outcome r = program.Wait();
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+    }
+}
+
 TEST(FairloftProgram, FailedSdlStartExitsWithTwo)
 {
     outcome r = RunProgram({{"FAIRLOFT_DATA_DIR=/", "SDL_VIDEODRIVER=bogus"}, {}});
@@ -284,6 +317,16 @@ TEST(Controller, OnAnEmptyDataFolderTheProgramSaysTheFontIsMissing)
                             {}});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.errors.find("SFMincedMeat.ttf not found."), std::string::npos) << r.errors;
+}
+
+TEST(Controller, AnArchiveThatIsAFifoIsAnErrorNotAHang)
+{
+    test_folder data;
+    ASSERT_EQ(mkfifo(data.Path("data.orb").c_str(), 0600), 0);
+    outcome r = RunProgram({{"FAIRLOFT_DATA_DIR=" + data.Path(""), "SDL_VIDEODRIVER=dummy", "HOME=" + data.Path("")},
+                            {}});
+    EXPECT_EQ(r.exitCode, 1) << r.errors;
+    EXPECT_NE(r.errors.find("data.orb is corrupted"), std::string::npos) << r.errors;
 }
 
 TEST(Controller, OnTheGeneratedDataTheProgramShowsTheTitleUntilAskedToQuit)

@@ -5,6 +5,7 @@
 #include "MivoraKeys.h"
 #include "MivoraNotifications.h"
 #include "ProgressPanelProtocol.h"
+#include "SqlDatabase.h"
 #include "SupportFolder.h"
 #include "TestHttpServer.h"
 #include "UserDefaults.h"
@@ -210,7 +211,8 @@ TEST_F(MVNetworkTest, AFirstRunMakesTheFoldersAndUploadsBothFiles)
     EXPECT_EQ(mHost.hidden, 1);
 
     // Right after, both trees are equal: 3 from the tree step, the database
-    // step runs (and merges its own upload), and the run gives its result.
+    // step runs (its own upload comes back and is not merged again), and the
+    // run gives its result.
     mServer.resetStatistics();
     EXPECT_EQ(sync(), 0);
     EXPECT_EQ(mServer.count("PUT", kRemoteTree), 0);
@@ -251,6 +253,52 @@ TEST_F(MVNetworkTest, TheRemoteDatabaseIsMergedAndTheMergeUploaded)
     EXPECT_EQ(mHost.alerts, QStringList{"HTTP Error : 500"});
     EXPECT_EQ(DatabaseTool::defaultDatabase()->entriesWithURI(kFeed).size(), 2) << "the merge stays";
     EXPECT_FALSE(QFile::exists(SupportFolder::filePath("tmp/Mivora.db")));
+}
+
+TEST_F(MVNetworkTest, ItsOwnUploadComingBackIsNotMergedAgain)
+{
+    EXPECT_EQ(sync(), 0);
+    ASSERT_TRUE(mDisk.file(kRemoteDb).body.startsWith("SQLite format 3"));
+    // Removed here after the upload: merging the upload again would bring
+    // the entry back.
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    ASSERT_TRUE(store->beginTransaction());
+    ASSERT_TRUE(store->removeFeed(kFeed));
+    ASSERT_TRUE(store->endTransaction());
+    mServer.resetStatistics();
+    EXPECT_EQ(sync(), 0);
+    EXPECT_EQ(mServer.count("GET", kRemoteDb), 1);
+    EXPECT_EQ(mServer.count("PUT", kRemoteDb), 1);
+    EXPECT_TRUE(store->entriesWithURI(kFeed).isEmpty()) << "the download was merged a second time";
+}
+
+TEST_F(MVNetworkTest, ADownloadWithATriggerIsRefusedKeptAndNotUploadedOver)
+{
+    QByteArray hostile;
+    {
+        QTemporaryDir other;
+        std::unique_ptr<DatabaseTool> remote = DatabaseTool::initWithPath(other.filePath("r.db"));
+        ASSERT_NE(remote, nullptr);
+        FakeEntry entry = makeEntry("http://example.org/remote", QDateTime::currentDateTimeUtc());
+        ASSERT_TRUE(remote->setEntry(&entry, kFeed));
+        remote.reset();
+        SqlDatabase db;
+        ASSERT_TRUE(db.open(other.filePath("r.db")));
+        ASSERT_TRUE(db.tryQuery({"UPDATE entry SET flag = NULL;", {}}).ok());
+        ASSERT_TRUE(db.tryQuery({"CREATE TRIGGER plant AFTER UPDATE ON entry BEGIN INSERT INTO feed (rdf_uri) "
+                                 "VALUES ('http://planted.example/'); END;", {}}).ok());
+        db.close();
+        QFile file(other.filePath("r.db"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        hostile = file.readAll();
+    }
+    mDisk.put(kRemoteDb, hostile, 1000);
+    EXPECT_EQ(sync(), 1);
+    EXPECT_EQ(mHost.alerts, QStringList{"The database on the online disk cannot be read."});
+    EXPECT_EQ(mDisk.file(kRemoteDb).body, hostile) << "nothing is uploaded over it";
+    EXPECT_EQ(QDir(SupportFolder::filePath("backup")).entryList({"Mivora.db.*"}, QDir::Files).size(), 1);
+    EXPECT_TRUE(DatabaseTool::defaultDatabase()->feeds().isEmpty());
+    EXPECT_EQ(DatabaseTool::defaultDatabase()->entriesWithURI(kFeed).size(), 1);
 }
 
 TEST_F(MVNetworkTest, FailuresEndTheRunWithTheirMessage)

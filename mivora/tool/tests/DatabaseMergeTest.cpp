@@ -3,6 +3,7 @@
 #include "FakeRecords.h"
 #include "SqlDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -80,6 +81,12 @@ protected:
         return rows;
     }
 
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+    }
+
     QStringList localLinks()
     {
         QStringList links;
@@ -125,12 +132,12 @@ TEST_F(DatabaseMergeTest, AnOlderFileIsBroughtUpToDateAndTheSameRowsChangeNothin
                         "('http://example.org/rss.xml', 'http://example.org/old', 'Old entry', "
                         "'2024-05-03 12:00:00 +0000', 0);");
 
+    const QByteArray downloaded = bytesOf(remotePath());
     EXPECT_EQ(merge(), DatabaseTool::MergeResult::Done);
-    SqlDatabase remote;
-    ASSERT_TRUE(remote.open(remotePath()));
-    EXPECT_TRUE(remote.columns("entry").contains("category")) << "the merged file gained the missing column";
-    EXPECT_TRUE(remote.columns("entry").contains("flag"));
-    remote.close();
+    // Brought up to date in a copy of its own: the file itself is untouched
+    // and nothing is left beside it.
+    EXPECT_EQ(bytesOf(remotePath()), downloaded);
+    EXPECT_EQ(QDir(mDir.path()).entryList({"remote.db*"}, QDir::Files), QStringList{"remote.db"});
     EXPECT_EQ(localLinks(), QStringList{"http://example.org/old"});
     EXPECT_EQ(mStore->entriesWithURI(kFeed).value(0).value("entry.flag"), QVariant(0));
 
@@ -275,18 +282,56 @@ TEST_F(DatabaseMergeTest, ADamagedFileIsRefusedAndTheStoreIsUnchanged)
     }
 }
 
-TEST_F(DatabaseMergeTest, ForeignTablesTriggersAndColumnsStayInTheirFile)
+TEST_F(DatabaseMergeTest, ADownloadWithCodeOrThingsOfItsOwnIsRefusedAndNothingIsWritten)
 {
-    makeRemote(entries(2));
-    runOn(remotePath(), "CREATE TABLE extra (x);");
-    runOn(remotePath(), "CREATE VIEW shown AS SELECT * FROM entry;");
-    runOn(remotePath(), "CREATE TRIGGER noisy AFTER UPDATE ON entry BEGIN INSERT INTO extra VALUES (1); END;");
-    runOn(remotePath(), "ALTER TABLE entry ADD COLUMN secret TEXT DEFAULT 'x';");
-    EXPECT_EQ(merge(), DatabaseTool::MergeResult::Done);
-    EXPECT_EQ(localLinks().size(), 2);
-    SqlDatabase local;
-    ASSERT_TRUE(local.open(localPath()));
-    EXPECT_FALSE(local.tables().contains("extra"));
-    EXPECT_FALSE(local.tables().contains("shown"));
-    EXPECT_FALSE(local.columns("entry").contains("secret"));
+    ASSERT_TRUE(mStore->setEntry(&entries(1)[0], kFeed));
+    struct Case {
+        const char *what;
+        bool older; // a file of an older version, which would be brought up to date
+        QStringList statements;
+    };
+    const Case cases[] = {
+        {"a trigger that plants a feed",
+         false,
+         {"UPDATE entry SET flag = NULL;",
+          "CREATE TRIGGER plant AFTER UPDATE ON entry BEGIN INSERT INTO feed (rdf_uri, title) VALUES "
+          "('http://planted.example/', 'Planted'); END;"}},
+        {"a trigger in a file of an older version",
+         true,
+         {"CREATE TRIGGER grow AFTER INSERT ON feed BEGIN INSERT INTO feed (rdf_uri) VALUES (NEW.rdf_uri); END;"}},
+        {"a view", false, {"CREATE VIEW shown AS SELECT * FROM entry;"}},
+        {"an extra table", false, {"CREATE TABLE extra (x);", "INSERT INTO extra VALUES (1);"}},
+        {"an extra column", false, {"ALTER TABLE entry ADD COLUMN secret TEXT DEFAULT 'x';"}},
+        {"a generated column", false, {"ALTER TABLE entry ADD COLUMN twice TEXT AS (title || title);"}},
+        {"an index of its own", false, {"CREATE INDEX own ON entry (title);"}},
+        {"our index on an expression", false,
+         {"DROP INDEX feed_rdf_uri;", "CREATE INDEX feed_rdf_uri ON feed (lower(rdf_uri));"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(remotePath());
+        if (c.older) {
+            runOn(remotePath(), "CREATE TABLE feed (ROWID INTEGER PRIMARY KEY, rdf_uri TEXT, title TEXT);");
+            runOn(remotePath(), "CREATE TABLE entry (ROWID INTEGER PRIMARY KEY, rdf_uri TEXT, link TEXT, title TEXT, "
+                                "date TEXT, read_status INTEGER);");
+        } else {
+            makeRemote(entries(3));
+        }
+        for (const QString &statement : c.statements)
+            runOn(remotePath(), statement.toUtf8().constData());
+        const QByteArray downloaded = bytesOf(remotePath());
+        const QByteArray store = bytesOf(localPath());
+        const QByteArray log = bytesOf(localPath() + "-wal");
+
+        ASSERT_TRUE(mStore->beginTransaction());
+        QString error;
+        EXPECT_EQ(mStore->mergeDatabaseWithPath(remotePath(), &error), DatabaseTool::MergeResult::Refused);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(mStore->endTransaction());
+        EXPECT_EQ(bytesOf(localPath()), store) << "the store is byte for byte as before";
+        EXPECT_EQ(bytesOf(localPath() + "-wal"), log);
+        EXPECT_EQ(bytesOf(remotePath()), downloaded) << "nothing is written into the download";
+        EXPECT_EQ(QDir(mDir.path()).entryList({"remote.db*"}, QDir::Files), QStringList{"remote.db"});
+        EXPECT_EQ(mStore->feeds().size(), 0);
+    }
 }

@@ -1,4 +1,5 @@
 #include "DatabaseTool.h"
+#include "ExceptionAlert.h"
 #include "FakeRecords.h"
 #include "Log.h"
 #include "SqlDatabase.h"
@@ -520,7 +521,9 @@ TEST_F(DatabaseToolTest, AStatementThatCannotRunShowsTheExceptionAlertLater)
     const auto alerts = [] {
         QList<QMessageBox *> boxes;
         for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            // Other alerts (a failed write of an earlier test) are not this one.
+            if (auto *box = qobject_cast<QMessageBox *>(widget);
+                box && box->isVisible() && box->windowTitle() == "Exception!")
                 boxes << box;
         }
         return boxes;
@@ -572,4 +575,31 @@ TEST_F(DatabaseToolTest, TransactionsFromSeveralThreadsDoNotMix)
     EXPECT_EQ(mStore->feeds().size(), 2);
     EXPECT_EQ(mStore->entriesWithURI(kFeed).size(), 10);
     EXPECT_EQ(mStore->entriesWithURI(kOther).size(), 10);
+}
+
+TEST_F(DatabaseToolTest, AFailedWriteIsToldToTheUserOncePerPass)
+{
+    QStringList alerts;
+    ExceptionAlert::setAlertFunction([&](const QString &, const QString &text) { alerts << text; });
+    run("CREATE TRIGGER full BEFORE INSERT ON entry WHEN NEW.link LIKE 'http://example.org/full%' "
+        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+    const auto storeFeed = [&](const QString &link) {
+        if (!mStore->beginTransaction())
+            return false;
+        const bool stored = store(makeEntry(link, day(1)));
+        return mStore->endTransaction() && stored;
+    };
+    mStore->beginPass();
+    EXPECT_TRUE(storeFeed("http://example.org/1"));
+    EXPECT_TRUE(alerts.isEmpty());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(storeFeed(QStringLiteral("http://example.org/full%1").arg(i)));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].contains("database or disk is full")) << alerts[0].toStdString();
+    EXPECT_TRUE(storeFeed("http://example.org/2"));
+
+    mStore->beginPass();
+    EXPECT_FALSE(storeFeed("http://example.org/full9"));
+    EXPECT_EQ(alerts.size(), 2);
+    ExceptionAlert::setAlertFunction({});
 }

@@ -1,6 +1,8 @@
 #include "KTree.h"
 #include "MVOPMLConverter.h"
 #include "MVTree.h"
+#include "MVTreeConverter.h"
+#include "MVTreeFile.h"
 #include "OPMLAnalyzer.h"
 #include "OPMLDocument.h"
 #include "OPMLOutline.h"
@@ -196,3 +198,35 @@ TEST_F(OPMLTest, ExportOfTheSearchNodeAndOfASelection)
 }
 
 } // namespace
+
+TEST_F(OPMLTest, AnImportDeeperThanTheTreeFileKeepsEveryFeedAndIsSaved)
+{
+    // 200 folders, one inside the other, each holding a feed before its
+    // subfolder and one after it.
+    QByteArray body;
+    const int levels = 200;
+    for (int i = 0; i < levels; ++i)
+        body += QString("<outline text=\"F%1\"><outline text=\"a%1\" xmlUrl=\"http://example.org/a%1\"/>")
+                    .arg(i)
+                    .toUtf8();
+    for (int i = levels - 1; i >= 0; --i)
+        body += QString("<outline text=\"b%1\" xmlUrl=\"http://example.org/b%1\"/></outline>").arg(i).toUtf8();
+    std::vector<std::unique_ptr<KTree>> nodes = import(file(body), true);
+    ASSERT_EQ(nodes.size(), 1u);
+
+    KTree root;
+    root.appendChild(nodes[0].release());
+    EXPECT_LE(MVTreeConverter::depthOf(&root), MVTreeConverter::maxNodeDepth);
+    QStringList feeds;
+    for (const KTree *leaf : root.allLeaves())
+        feeds << leaf->object().toMap().value("rdf_uri").toString();
+    ASSERT_EQ(feeds.size(), 2 * levels);
+    // The feeds of the flattened folders follow in document order.
+    EXPECT_EQ(feeds.indexOf("http://example.org/a199") + 1, feeds.indexOf("http://example.org/b199"));
+
+    const QString path = mDir.filePath("MivoraTree.plist");
+    ASSERT_TRUE(MVTreeFile::write(&root, path));
+    const MVTreeFile::ReadResult read = MVTreeFile::read(path, mDir.filePath("backup"));
+    ASSERT_EQ(read.status, MVTreeFile::Status::Loaded);
+    EXPECT_EQ(read.tree->allLeaves().size(), 2 * levels);
+}

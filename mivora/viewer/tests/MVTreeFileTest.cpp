@@ -7,10 +7,14 @@
 #include "MVTreeFile.h"
 #include "PropertyList.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "QtPrinters.h"
 
@@ -231,6 +235,59 @@ TEST_F(TreeFileTest, AFailedWriteKeepsTheOldFile)
     EXPECT_FALSE(error.isEmpty());
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
     EXPECT_EQ(before.readAll(), old);
+    before.close();
+    // The user is told at once, and once while the fault lasts.
+    ASSERT_EQ(mAlerts.size(), 1);
+    EXPECT_TRUE(mAlerts[0].contains(error)) << mAlerts[0].toStdString();
+    EXPECT_FALSE(MVTreeFile::write(tree.get(), mPath));
+    EXPECT_EQ(mAlerts.size(), 1);
+
+    // A tree one level deeper than the file is read with is not written
+    // (it would lose the whole list at the next start); told again after a
+    // write that succeeded.
+    auto deep = std::make_unique<KTree>();
+    KTree *node = deep.get();
+    for (int depth = 2; depth <= MVTreeConverter::maxNodeDepth; ++depth) {
+        auto *folder = new KTree(QVariantMap{{MVTree::BaseTitle, QString::number(depth)}});
+        folder->setEmptyChild(true);
+        node->appendChild(folder);
+        node = folder;
+    }
+    node->appendChild(new KTree(Feed("http://deep/feed", "Deep")));
+    ASSERT_EQ(MVTreeConverter::depthOf(deep.get()), MVTreeConverter::maxNodeDepth + 1);
+    ASSERT_TRUE(MVTreeFile::write(SampleTree().get(), mPath));
+    EXPECT_FALSE(MVTreeFile::write(deep.get(), mPath));
+    EXPECT_EQ(mAlerts.size(), 2);
+    EXPECT_EQ(MVTreeFile::read(mPath, mBackup).status, MVTreeFile::Status::Loaded);
+    // One level less is written and read back.
+    node->removeAllChildren();
+    EXPECT_TRUE(MVTreeFile::write(deep.get(), mPath));
+    EXPECT_EQ(MVTreeFile::read(mPath, mBackup).status, MVTreeFile::Status::Loaded);
+}
+
+TEST_F(TreeFileTest, TheAlertOfAnUnreadableFileShowsInFrontOfTheMainWindow)
+{
+    MVTreeFile::setAlertFunction({});
+    QFile file(mPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+    // Read at start, before the window shows, as the reader does.
+    EXPECT_EQ(MVTreeFile::read(mPath, mBackup).status, MVTreeFile::Status::Unreadable);
+    QMainWindow window;
+    window.show();
+    QMessageBox *shown = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                shown = box;
+        }
+        return shown != nullptr;
+    }, 10000));
+    EXPECT_EQ(shown->parentWidget(), &window);
+    EXPECT_EQ(shown->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(shown->text().contains("could not be read"));
+    delete shown;
 }
 
 class Lookup : public MVFeedInfoLookup {

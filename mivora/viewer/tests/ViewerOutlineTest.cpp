@@ -413,6 +413,24 @@ TEST_F(ViewerOutlineTest, DroppedURLsBecomeFeedsThatLoad)
     EXPECT_EQ(Count(mOutline->tree()), 3);
 }
 
+TEST_F(ViewerOutlineTest, AFeedThatFailsToLoadKeepsItsUnreadCount)
+{
+    serve("/failing", ServedFeed{500, 500, {}, {}, 0, -1, false});
+    KTree *failing = feed(url("/failing"));
+    storeEntries(url("/failing"), 4, 1);
+    mViewer->updateAllReadStatus();
+    ASSERT_EQ(Count(failing), 4);
+    ASSERT_EQ(mViewer->window()->windowTitle(), "Mivora (4)");
+
+    ASSERT_TRUE(mOutline->doLoadTreeRSS({failing}));
+    ASSERT_TRUE(waitForPass());
+    EXPECT_EQ(MVTree::treeObjectForKey(failing, MVTree::Loading).toInt(), FeedLoadError);
+    // Its entries are still unread: the count stays beside the error icon.
+    EXPECT_EQ(Count(failing), 4);
+    EXPECT_EQ(Count(mOutline->tree()), 4);
+    EXPECT_EQ(mViewer->window()->windowTitle(), "Mivora (4)");
+}
+
 TEST_F(ViewerOutlineTest, LoadsAskedForDuringASynchronisationStartWhenItEnds)
 {
     serve("/kept", ServedFeed{200, 200, {}, rss("kept", "k", 1), 0, -1, false});
