@@ -3,6 +3,7 @@
 #include "SqlColumn.h"
 #include "SqlQuery.h"
 #include "SqlResult.h"
+#include "SqlRow.h"
 
 #include <QList>
 #include <QMutex>
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3_stmt;
@@ -125,6 +127,12 @@ public:
     bool runPrepared(int statement, const QVariantList &values, QList<QVariantList> *rows = nullptr);
 
     QString lastError();
+
+    // Runs one read statement with its values and hands each row to the
+    // function while it is current, without building a map per row, for
+    // reads of many rows. The function returns false to stop early. False,
+    // with lastError() set, when the statement cannot be run or fails.
+    bool readRows(const SqlQuery &query, const std::function<bool(const SqlRow &)> &each);
 
 private:
     SqlResult run(const SqlQuery &query, bool raise);

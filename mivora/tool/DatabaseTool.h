@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryRow.h"
 #include "SqlColumn.h"
 #include "SqlQuery.h"
 
@@ -80,6 +81,18 @@ public:
     // deletion's. A null or empty address is refused.
     bool removeFeed(const QString &rdfUri);
 
+    // The entries of the feeds as the entry list keeps them, newest first,
+    // optionally unread only; read without a map per row. Each row's
+    // address is the list's string, shared.
+    QList<EntryRow> entryRows(const QStringList &rdfUris, bool unreadOnly = false);
+    // The whole rows of those row ids, in that order; ids no longer stored
+    // are left out.
+    QList<QVariantMap> entriesWithRowIds(const QList<qint64> &rowIds);
+    // Of the feeds in the list, the first after (or, when not forward,
+    // before) position "from" that has an unread entry, in list order; -1
+    // when none. "from" may be -1 (forward: from the start) or the list's
+    // length (backward: from the end).
+    int feedWithUnreadEntries(const QStringList &rdfUris, int from, bool forward);
     // A feed's entries, newest first; a null address gives every entry.
     QList<QVariantMap> entriesWithURI(const QString &rdfUri);
     QList<QVariantMap> feeds();
@@ -173,6 +186,12 @@ public:
     bool endTransaction();
     void saveIfNeeded();
     void revert();
+    // Folds the write-ahead log back into the file: a passive checkpoint,
+    // which waits for nobody, then, when it folded every page and no reader
+    // holds the log, its truncation to nothing. Waits for a transaction of
+    // another thread to end; not inside one of the calling thread. True when
+    // the log is empty afterwards.
+    bool checkpoint();
     // Writes a consistent copy of the store as of its last commit to a new
     // file, waiting for a transaction of another thread to end. Not inside
     // a transaction of the calling thread.
