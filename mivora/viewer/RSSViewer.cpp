@@ -47,9 +47,11 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <algorithm>
 
 // Resources of a static library are registered by hand.
 static void InitViewerResources()
@@ -111,6 +113,9 @@ RSSViewer::RSSViewer(QObject *parent)
 
     mDefaultIconImg = QImage(QStringLiteral(":/mivora/mivora.png"));
     mNumOfUnread = 0;
+    mBadgeTimer = new QTimer(this);
+    mBadgeTimer->setSingleShot(true);
+    connect(mBadgeTimer, &QTimer::timeout, this, &RSSViewer::drawBadge);
     KObject::addObserver(this, this, QStringList{::cIs3Pane}, KObject::ObservingNew, nullptr,
                          [this](const QString &keyPath, QObject *, const QVariantMap &change, void *) {
                              observeValue(keyPath, change.value(QStringLiteral("new")));
@@ -244,16 +249,36 @@ void RSSViewer::setup()
     NotificationCenter::defaultCenter().addObserver(
         this, [this](const Notification &n) { rssViewerMenuAction(n); }, MVMenuActionNotification);
     KObject::loadAndSetUserDefaults(this, QVariantMap{{::cIs3Pane, true}});
-    // The web views start with blank pages, so that their engine is up
-    // before the first entry.
-    oViewerWeb4Pane3->clear();
-    oViewerWeb4Pane2->clear();
+    // The window comes first; the web engine starts once it has been drawn
+    // (or when a pane is needed before that).
+    oViewerWindow->installEventFilter(this);
     oViewerWindow->show();
-    // After showing: the web views make their input widgets then, which
-    // moves them in the focus chain.
     applyLayout();
     oViewerWindow->raise();
     oViewerWindow->activateWindow();
+}
+
+bool RSSViewer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == oViewerWindow.get() && event->type() == QEvent::Paint) {
+        oViewerWindow->removeEventFilter(this);
+        QTimer::singleShot(0, this, &RSSViewer::startWebPanes);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RSSViewer::startWebPanes()
+{
+    if (oWebView->hasStartedEngine() && oHtmlView->hasStartedEngine())
+        return;
+    // Blank pages, so that the engine is up before the first entry.
+    oWebView->startEngine();
+    oHtmlView->startEngine();
+    oViewerWeb4Pane3->clear();
+    oViewerWeb4Pane2->clear();
+    // The web views have made their input widgets, which moves them in the
+    // focus chain.
+    applyLayout();
 }
 
 void RSSViewer::finalize()
@@ -261,6 +286,8 @@ void RSSViewer::finalize()
     NotificationCenter::defaultCenter().removeObserver(this);
     disconnect(mActiveConnection);
     mViewerOutline->compareAndSaveTreeData();
+    mBadgeTimer->stop();
+    mBadgeTotal = 0;
     setApplicationIcon(mDefaultIconImg);
     oViewerWindow->hide();
 }
@@ -333,14 +360,32 @@ void RSSViewer::setApplicationIcon(const QImage &image)
 
 void RSSViewer::displayAllReadStatus(int total)
 {
-    if (total <= 0) {
+    if (total <= 0)
         oViewerWindow->setWindowTitle(tr("Mivora"));
-        setApplicationIcon(mDefaultIconImg);
-    } else {
+    else
         oViewerWindow->setWindowTitle(tr("Mivora") + QStringLiteral(" (%1)").arg(total));
-        setApplicationIcon(badgedImage(mDefaultIconImg, total));
-    }
     mNumOfUnread = total;
+    if (std::max(total, 0) == mBadgeTotal) {
+        mBadgeTimer->stop();
+        return;
+    }
+    if (mBadgeTimer->isActive())
+        return;
+    const qint64 since = mBadgeClock.isValid() ? mBadgeClock.elapsed() : badgeIntervalMs;
+    if (since >= badgeIntervalMs)
+        drawBadge();
+    else
+        mBadgeTimer->start(static_cast<int>(badgeIntervalMs - since));
+}
+
+void RSSViewer::drawBadge()
+{
+    const int total = std::max(mNumOfUnread, 0);
+    if (total == mBadgeTotal)
+        return;
+    setApplicationIcon(total > 0 ? badgedImage(mDefaultIconImg, total) : mDefaultIconImg);
+    mBadgeTotal = total;
+    mBadgeClock.start();
 }
 
 void RSSViewer::showTextModalSheetWithMessage(const QString &message, const QString &text, SheetDelegate *delegate,

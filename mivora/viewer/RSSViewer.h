@@ -6,6 +6,7 @@
 #include "RSSMain.h"
 #include "RSSViewerProtocol.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -34,6 +35,7 @@ class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QStackedWidget;
+class QTimer;
 class QTableView;
 class QWidget;
 class SheetDelegate;
@@ -93,7 +95,11 @@ public:
     void updateAllReadStatus();
 
     // The unread total: the title and the badge; 0 or less shows neither.
+    // The title follows at once; the badge is drawn at most once per
+    // badgeIntervalMs, and only when its total changed: a pass changes the
+    // total once per feed, and drawing is nearly all of a change's cost.
     void displayAllReadStatus(int total);
+    static constexpr int badgeIntervalMs = 200;
     int numberOfUnreadEntries() override { return mNumOfUnread; }
 
     // The sheets. Each ends through onModalOK or onModalCancel, and then the
@@ -156,12 +162,19 @@ public:
     ColumnManager *columnManager() const { return oColumnManager; }
     TreeInfo *treeInfo() const { return oTreeInfo; }
 
+    // Starts the web panes' engine, if not yet started: done just after the
+    // window's first drawing.
+    void startWebPanes();
+
 signals:
     void cIs3PaneChanged(bool value);
     void cRowFontSizeChanged(int value);
     void cTextModalMsgChanged(const QString &value);
     void cTextModalInputChanged(const QString &value);
     void cModalMsgChanged(const QString &value);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWindow();
@@ -172,6 +185,7 @@ private:
     void rssViewerMenuAction(const Notification &notification);
     void applicationDidBecomeActive();
     void setApplicationIcon(const QImage &image);
+    void drawBadge();
 
     std::unique_ptr<QMainWindow> oViewerWindow;
     KSplitView *oMainSplit = nullptr;
@@ -198,6 +212,9 @@ private:
 
     QImage mDefaultIconImg;
     int mNumOfUnread = 0;
+    int mBadgeTotal = 0; // the total the icon shows (0: no badge)
+    QTimer *mBadgeTimer = nullptr;
+    QElapsedTimer mBadgeClock; // since the last drawing
     ActionTable<RSSViewer> mDoActionDic;
     bool mIs3Pane = false;
     int mRowFontSize = 0;
