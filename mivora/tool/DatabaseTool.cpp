@@ -209,7 +209,6 @@ std::unique_ptr<DatabaseTool> DatabaseTool::initWithPath(const QString &path, QS
     qint64 pages = 0;
     if (tool->m_db->pageCounts(&freePages, &pages) && freePages * 4 > pages && !tool->m_db->compact())
         Log::write("initWithPath : %@ : Error : %@", path, tool->m_db->lastError());
-    tool->setupOldestEntryDic();
     return tool;
 }
 
@@ -288,14 +287,20 @@ void DatabaseTool::checkNULLValue(const QString &table, const QVariantMap &defau
     }
 }
 
+// Read when a merge first needs it, not at open: it takes a pass over
+// every entry, which would lengthen every start. A cut-off recorded before
+// then is newer than what the rows say, and stays.
 void DatabaseTool::setupOldestEntryDic()
 {
+    if (mOldestEntryDicRead)
+        return;
+    mOldestEntryDicRead = true;
     const SqlResult result = m_db->tryQuery(
         {QStringLiteral("SELECT entry.rdf_uri,min(entry.date) FROM entry GROUP BY entry.rdf_uri;"), {}});
     for (const QVariantMap &row : result.rows()) {
         const QDateTime date = SqlDateText::fromText(row.value(QStringLiteral("min(entry.date)")).toString());
         const QString address = row.value(QStringLiteral("entry.rdf_uri")).toString();
-        if (date.isValid() && !address.isEmpty())
+        if (date.isValid() && !address.isEmpty() && !mOldestEntryDic.contains(address))
             mOldestEntryDic.insert(address, date);
     }
 }
@@ -624,6 +629,7 @@ bool DatabaseTool::setRowValues(const QVariantMap &row, bool overWrite)
             comparison = compareDates(found.rows()[0].value(dateKey), row.value(dateKey));
         } else if (table == DatabaseSchema::entryTable()) {
             // Entries older than what the feed keeps are not brought back.
+            setupOldestEntryDic();
             const QDateTime oldest = mOldestEntryDic.value(address.toString());
             const QDateTime date = dateOf(row.value(dateKey));
             if (oldest.isValid() && date.isValid() && oldest.toSecsSinceEpoch() - date.toSecsSinceEpoch() > 0)
@@ -832,6 +838,7 @@ bool DatabaseTool::updateHistory(const QString &rdfUri, const QDateTime &cutoff)
 bool DatabaseTool::clearHistory()
 {
     mOldestEntryDic.clear();
+    mOldestEntryDicRead = true; // no entry is left to read it from
     return m_db->deleteAllRows(DatabaseSchema::entryTable());
 }
 

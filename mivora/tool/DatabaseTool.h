@@ -63,9 +63,10 @@ public:
 
     // Opens the file (creating it when absent), brings both tables to this
     // version's columns, sets null flags to 0, switches it to a write-ahead
-    // log, compacts it when free pages are more than a quarter of it, and
-    // reads each feed's oldest entry date. Null when the file is no database or
-    // cannot be opened or brought up to date; such a file is left as it was.
+    // log and compacts it when free pages are more than a quarter of it.
+    // Each feed's oldest entry date is read when a merge first needs it.
+    // Null when the file is no database or cannot be opened or brought up to
+    // date; such a file is left as it was.
     static std::unique_ptr<DatabaseTool> initWithPath(const QString &path, QString *error = nullptr);
     ~DatabaseTool(); // saves and closes
     DatabaseTool(const DatabaseTool &) = delete;
@@ -240,6 +241,7 @@ private:
     std::atomic<int> mQueriesPerformed{0};
     Statements mStatements;
     QHash<QString, QDateTime> mOldestEntryDic;
+    bool mOldestEntryDicRead = false;
     std::mutex mLock;
     std::atomic<std::thread::id> mLockOwner;
     // Links stored by setEntry in the current transaction, by feed address:
