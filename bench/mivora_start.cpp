@@ -52,6 +52,7 @@
 namespace {
 
 constexpr int kEntriesPerFeed = 50;
+QElapsedTimer sInProcess; // a child's time from its main()
 
 // Calls the function once, just after the window's first drawing.
 class FirstPaint : public QObject {
@@ -93,6 +94,7 @@ double PeakRssMb()
 
 int BareWindow(int argc, char **argv)
 {
+    sInProcess.start();
     QApplication app(argc, argv);
     MenuManager manager;
     MainMenu menus(manager);
@@ -103,6 +105,8 @@ int BareWindow(int argc, char **argv)
         window.menuBar()->addMenu(menu);
     FirstPaint painted(&window, [] {
         Say("shown");
+        std::printf("in process %.1f ms, peak %.1f MB\n", sInProcess.nsecsElapsed() / 1e6, PeakRssMb());
+        std::fflush(stdout);
         QCoreApplication::quit();
     });
     window.show();
@@ -111,14 +115,19 @@ int BareWindow(int argc, char **argv)
 
 int Reader(int argc, char **argv, bool pass)
 {
+    sInProcess.start();
     WebPane::registerScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mivora"));
+    const double application = sInProcess.nsecsElapsed() / 1e6;
     AppMain appMain;
     appMain.applicationWillFinishLaunching();
     std::unique_ptr<FirstPaint> painted;
     QTimer::singleShot(0, &appMain, [&] {
+        const double before = sInProcess.nsecsElapsed() / 1e6;
         appMain.applicationDidFinishLaunching();
+        std::printf("in process: application %.1f ms, launch from %.1f to %.1f ms\n", application, before,
+                    sInProcess.nsecsElapsed() / 1e6);
         RSSViewer *viewer = GetProtocol<RSSViewer>();
         if (!viewer) {
             QCoreApplication::exit(1);
@@ -126,6 +135,9 @@ int Reader(int argc, char **argv, bool pass)
         }
         painted = std::make_unique<FirstPaint>(viewer->window(), [viewer, pass] {
             Say("shown");
+            std::printf("in process %.1f ms, peak %.1f MB, web engine %s\n", sInProcess.nsecsElapsed() / 1e6,
+                        PeakRssMb(), WebPane::engineStarted() ? "started before the window" : "not started yet");
+            std::fflush(stdout);
             if (!pass) {
                 QCoreApplication::quit();
                 return;
@@ -236,13 +248,17 @@ int main(int argc, char **argv)
     double bare = 1e12;
     double reader = 1e12;
     for (int run = 0; run < 3; ++run) {
-        const double b = TimeChild({QStringLiteral("--bare")}, nullptr);
-        const double r = TimeChild({QStringLiteral("--reader")}, nullptr);
+        QStringList bareLines;
+        QStringList readerLines;
+        const double b = TimeChild({QStringLiteral("--bare")}, &bareLines);
+        const double r = TimeChild({QStringLiteral("--reader")}, &readerLines);
         if (b < 0 || r < 0) {
             std::fprintf(stderr, "a child did not show its window\n");
             return 1;
         }
-        std::printf("window drawn: bare %.1f ms, reader %.1f ms\n", b, r);
+        std::printf("window drawn: bare %.1f ms (%s), reader %.1f ms (%s)\n", b,
+                    qPrintable(bareLines.filter(QStringLiteral("in process")).join(u' ')), r,
+                    qPrintable(readerLines.filter(QStringLiteral("in process")).join(u' ')));
         bare = std::min(bare, b);
         reader = std::min(reader, r);
     }

@@ -186,6 +186,7 @@ void WebPane::startEngine()
     applySettings();
     if (QWidget *proxy = focusProxy())
         watchInput(proxy);
+    emit pageMade();
 }
 
 bool WebPane::engineStarted()

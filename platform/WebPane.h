@@ -80,6 +80,11 @@ public:
     // The pane's page, made when first asked for.
     QWebEnginePage *page() const;
 
+signals:
+    // The page was made (and with it the engine's input widget).
+    void pageMade();
+
+public:
     // Web settings are kept per identifier: panes with the same identifier
     // share them (and the user style sheet below).
     void setPreferencesIdentifier(const QString &identifier);

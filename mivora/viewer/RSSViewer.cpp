@@ -73,6 +73,10 @@ RSSViewer::RSSViewer(QObject *parent)
     InitViewerResources();
     buildWindow();
     buildSheets();
+    // A web view's input widget, made with its page, moves it in the focus
+    // chain.
+    connect(oWebView, &WebPane::pageMade, this, &RSSViewer::applyLayout);
+    connect(oHtmlView, &WebPane::pageMade, this, &RSSViewer::applyLayout);
     oViewerWeb4Pane3 = new ViewerWeb4Pane3(oWebView, this);
     oViewerWeb4Pane2 = new ViewerWeb4Pane2(oHtmlView, this);
     oViewerTable = new ViewerTable(oTableView, oViewerWeb4Pane3, this);
@@ -249,22 +253,12 @@ void RSSViewer::setup()
     NotificationCenter::defaultCenter().addObserver(
         this, [this](const Notification &n) { rssViewerMenuAction(n); }, MVMenuActionNotification);
     KObject::loadAndSetUserDefaults(this, QVariantMap{{::cIs3Pane, true}});
-    // The window comes first; the web engine starts once it has been drawn
-    // (or when a pane is needed before that).
-    oViewerWindow->installEventFilter(this);
+    // The window comes first; the web engine starts when a pane is first
+    // needed (it holds some 60 MB of code pages in the process).
     oViewerWindow->show();
     applyLayout();
     oViewerWindow->raise();
     oViewerWindow->activateWindow();
-}
-
-bool RSSViewer::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == oViewerWindow.get() && event->type() == QEvent::Paint) {
-        oViewerWindow->removeEventFilter(this);
-        QTimer::singleShot(0, this, &RSSViewer::startWebPanes);
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void RSSViewer::startWebPanes()
@@ -276,9 +270,6 @@ void RSSViewer::startWebPanes()
     oHtmlView->startEngine();
     oViewerWeb4Pane3->clear();
     oViewerWeb4Pane2->clear();
-    // The web views have made their input widgets, which moves them in the
-    // focus chain.
-    applyLayout();
 }
 
 void RSSViewer::finalize()

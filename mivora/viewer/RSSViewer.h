@@ -162,8 +162,8 @@ public:
     ColumnManager *columnManager() const { return oColumnManager; }
     TreeInfo *treeInfo() const { return oTreeInfo; }
 
-    // Starts the web panes' engine, if not yet started: done just after the
-    // window's first drawing.
+    // Starts the web panes' engine now, if not yet started (it otherwise
+    // starts when a pane is first used).
     void startWebPanes();
 
 signals:
@@ -172,9 +172,6 @@ signals:
     void cTextModalMsgChanged(const QString &value);
     void cTextModalInputChanged(const QString &value);
     void cModalMsgChanged(const QString &value);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWindow();
