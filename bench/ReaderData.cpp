@@ -45,7 +45,8 @@ QStringList ReaderData::feedAddresses() const
 {
     QStringList addresses;
     for (int f = 0; f < feeds; ++f)
-        addresses << QStringLiteral("http://feeds%1.example.org/rss.xml").arg(f);
+        addresses << (addressPattern.isEmpty() ? QStringLiteral("http://feeds%1.example.org/rss.xml").arg(f)
+                                               : addressPattern.arg(f));
     return addresses;
 }
 

@@ -11,6 +11,9 @@
 struct ReaderData {
     int feeds = 2000;
     int entries = 100000;
+    // The feed addresses: "%1" is the feed's number; empty gives
+    // "http://feeds<n>.example.org/rss.xml".
+    QString addressPattern;
 
     // Writes the folder; false when the store or the tree file fails.
     bool generate(const QString &dataHome) const;

@@ -1,8 +1,10 @@
-// The entry list over a store of 500 feeds and 100,000 entries (half of
-// them unread) in one folder: the milliseconds to fill the table with the
-// folder's entries, to sort them by date, to take one next-unread step that
-// wraps round to the first feed, and to build and load a two-pane page of
-// 2,000 entries.
+// The entry list over a store of 2,000 feeds and 100,000 entries (half of
+// them unread) in one folder: the time to select the folder (read its rows
+// and show them in the table) beside a bare sqlite3 loop reading the same
+// rows into a vector ("ratio entry_list_select"), the list's memory per
+// entry beyond its titles, the time to sort by date, to take one
+// next-unread step that wraps round to the first feed, and to build and
+// load a two-pane page of 2,000 entries.
 #include "DatabaseTool.h"
 #include "KTree.h"
 #include "MVEntryModel.h"
@@ -22,19 +24,30 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMainWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 #include <QWebEngineView>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <malloc.h>
+#include <string>
+#include <vector>
 #include <map>
 #include <memory>
 
 namespace {
 
-constexpr int kFeeds = 500;
+constexpr int kFeeds = 2000;
 constexpr int kEntries = 100000;
 
 QString FeedUri(int feed)
@@ -57,14 +70,17 @@ struct FolderOutline : MVEntryOutline {
         return node.get();
     }
     void incrementUnreadCount(int, KTree *) override {}
+    QStringList order;
     QStringList selectedURIs() override { return uris; }
     int treeItemIndexWithURI(const QString &uri) override { return rows.value(uri, -1); }
+    QStringList visibleFeedURIs() override { return order; }
+    // As the outline selects: the store's compact rows.
     bool selectItemWithURI(const QString &uri) override
     {
         if (!rows.contains(uri))
             return false;
-        DatabaseTool *store = DatabaseTool::defaultDatabase();
-        table->setCEntryArray(store->performQuery(DatabaseTool::entriesQuery({uri}, false)));
+        uris = {uri};
+        table->setCEntryRows(DatabaseTool::defaultDatabase()->entryRows(uris));
         return true;
     }
 };
@@ -86,6 +102,50 @@ void Generate(DatabaseTool *store)
     }
     store->saveIfNeeded();
     transaction.commit();
+}
+
+// The same rows as the list's read, with sqlite3 alone: the statement the
+// store runs, each row's columns copied into a vector.
+struct BareRow {
+    sqlite3_int64 rowId;
+    sqlite3_int64 feed;
+    std::string title;
+    std::string date;
+    sqlite3_int64 readStatus;
+    sqlite3_int64 flag;
+};
+
+size_t BareRead(const QString &path, const QStringList &uris)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return 0;
+    }
+    const char *statement = "SELECT entry.ROWID,feeds.key,entry.title,entry.date,entry.read_status,entry.flag FROM "
+                            "json_each(?) AS feeds JOIN entry ON entry.rdf_uri=feeds.value ORDER BY entry.date DESC, "
+                            "entry.ROWID ASC;";
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, statement, -1, &stmt, nullptr);
+    const QByteArray json = QJsonDocument(QJsonArray::fromStringList(uris)).toJson(QJsonDocument::Compact);
+    sqlite3_bind_text(stmt, 1, json.constData(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
+    std::vector<BareRow> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto text = [&](int column) {
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+            return bytes ? std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
+        };
+        rows.push_back({sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), text(2), text(3),
+                        sqlite3_column_int64(stmt, 4), sqlite3_column_int64(stmt, 5)});
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows.size();
+}
+
+size_t HeapInUse()
+{
+    return mallinfo2().uordblks;
 }
 
 double Ms(const QElapsedTimer &timer)
@@ -116,17 +176,48 @@ int main(int argc, char **argv)
     FolderOutline outline;
     outline.table = table;
     for (int feed = 0; feed < kFeeds; ++feed) {
-        outline.uris << FeedUri(feed);
+        outline.order << FeedUri(feed);
         outline.rows.insert(FeedUri(feed), feed + 1);
     }
+    outline.uris = outline.order;
     table->setOutline(&outline);
-
-    QElapsedTimer timer;
-    timer.start();
-    table->setCEntryArray(store->performQuery(DatabaseTool::entriesQuery(outline.uris, false)));
+    viewer->window()->show();
     QCoreApplication::processEvents();
-    std::printf("select folder (%lld entries): %.1f ms\n", static_cast<long long>(table->cEntryArray().size()),
-                Ms(timer));
+
+    // Selecting the folder: its rows read and shown, best of three (each
+    // selection replaces the last).
+    double select = 1e9;
+    double bare = 1e9;
+    double perEntry = 0;
+    size_t bareRows = 0;
+    QElapsedTimer timer;
+    for (int run = 0; run < 3; ++run) {
+        table->clear();
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        const size_t before = HeapInUse();
+        timer.start();
+        table->setCEntryRows(store->entryRows(outline.order));
+        viewer->tableView()->repaint();
+        QCoreApplication::processEvents();
+        select = std::min(select, Ms(timer));
+        const size_t after = HeapInUse();
+        // The titles' characters are the texts shown; everything else the
+        // list holds is its own cost.
+        qint64 titles = 0;
+        for (int i = 0; i < table->model()->rowCount(); ++i)
+            titles += table->model()->entryRow(i).title.size() * qint64(sizeof(QChar));
+        const int n = std::max(1, table->model()->rowCount());
+        perEntry = (static_cast<double>(after) - static_cast<double>(before) - static_cast<double>(titles)) / n;
+
+        timer.restart();
+        bareRows = BareRead(DatabaseTool::defaultPath(), outline.order);
+        bare = std::min(bare, Ms(timer));
+    }
+    std::printf("select folder (%d entries): %.1f ms; bare sqlite3 loop (%zu rows): %.1f ms\n",
+                table->model()->rowCount(), select, bareRows, bare);
+    std::printf("entry list memory beyond the titles: %.0f bytes per entry\n", perEntry);
+    std::printf("ratio entry_list_select %.2f\n", select / bare);
 
     timer.restart();
     viewer->tableView()->sortByColumn(MVEntryModel::Date, Qt::AscendingOrder);
@@ -138,12 +229,16 @@ int main(int argc, char **argv)
     viewer->tableView()->sortByColumn(-1, Qt::DescendingOrder);
     viewer->tableView()->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
     outline.selectItemWithURI(FeedUri(kFeeds - 1));
-    outline.uris = {FeedUri(kFeeds - 1)};
     MVEntrySortProxy *rows = table->arrangedObjects();
     int last = -1;
     for (int i = rows->rowCount() - 1; i >= 0 && last < 0; --i) {
         if (rows->rowAt(i).value("entry.read_status").toInt() == 1)
             last = i;
+    }
+    int unread = 0;
+    {
+        const QList<EntryRow> all = store->entryRows(outline.order, true);
+        unread = static_cast<int>(all.size());
     }
     viewer->tableView()->setFocus();
     viewer->tableView()->selectionModel()->select(rows->index(last, 0),
@@ -154,7 +249,7 @@ int main(int argc, char **argv)
     const QString landed = rows->rowAt(viewer->tableView()->selectionModel()->selectedRows().value(0).row())
                                .value("entry.rdf_uri")
                                .toString();
-    std::printf("next unread, wrapping: %.1f ms (%s)\n", Ms(timer),
+    std::printf("next unread, wrapping over %d unread entries: %.1f ms (%s)\n", unread, Ms(timer),
                 landed == FeedUri(0) ? "to the first feed" : "did not wrap");
 
     QList<QVariantMap> page = store->performQuery(DatabaseTool::entriesQuery(outline.uris, false));

@@ -13,6 +13,13 @@
 // the connections the server accepted in the cMaxConnection 7 pass, per
 // feed, are the connection ratio. Settings and data go to a temporary
 // folder.
+//
+// Last, the real pass over 2,000 feeds in 10 folders at cMaxConnection 7:
+// the main window's outline controller loads every feed (as Reload All
+// does) and writes the tree file as it goes, beside the bare work of those
+// 2,000 feeds ("ratio feed_pass_2000"). It also gives the main thread's
+// share of the pass's CPU time, from /proc/self/task/<tid>/stat: the
+// process's CPU time less the test server's thread.
 
 #include "DatabaseTool.h"
 #include "EntryInfo.h"
@@ -21,6 +28,9 @@
 #include "KCurl.h"
 #include "KTree.h"
 #include "MVSyndrill.h"
+#include "MVTreeFile.h"
+#include "RSSViewer.h"
+#include "ViewerOutline.h"
 #include "NotificationCenter.h"
 #include "OutlineViewNotifications.h"
 #include "PlainInserts.h"
@@ -34,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -44,17 +55,24 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <QTest>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kFeeds = 500;
 constexpr int kEntries = 50;
 constexpr int kHosts = 8;
+constexpr int kFeeds2000 = 2000;
+constexpr int kFolders = 10;
 
 QByteArray FeedDocument(int feed)
 {
@@ -85,6 +103,7 @@ public:
     // On the server's thread.
     void listen()
     {
+        mThreadId = static_cast<pid_t>(::syscall(SYS_gettid));
         for (int host = 0; host < kHosts; ++host) {
             auto *server = new QTcpServer(this);
             const QHostAddress address(QStringLiteral("127.0.0.%1").arg(host + 1));
@@ -117,6 +136,7 @@ public:
     void setLatency(int ms) { mLatencyMs = ms; }
     int connections() const { return mConnections.load(); }
     void resetConnections() { mConnections = 0; }
+    pid_t threadId() const { return mThreadId; }
 
 private:
     void serve(QTcpSocket *socket)
@@ -135,7 +155,7 @@ private:
                 const QByteArray path = words.value(1);
                 const int feed = path.startsWith("/feed/") ? path.mid(6).toInt() : -1;
                 QByteArray reply;
-                if (feed < 0 || feed >= kFeeds) {
+                if (feed < 0 || feed >= static_cast<int>(mDocuments.size())) {
                     reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
                 } else {
                     const QByteArray &body = mDocuments[feed];
@@ -158,6 +178,7 @@ private:
     quint16 mPorts[kHosts] = {};
     std::atomic<int> mLatencyMs{0};
     std::atomic<int> mConnections{0};
+    std::atomic<pid_t> mThreadId{0};
 };
 
 int StoredEntries()
@@ -205,15 +226,15 @@ double LoaderPass(const QTemporaryDir &home, const FeedServer &server, int conne
 
 // Seconds for a HEAD then a GET of every feed with at most `concurrency`
 // feeds in flight, by a bare client; the bodies come back in *bodies.
-double BareTransfers(const FeedServer &server, int concurrency, std::vector<QByteArray> *bodies)
+double BareTransfers(const FeedServer &server, int concurrency, std::vector<QByteArray> *bodies, int feeds = kFeeds)
 {
     QNetworkAccessManager manager;
     QEventLoop loop;
     int next = 0;
     int done = 0;
-    bodies->assign(kFeeds, QByteArray());
+    bodies->assign(feeds, QByteArray());
     std::function<void()> startNext = [&] {
-        if (next >= kFeeds)
+        if (next >= feeds)
             return;
         const int feed = next++;
         QNetworkReply *head = manager.head(QNetworkRequest(QUrl(server.url(feed))));
@@ -223,7 +244,7 @@ double BareTransfers(const FeedServer &server, int concurrency, std::vector<QByt
             QObject::connect(get, &QNetworkReply::finished, &loop, [&, get, feed] {
                 (*bodies)[feed] = get->readAll();
                 get->deleteLater();
-                if (++done == kFeeds)
+                if (++done == feeds)
                     loop.quit();
                 else
                     startNext();
@@ -236,6 +257,121 @@ double BareTransfers(const FeedServer &server, int concurrency, std::vector<QByt
         startNext();
     loop.exec();
     return timer.nsecsElapsed() / 1e9;
+}
+
+// CPU seconds of a thread of this process, or of the whole process with
+// tid 0, from its stat file (user and system time).
+double CpuSeconds(pid_t tid)
+{
+    QFile stat(tid ? QStringLiteral("/proc/self/task/%1/stat").arg(tid) : QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // After the name: state is field 3, utime 14 and stime 15.
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The bare work of n feeds: HEAD and GET 8 at a time, parse, plain inserts.
+double BareWork(const QTemporaryDir &home, const FeedServer &server, int feeds, const QString &name)
+{
+    std::vector<QByteArray> bodies;
+    const double transfers = BareTransfers(server, 8, &bodies, feeds);
+    QDir().mkpath(home.filePath(name));
+    for (int f = 0; f < feeds; ++f) {
+        QFile file(home.filePath(QStringLiteral("%1/%2.xml").arg(name).arg(f)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bodies[f]);
+    }
+    std::vector<std::unique_ptr<FeedAnalyzer>> analyzers(feeds);
+    FeedAnalyzerFactory *factory = FeedAnalyzerFactory::defaultFeedAnalyzerFactory();
+    QElapsedTimer parseTimer;
+    parseTimer.start();
+    for (int f = 0; f < feeds; ++f)
+        analyzers[f] = factory->CreateFeedAnalyzerForURL(
+            QUrl::fromLocalFile(home.filePath(QStringLiteral("%1/%2.xml").arg(name).arg(f))));
+    const double parse = parseTimer.nsecsElapsed() / 1e9;
+    const double inserts = bench::plainInserts(home.filePath(name + ".db"), [&](const auto &insert) {
+        for (int f = 0; f < feeds; ++f) {
+            if (!analyzers[f])
+                continue;
+            const QString address = server.url(f);
+            for (const std::unique_ptr<EntryInfo> &entry : analyzers[f]->entryInfos())
+                insert(address, *entry);
+        }
+    });
+    std::printf("bare work of %d feeds: transfers %.2f s (8 in flight), parse %.2f s, plain inserts %.2f s, "
+                "total %.2f s\n",
+                feeds, transfers, parse, inserts, transfers + parse + inserts);
+    return inserts < 0 ? -1 : transfers + parse + inserts;
+}
+
+// The real pass over 2,000 feeds in 10 folders, through the main window's
+// outline controller, which writes the tree file as the titles come in.
+// Seconds, negative on failure; the main thread's share of the pass's CPU.
+double WindowPass(const QTemporaryDir &home, const FeedServer &server, double *mainShare, int *treeWrites,
+                  int *errors)
+{
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("window")).toLocal8Bit());
+    for (const QString &folder : SupportFolder::folders())
+        QDir().mkpath(folder);
+    {
+        KTree root;
+        for (int folder = 0; folder < kFolders; ++folder) {
+            auto *node = new KTree(QVariantMap{{"base_title", QStringLiteral("Folder %1").arg(folder)}});
+            node->setEmptyChild(true);
+            root.appendChild(node);
+        }
+        for (int f = 0; f < kFeeds2000; ++f)
+            root.children().at(f % kFolders)->appendChild(new KTree(QVariantMap{{"rdf_uri", server.url(f)}}));
+        if (!MVTreeFile::write(&root, SupportFolder::filePath(QStringLiteral("MivoraTree.plist"))))
+            return -1;
+    }
+    if (!DatabaseTool::initializeDatabase())
+        return -1;
+    UserDefaults::standard().setValue(QStringLiteral("cMaxConnection"), 7);
+    double seconds = -1;
+    {
+        // The window is not shown: its web engine stays out of the figures.
+        RSSViewer viewer;
+        viewer.viewerOutline()->awakeFromNib();
+        viewer.reloadTreeData();
+        const QString treeFile = SupportFolder::filePath(QStringLiteral("MivoraTree.plist"));
+        const QDateTime before = QFileInfo(treeFile).lastModified();
+        int writes = 0;
+        QDateTime seen = before;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const QDateTime now = QFileInfo(treeFile).lastModified();
+            if (now != seen) {
+                seen = now;
+                ++writes;
+            }
+        });
+        const double mainBefore = CpuSeconds(static_cast<pid_t>(::syscall(SYS_gettid)));
+        const double processBefore = CpuSeconds(0);
+        const double serverBefore = CpuSeconds(server.threadId());
+        QElapsedTimer timer;
+        timer.start();
+        watch.start(50);
+        viewer.reloadAll();
+        if (!QTest::qWaitFor([&] { return viewer.syndrill()->isDone(); }, 600000))
+            std::fprintf(stderr, "feed_load: the 2,000-feed pass did not end\n");
+        seconds = timer.nsecsElapsed() / 1e9;
+        const double mainCpu = CpuSeconds(static_cast<pid_t>(::syscall(SYS_gettid))) - mainBefore;
+        const double passCpu = CpuSeconds(0) - processBefore - (CpuSeconds(server.threadId()) - serverBefore);
+        *mainShare = passCpu > 0 ? mainCpu / passCpu : 0;
+        std::printf("2,000-feed pass CPU: main thread %.2f s of %.2f s (the process less the server thread)\n",
+                    mainCpu, passCpu);
+        watch.stop();
+        *treeWrites = writes;
+        viewer.finalize();
+    }
+    *errors = kFeeds2000 * kEntries - StoredEntries();
+    DatabaseTool::finalizeDatabase();
+    return seconds;
 }
 
 } // namespace
@@ -261,7 +397,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Mivora"));
 
     std::vector<QByteArray> documents;
-    for (int f = 0; f < kFeeds; ++f)
+    for (int f = 0; f < kFeeds2000; ++f)
         documents.push_back(FeedDocument(f));
     QThread serverThread;
     FeedServer server(documents, TestHttpServer::httpDate(QDateTime::currentSecsSinceEpoch() - 3600));
@@ -340,6 +476,15 @@ int main(int argc, char **argv)
         std::printf("cMaxConnection 7, 30 ms latency: %.2f s (%d feeds in error)\n", eight, errors);
         concurrency = eight > 0 ? one / eight : 0;
     }
+    server.setLatency(0);
+    double mainShare = 0;
+    int treeWrites = 0;
+    int missing = 0;
+    const double pass2000 = WindowPass(home, server, &mainShare, &treeWrites, &missing);
+    std::printf("2,000 feeds through the window's outline, cMaxConnection 7: %.2f s (%d entries missing, tree file "
+                "written about %d times), main thread %.0f %% of the pass's CPU\n",
+                pass2000, missing, treeWrites, mainShare * 100);
+    const double bare2000 = BareWork(home, server, kFeeds2000, QStringLiteral("bare2000"));
     KCurlFinalize();
     QMetaObject::invokeMethod(&server, [&server, &serverThread] {
         qDeleteAll(server.findChildren<QTcpServer *>());
@@ -353,5 +498,6 @@ int main(int argc, char **argv)
     std::printf("ratio feed_pass %.3f\n", inserts >= 0 && bare > 0 ? timeAt[7] / bare : 0.0);
     std::printf("ratio feed_concurrency %.3f\n", concurrency);
     std::printf("ratio feed_connections %.3f\n", double(acceptedAt[7]) / kFeeds);
+    std::printf("ratio feed_pass_2000 %.3f\n", pass2000 > 0 && bare2000 > 0 ? pass2000 / bare2000 : 0.0);
     return 0;
 }

@@ -809,3 +809,34 @@ bool SqlDatabase::failed(const QString &error)
     }
     return false;
 }
+
+bool SqlDatabase::readRows(const SqlQuery &query, const std::function<bool(const SqlRow &)> &each)
+{
+    QMutexLocker lock(&mMutex);
+    mLastError.clear();
+    if (!mDb)
+        return failed(QStringLiteral("the database is not open"));
+    bool trailing = false;
+    sqlite3_stmt *stmt = mCache->statement(query.statement, &trailing);
+    if (!stmt)
+        return failed(trailing ? QStringLiteral("more than one statement in one query")
+                               : QString::fromUtf8(sqlite3_errmsg(mDb)));
+    if (!sqlite3_stmt_readonly(stmt))
+        return failed(QStringLiteral("readRows only reads"));
+    StatementReset reset(stmt);
+    QString reason;
+    if (!bindAndCheck(stmt, query.values, &reason))
+        return failed(reason.isEmpty() ? QStringLiteral("the values cannot be bound") : reason);
+    const SqlRow row(stmt);
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            if (!each(row))
+                return true;
+        } else if (rc == SQLITE_DONE) {
+            return true;
+        } else {
+            return failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include "SqlQuery.h"
 #include "SqlResult.h"
 #include "SqlValue.h"
+#include "SqlRow.h"
 
 #include <QList>
 #include <QMutex>
@@ -143,6 +144,12 @@ public:
     bool runPrepared(int statement, const QVariantList &values, QList<QVariantList> *rows = nullptr);
 
     QString lastError();
+
+    // Runs one read statement with its values and hands each row to the
+    // function while it is current, without building a map per row, for
+    // reads of many rows. The function returns false to stop early. False,
+    // with lastError() set, when the statement cannot be run or fails.
+    bool readRows(const SqlQuery &query, const std::function<bool(const SqlRow &)> &each);
 
 private:
     bool openWith(const QByteArray &name, int flags);

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -137,8 +139,19 @@ const QString &WebPane::pageScheme()
 
 void WebPane::registerScheme()
 {
-    // The engine shares its GL contexts with the application's.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Software rendering, with the engine's GPU work off: the engine then
+    // runs no GPU thread and the process loads no GL driver (Mesa's software
+    // GL alone is tens of megabytes). A user's own engine flags stay first.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const char *flag : {"--disable-gpu", "--disable-gpu-compositing"}) {
+        if (flags.split(' ').contains(flag))
+            continue;
+        if (!flags.isEmpty())
+            flags += ' ';
+        flags += flag;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     QWebEngineUrlScheme scheme(kSchemeName);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     // No flags: not local (a local page could not show the feeds' images)
@@ -146,21 +159,45 @@ void WebPane::registerScheme()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+namespace {
+bool sEngineStarted = false;
+}
+
 WebPane::WebPane(QWidget *parent) : QWebEngineView(parent), mPageId(Pages().nextPane++)
 {
-    InstallHandler();
     // The pane takes the focus in the key-view loop; the engine's input
     // widget inside it then holds it.
     setFocusPolicy(Qt::StrongFocus);
+    // The preference pane writes the fonts while the panes are open.
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString &key) {
+        if (mPageMade && !mIdentifier.isEmpty() && key.startsWith(mIdentifier))
+            applyFonts();
+    });
+}
+
+void WebPane::startEngine()
+{
+    if (mPageMade)
+        return;
+    mPageMade = true;
+    sEngineStarted = true;
+    InstallHandler();
     setPage(new Page(this));
     applySettings();
     if (QWidget *proxy = focusProxy())
         watchInput(proxy);
-    // The preference pane writes the fonts while the panes are open.
-    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString &key) {
-        if (!mIdentifier.isEmpty() && key.startsWith(mIdentifier))
-            applyFonts();
-    });
+    emit pageMade();
+}
+
+bool WebPane::engineStarted()
+{
+    return sEngineStarted;
+}
+
+QWebEnginePage *WebPane::page() const
+{
+    const_cast<WebPane *>(this)->startEngine();
+    return QWebEngineView::page();
 }
 
 WebPane::~WebPane()
@@ -213,7 +250,8 @@ void WebPane::applyFonts()
 void WebPane::setPreferencesIdentifier(const QString &identifier)
 {
     mIdentifier = identifier;
-    applySettings();
+    if (mPageMade)
+        applySettings();
 }
 
 void WebPane::setUserStyleSheet(const QString &identifier, const QString &css)
@@ -233,6 +271,7 @@ void WebPane::loadUrl(const QUrl &url)
 {
     Pages().pages.remove(mPageId);
     mRequestedUrl = url;
+    startEngine();
     load(url);
 }
 
@@ -245,6 +284,7 @@ void WebPane::loadHtml(const QString &html)
     bytes += html.toUtf8();
     Pages().pages.insert(mPageId, bytes);
     mRequestedUrl = QUrl(QStringLiteral("%1:%2-%3").arg(pageScheme()).arg(mPageId).arg(Pages().nextSerial++));
+    startEngine();
     load(mRequestedUrl);
 }
 
@@ -280,11 +320,13 @@ bool WebPane::decide(const QUrl &url, NavigationType type, bool mainFrame)
 
 QAction *WebPane::openLinkInNewWindowAction() const
 {
+    page();
     return pageAction(QWebEnginePage::OpenLinkInNewWindow);
 }
 
 void WebPane::contextMenuEvent(QContextMenuEvent *event)
 {
+    startEngine();
     QMenu *menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (mContextMenuHook) {
@@ -322,11 +364,14 @@ QWebEngineView *WebPane::createWindow(QWebEnginePage::WebWindowType)
 
 QWidget *WebPane::inputWidget() const
 {
+    page();
     return focusProxy() ? focusProxy() : const_cast<WebPane *>(this);
 }
 
 bool WebPane::isAtEndOfPage() const
 {
+    if (!mPageMade)
+        return true; // nothing shown yet
     const double contents = page()->contentsSize().height();
     const double zoom = zoomFactor() > 0 ? zoomFactor() : 1.0;
     const double bottom = page()->scrollPosition().y() + height() / zoom;

@@ -22,6 +22,13 @@ class QAction;
 // end-of-page test lets a subclass turn a page-down at the end of the page
 // into a command.
 //
+// The engine is the largest part of the reader's start: a pane makes its
+// page, and with the first one the engine starts, only when it is first
+// used (a load, its settings read, its input widget asked for) or when
+// startEngine() is called. Until then it is an empty widget. The engine
+// renders in software, its GPU work off: the reader draws no 3D, and GL in
+// the process would cost more memory than all its data.
+//
 // registerScheme() must run before the QApplication is created. Main thread
 // only.
 class WebPane : public QWebEngineView {
@@ -65,6 +72,19 @@ public:
     explicit WebPane(QWidget *parent = nullptr);
     ~WebPane() override;
 
+    // Makes the pane's page now, starting the engine with the first one.
+    void startEngine();
+    bool hasStartedEngine() const { return mPageMade; }
+    // Whether any pane has made its page in this process.
+    static bool engineStarted();
+    // The pane's page, made when first asked for.
+    QWebEnginePage *page() const;
+
+signals:
+    // The page was made (and with it the engine's input widget).
+    void pageMade();
+
+public:
     // Web settings are kept per identifier: panes with the same identifier
     // share them (and the user style sheet below).
     void setPreferencesIdentifier(const QString &identifier);
@@ -125,6 +145,7 @@ private:
     void applyFonts();
 
     quint64 mPageId;
+    bool mPageMade = false;
     QString mIdentifier;
     QUrl mRequestedUrl;
     NavigationHook mNavigationHook;

@@ -37,6 +37,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -137,6 +138,9 @@ MVSyndrill::MVSyndrill(QObject *parent) : QObject(parent)
 {
     mStorePool.setMaxThreadCount(1);
     mParsePool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    mTreeWriteTimer.setSingleShot(true);
+    mTreeWriteTimer.setInterval(treeWriteIntervalMs);
+    connect(&mTreeWriteTimer, &QTimer::timeout, this, &MVSyndrill::writeChangedTree);
 }
 
 MVSyndrill::~MVSyndrill()
@@ -540,9 +544,30 @@ void MVSyndrill::finishStored(KTree *node, const QString &title, const QString &
     mInPass.remove(node);
     endLoad(node);
     notify(node);
+    // Before the progress, which may end the pass and with it write the tree.
+    if (treeChanged)
+        treeDidChange();
     updateProgress();
+}
 
-    if (treeChanged && oRSSMain)
+void MVSyndrill::treeDidChange()
+{
+    mTreeChanged = true;
+    // Outside a pass (a feed stored directly) nothing gathers the changes.
+    if (mQueueCount == 0) {
+        writeChangedTree();
+        return;
+    }
+    if (!mTreeWriteTimer.isActive())
+        mTreeWriteTimer.start();
+}
+
+void MVSyndrill::writeChangedTree()
+{
+    mTreeWriteTimer.stop();
+    if (!std::exchange(mTreeChanged, false))
+        return;
+    if (oRSSMain)
         oRSSMain->writeTreeData();
 }
 
@@ -623,6 +648,11 @@ bool MVSyndrill::checkProgress()
         mPanel->setCancelAction(nullptr, nullptr);
     }
     mIsDone = true;
+    writeChangedTree();
+    // Fold the pass's log back into the store, behind its last feed, so
+    // that the files do not stay far larger than the pages in use.
+    if (DatabaseTool *db = DatabaseTool::defaultDatabase())
+        mStorePool.start([db] { db->checkpoint(); });
     // The pass is over before anyone hears of it: an observer may start the
     // next one.
     const int unreadAtStart = mUnreadCount;

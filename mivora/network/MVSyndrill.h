@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <memory>
 
@@ -93,6 +94,10 @@ public:
     // Whether the last pass has ended.
     bool isDone() const { return mIsDone; }
 
+    // The shortest time between two writes of the tree file for changed
+    // titles during a pass.
+    static constexpr int treeWriteIntervalMs = 1000;
+
     void kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QString &header,
                            const KCurlResult &result) override;
     void kCurlDidFinishDownloadWithData(std::unique_ptr<KCurlDownload> curl, const KCurlResult &result,
@@ -121,6 +126,8 @@ private:
     KTree *nodeOf(const KCurlResult &result) const;
     quint64 beginLoad(KTree *node);
     void endLoad(KTree *node);
+    void treeDidChange();
+    void writeChangedTree();
 
     QPointer<QObject> mDelegate;
     QByteArray mUpdateAction;
@@ -136,6 +143,8 @@ private:
     bool mIsCanceled = false;
     int mUnreadCount = -1;
     bool mIsDone = false;
+    bool mTreeChanged = false; // titles changed that the tree file lacks
+    QTimer mTreeWriteTimer;
 
     bool mHandingOver = false;
     bool mInUpdate = false;

@@ -292,7 +292,6 @@ std::unique_ptr<DatabaseTool> DatabaseTool::initWithPath(const QString &path, QS
     qint64 pages = 0;
     if (tool->m_db->pageCounts(&freePages, &pages) && freePages * 4 > pages && !tool->m_db->compact())
         Log::write("initWithPath : %@ : Error : %@", path, tool->m_db->lastError());
-    tool->setupOldestEntryDic();
     return tool;
 }
 
@@ -374,8 +373,14 @@ void DatabaseTool::checkNULLValue(const QString &table, const QVariantMap &defau
     }
 }
 
+// Read when a merge first needs it, not at open: it takes a pass over
+// every entry, which would lengthen every start. A cut-off recorded before
+// then is newer than what the rows say, and stays.
 void DatabaseTool::setupOldestEntryDic()
 {
+    if (mOldestEntryDicRead)
+        return;
+    mOldestEntryDicRead = true;
     const SqlResult result = m_db->tryQuery(
         {QStringLiteral("SELECT entry.rdf_uri,min(entry.date) FROM entry WHERE NOT ifnull(entry.flag,0) "
                         "GROUP BY entry.rdf_uri;"),
@@ -383,7 +388,7 @@ void DatabaseTool::setupOldestEntryDic()
     for (const QVariantMap &row : result.rows()) {
         const QDateTime date = SqlDateText::fromText(row.value(QStringLiteral("min(entry.date)")).toString());
         const QString address = row.value(QStringLiteral("entry.rdf_uri")).toString();
-        if (date.isValid() && !address.isEmpty())
+        if (date.isValid() && !address.isEmpty() && !mOldestEntryDic.contains(address))
             mOldestEntryDic.insert(address, date);
     }
 }
@@ -473,6 +478,137 @@ bool DatabaseTool::removeFeed(const QString &rdfUri)
     if (entries.ok())
         m_db->deleteRows(DatabaseSchema::entryTable(), entryRows);
     return result;
+}
+
+namespace {
+
+// The UTC milliseconds of a stored date text ("2024-01-31 23:59:00 +0100",
+// the stored form), read in place; EntryRow::noDate when it is not one.
+qint64 StoredDateMs(QByteArrayView text)
+{
+    if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':'
+        || text[16] != ':' || text[19] != ' ' || (text[20] != '+' && text[20] != '-'))
+        return EntryRow::noDate;
+    bool ok = true;
+    const auto number = [&](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char c = text[i];
+            ok = ok && c >= '0' && c <= '9';
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    const int zoneHours = number(21, 2);
+    const int zoneMinutes = number(23, 2);
+    if (!ok || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59 || zoneHours > 23
+        || zoneMinutes > 59)
+        return EntryRow::noDate;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0) || year == 0)
+        return EntryRow::noDate;
+    // Days since 1970-01-01 of the civil date (proleptic Gregorian).
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const qint64 days = static_cast<qint64>(era) * 146097 + dayOfEra - 719468;
+    const int offset = (zoneHours * 3600 + zoneMinutes * 60) * (text[20] == '-' ? -1 : 1);
+    return ((days * 86400) + hour * 3600 + minute * 60 + second - offset) * 1000;
+}
+
+} // namespace
+
+QList<EntryRow> DatabaseTool::entryRows(const QStringList &rdfUris, bool unreadOnly)
+{
+    QList<EntryRow> rows;
+    // Each address once: the join below would repeat the rows of one given
+    // twice. A row names its feed by its place in this list.
+    QStringList uris;
+    QSet<QString> seen;
+    for (const QString &uri : rdfUris) {
+        if (!seen.contains(uri)) {
+            seen.insert(uri);
+            uris << uri;
+        }
+    }
+    if (uris.isEmpty())
+        return rows;
+    QString statement = QStringLiteral("SELECT entry.ROWID,feeds.key,entry.title,entry.date,entry.read_status,"
+                                       "entry.flag FROM json_each(?) AS feeds JOIN entry ON entry.rdf_uri=feeds.value");
+    QVariantList values{jsonArray(uris)};
+    if (unreadOnly) {
+        statement += QStringLiteral(" WHERE entry.read_status=?");
+        values << 1;
+    }
+    statement += QStringLiteral(" ORDER BY entry.date DESC, entry.ROWID ASC;");
+    const bool ok = m_db->readRows({statement, values}, [&](const SqlRow &row) {
+        EntryRow entry;
+        entry.rowId = row.integer(0);
+        const qint64 feed = row.integer(1);
+        if (feed >= 0 && feed < uris.size())
+            entry.rdfUri = uris.at(feed);
+        entry.title = row.text(2);
+        entry.dateMs = StoredDateMs(row.utf8(3));
+        entry.hasReadStatus = !row.isNull(4);
+        entry.readStatus = static_cast<qint32>(row.integer(4));
+        entry.hasFlag = !row.isNull(5);
+        entry.flag = static_cast<qint32>(row.integer(5));
+        rows << std::move(entry);
+        return true;
+    });
+    if (!ok) {
+        Log::write("entryRows : Error : %@", m_db->lastError());
+        rows.clear();
+    }
+    // The list keeps these rows as long as they are shown: no spare room.
+    rows.squeeze();
+    return rows;
+}
+
+QList<QVariantMap> DatabaseTool::entriesWithRowIds(const QList<qint64> &rowIds)
+{
+    if (rowIds.isEmpty())
+        return {};
+    QJsonArray ids;
+    for (const qint64 id : rowIds)
+        ids.append(id);
+    QList<QVariantMap> found = performQuery(
+        {QStringLiteral("SELECT entry.* FROM json_each(?) AS ids JOIN entry ON entry.ROWID=ids.value "
+                        "ORDER BY ids.key;"),
+         {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))}});
+    return found;
+}
+
+int DatabaseTool::feedWithUnreadEntries(const QStringList &rdfUris, int from, bool forward)
+{
+    if (rdfUris.isEmpty())
+        return -1;
+    // One probe of the address index per feed passed, each ending at the
+    // feed's first unread entry.
+    const QString statement =
+        forward ? QStringLiteral("SELECT feeds.key FROM json_each(?) AS feeds WHERE feeds.key>? AND EXISTS (SELECT 1 "
+                                 "FROM entry WHERE entry.rdf_uri=feeds.value AND entry.read_status=1) "
+                                 "ORDER BY feeds.key ASC LIMIT 1;")
+                : QStringLiteral("SELECT feeds.key FROM json_each(?) AS feeds WHERE feeds.key<? AND EXISTS (SELECT 1 "
+                                 "FROM entry WHERE entry.rdf_uri=feeds.value AND entry.read_status=1) "
+                                 "ORDER BY feeds.key DESC LIMIT 1;");
+    int found = -1;
+    const bool ok = m_db->readRows({statement, {jsonArray(rdfUris), from}}, [&](const SqlRow &row) {
+        found = static_cast<int>(row.integer(0));
+        return false;
+    });
+    if (!ok)
+        Log::write("feedWithUnreadEntries : Error : %@", m_db->lastError());
+    return ok ? found : -1;
 }
 
 QList<QVariantMap> DatabaseTool::entriesWithURI(const QString &rdfUri)
@@ -582,6 +718,7 @@ bool DatabaseTool::setRowValues(const QVariantMap &row, bool overWrite)
         } else if (table == DatabaseSchema::entryTable()) {
             // Entries older than what the feed keeps are not brought back,
             // unless the user flagged them: the history cut keeps those too.
+            setupOldestEntryDic();
             const QDateTime oldest = mOldestEntryDic.value(address.toString());
             const QDateTime date = dateOf(row.value(dateKey));
             if (oldest.isValid() && date.isValid() && oldest.toSecsSinceEpoch() - date.toSecsSinceEpoch() > 0
@@ -846,6 +983,7 @@ bool DatabaseTool::updateHistory(const QString &rdfUri, const QDateTime &cutoff)
 bool DatabaseTool::clearHistory()
 {
     mOldestEntryDic.clear();
+    mOldestEntryDicRead = true; // no entry is left to read it from
     return m_db->deleteAllRows(DatabaseSchema::entryTable());
 }
 
@@ -936,6 +1074,29 @@ void DatabaseTool::saveIfNeeded()
 {
     if (m_db->hasChanges())
         m_db->save();
+}
+
+bool DatabaseTool::checkpoint()
+{
+    if (mLockOwner.load() == std::this_thread::get_id())
+        qFatal("DatabaseTool: checkpoint inside a transaction");
+    std::lock_guard<std::mutex> lock(mLock);
+    // Columns: busy, pages in the log, pages folded back (-1 without a log).
+    const SqlResult passive = m_db->tryQuery({QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"), {}});
+    if (!passive.ok() || passive.rows().isEmpty())
+        return false;
+    const QVariantMap counts = passive.rows().first();
+    const qint64 logPages = counts.value(QStringLiteral("log")).toLongLong();
+    if (logPages <= 0)
+        return logPages == 0;
+    if (counts.value(QStringLiteral("busy")).toInt() != 0
+        || counts.value(QStringLiteral("checkpointed")).toLongLong() != logPages)
+        return false; // a reader still needs part of the log: next time
+    // Everything is in the file: the truncation has nothing left to copy and
+    // only resets the log, which it does only when no reader is in it.
+    const SqlResult truncated = m_db->tryQuery({QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"), {}});
+    return truncated.ok() && !truncated.rows().isEmpty()
+        && truncated.rows().first().value(QStringLiteral("busy")).toInt() == 0;
 }
 
 bool DatabaseTool::snapshotTo(const QString &path)

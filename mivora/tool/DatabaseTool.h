@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryRow.h"
 #include "SqlColumn.h"
 #include "SqlQuery.h"
 
@@ -67,9 +68,10 @@ public:
 
     // Opens the file (creating it when absent), brings both tables to this
     // version's columns, sets null flags to 0, switches it to a write-ahead
-    // log, compacts it when free pages are more than a quarter of it, and
-    // reads each feed's oldest entry date. Null when the file is no database or
-    // cannot be opened or brought up to date; such a file is left as it was.
+    // log and compacts it when free pages are more than a quarter of it.
+    // Each feed's oldest entry date is read when a merge first needs it.
+    // Null when the file is no database or cannot be opened or brought up to
+    // date; such a file is left as it was.
     static std::unique_ptr<DatabaseTool> initWithPath(const QString &path, QString *error = nullptr);
     ~DatabaseTool(); // saves and closes
     DatabaseTool(const DatabaseTool &) = delete;
@@ -85,6 +87,18 @@ public:
     // deletion's. A null or empty address is refused.
     bool removeFeed(const QString &rdfUri);
 
+    // The entries of the feeds as the entry list keeps them, newest first,
+    // optionally unread only; read without a map per row. Each row's
+    // address is the list's string, shared.
+    QList<EntryRow> entryRows(const QStringList &rdfUris, bool unreadOnly = false);
+    // The whole rows of those row ids, in that order; ids no longer stored
+    // are left out.
+    QList<QVariantMap> entriesWithRowIds(const QList<qint64> &rowIds);
+    // Of the feeds in the list, the first after (or, when not forward,
+    // before) position "from" that has an unread entry, in list order; -1
+    // when none. "from" may be -1 (forward: from the start) or the list's
+    // length (backward: from the end).
+    int feedWithUnreadEntries(const QStringList &rdfUris, int from, bool forward);
     // A feed's entries, newest first; a null address gives every entry.
     QList<QVariantMap> entriesWithURI(const QString &rdfUri);
     QList<QVariantMap> feeds();
@@ -188,6 +202,12 @@ public:
     bool endTransaction();
     void saveIfNeeded();
     void revert();
+    // Folds the write-ahead log back into the file: a passive checkpoint,
+    // which waits for nobody, then, when it folded every page and no reader
+    // holds the log, its truncation to nothing. Waits for a transaction of
+    // another thread to end; not inside one of the calling thread. True when
+    // the log is empty afterwards.
+    bool checkpoint();
     // Writes a consistent copy of the store as of its last commit to a new
     // file, waiting for a transaction of another thread to end. Not inside
     // a transaction of the calling thread.
@@ -245,6 +265,7 @@ private:
     std::atomic<int> mQueriesPerformed{0};
     Statements mStatements;
     QHash<QString, QDateTime> mOldestEntryDic;
+    bool mOldestEntryDicRead = false;
     std::mutex mLock;
     std::atomic<std::thread::id> mLockOwner;
     // Links stored by setEntry in the current transaction, by feed address:

@@ -15,6 +15,11 @@ void EntryPanes::setCEntryArray(const QList<QVariantMap> &rows)
     oViewerTable->setCEntryArray(rows);
 }
 
+void EntryPanes::setCEntryRows(const QList<EntryRow> &rows)
+{
+    oViewerTable->setCEntryRows(rows);
+}
+
 void EntryPanes::setEntries(const QList<QVariantMap> &rows)
 {
     oViewerWeb4Pane2->setEntries(rows);
@@ -58,4 +63,9 @@ int EntryPanes::treeItemIndexWithURI(const QString &uri)
 bool EntryPanes::selectItemWithURI(const QString &uri)
 {
     return oViewerOutline->selectItemWithURI(uri);
+}
+
+QStringList EntryPanes::visibleFeedURIs()
+{
+    return oViewerOutline->visibleFeedURIs();
 }

@@ -16,6 +16,7 @@ public:
     EntryPanes(ViewerOutline *outline, ViewerTable *table, ViewerWeb4Pane3 *web, ViewerWeb4Pane2 *html);
 
     void setCEntryArray(const QList<QVariantMap> &rows) override;
+    void setCEntryRows(const QList<EntryRow> &rows) override;
     void setEntries(const QList<QVariantMap> &rows) override;
     void clearEntryList() override;
     void clearWebPane() override;
@@ -26,6 +27,7 @@ public:
     QStringList selectedURIs() override;
     int treeItemIndexWithURI(const QString &uri) override;
     bool selectItemWithURI(const QString &uri) override;
+    QStringList visibleFeedURIs() override;
 
 private:
     ViewerOutline *oViewerOutline;

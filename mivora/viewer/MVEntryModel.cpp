@@ -4,7 +4,11 @@
 #include "MVFlagSortDescriptor.h"
 #include "ValueTransformers.h"
 
+#include "DatabaseTool.h"
+
 #include <QDateTime>
+#include <QHash>
+#include <QTimeZone>
 
 MVEntryModel::MVEntryModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -45,21 +49,74 @@ QString MVEntryModel::columnSortKey(int column)
 
 void MVEntryModel::setRows(const QList<QVariantMap> &rows)
 {
+    QList<EntryRow> entries;
+    entries.reserve(rows.size());
+    for (const QVariantMap &row : rows)
+        entries << EntryRow::fromMap(row);
+    setEntryRows(std::move(entries));
+}
+
+void MVEntryModel::setEntryRows(QList<EntryRow> rows)
+{
     beginResetModel();
-    mRows = rows;
+    mRows = std::move(rows);
     for (QList<QVariant> &values : mSortValues)
-        values.clear();
+        values = QList<QVariant>();
     endResetModel();
+}
+
+QList<QVariantMap> MVEntryModel::rows() const
+{
+    QList<qint64> ids;
+    for (const EntryRow &row : mRows) {
+        if (!row.map)
+            ids << row.rowId;
+    }
+    QHash<qint64, QVariantMap> stored;
+    if (DatabaseTool *store = DatabaseTool::defaultDatabase(); store && !ids.isEmpty()) {
+        for (const QVariantMap &row : store->entriesWithRowIds(ids))
+            stored.insert(row.value(QStringLiteral("entry.ROWID")).toLongLong(), row);
+    }
+    QList<QVariantMap> maps;
+    maps.reserve(mRows.size());
+    for (const EntryRow &row : mRows) {
+        if (row.map) {
+            maps << *row.map;
+        } else {
+            QVariantMap map = stored.value(row.rowId);
+            map.insert(QStringLiteral("entry.read_status"), row.readStatusValue());
+            map.insert(QStringLiteral("entry.flag"), row.flagValue());
+            maps << map;
+        }
+    }
+    return maps;
+}
+
+QVariantMap MVEntryModel::rowMap(int row) const
+{
+    if (row < 0 || row >= mRows.size())
+        return {};
+    const EntryRow &entry = mRows.at(row);
+    if (entry.map)
+        return *entry.map;
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    QVariantMap map = store ? store->entriesWithRowIds({entry.rowId}).value(0) : QVariantMap();
+    if (map.isEmpty())
+        return map;
+    // The list's own changes are the newest.
+    map.insert(QStringLiteral("entry.read_status"), entry.readStatusValue());
+    map.insert(QStringLiteral("entry.flag"), entry.flagValue());
+    return map;
 }
 
 void MVEntryModel::replaceRow(int row, const QVariantMap &values)
 {
     if (row < 0 || row >= mRows.size())
         return;
-    mRows[row] = values;
+    mRows[row].updateFrom(values);
     for (int column = 0; column < ColumnCount; ++column) {
         if (!mSortValues[column].isEmpty())
-            mSortValues[column][row] = columnValue(values, column, SortRole);
+            mSortValues[column][row] = columnValue(mRows.at(row), column, SortRole);
     }
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
@@ -78,12 +135,11 @@ QVariant MVEntryModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const QVariantMap &row = mRows.at(index.row());
     if (role == RowRole)
-        return row;
+        return rowMap(index.row());
     if (role == SortRole)
         return sortValue(index.row(), index.column());
-    return columnValue(row, index.column(), role);
+    return columnValue(mRows.at(index.row()), index.column(), role);
 }
 
 const QVariant &MVEntryModel::sortValue(int row, int column) const
@@ -91,43 +147,63 @@ const QVariant &MVEntryModel::sortValue(int row, int column) const
     QList<QVariant> &values = mSortValues[column];
     if (values.isEmpty()) {
         values.reserve(mRows.size());
-        for (const QVariantMap &each : mRows)
+        for (const EntryRow &each : mRows)
             values << columnValue(each, column, SortRole);
     }
     return values.at(row);
 }
 
-QVariant MVEntryModel::columnValue(const QVariantMap &row, int column, int role) const
+QVariant MVEntryModel::columnValue(const EntryRow &row, int column, int role) const
 {
-    const QVariant value = row.value(columnSortKey(column));
+    // A row of its own map shows the map's values as they are; a compact
+    // row its fields.
+    const auto value = [&]() -> QVariant {
+        if (row.map)
+            return row.map->value(columnSortKey(column));
+        switch (column) {
+        case Title:
+            return row.title;
+        case Icon:
+        case FeedTitle:
+            return row.rdfUri;
+        case Flag:
+            return row.flagValue();
+        case Date:
+            return row.dateMs == EntryRow::noDate ? QVariant()
+                                                  : QVariant(QDateTime::fromMSecsSinceEpoch(row.dateMs, Qt::UTC));
+        default:
+            return {};
+        }
+    };
     switch (column) {
     case Title:
         if (role == Qt::DisplayRole || role == SortRole || role == Qt::ToolTipRole)
-            return value.toString();
+            return value().toString();
         if (role == Qt::ForegroundRole)
-            return ReadStatusTransformer(row.value(QStringLiteral("entry.read_status")));
+            return ReadStatusTransformer(row.map ? row.map->value(QStringLiteral("entry.read_status"))
+                                                 : row.readStatusValue());
         break;
     case Icon:
         if (role == Qt::DecorationRole)
-            return FeedIconTransformer(value);
+            return FeedIconTransformer(value());
         if (role == SortRole)
-            return value.toString();
+            return value().toString();
         break;
     case Flag:
         if (role == Qt::DecorationRole)
-            return FlagTransformer(value);
+            return FlagTransformer(value());
         if (role == SortRole)
-            return MVFlagSortDescriptor::sortValue(value);
+            return MVFlagSortDescriptor::sortValue(value());
         break;
     case Date:
         if (role == Qt::DisplayRole)
-            return EntryPage::dateText(value.toDateTime());
+            return EntryPage::dateText(value().toDateTime());
         if (role == SortRole)
-            return value.toDateTime();
+            return value().toDateTime();
         break;
     case FeedTitle:
         if (role == Qt::DisplayRole || role == SortRole)
-            return FeedTitleTransformer(value);
+            return FeedTitleTransformer(value());
         break;
     default:
         break;

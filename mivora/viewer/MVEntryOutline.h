@@ -20,6 +20,8 @@ public:
     virtual QStringList selectedURIs() = 0;
     // The feed's visible row in the outline; -1 when it has none.
     virtual int treeItemIndexWithURI(const QString &uri) = 0;
+    // The feeds with a visible row, in row order.
+    virtual QStringList visibleFeedURIs() = 0;
     // Selects the feed's row, which hands its entries to the entry list
     // before this returns; false when the feed has no visible row.
     virtual bool selectItemWithURI(const QString &uri) = 0;

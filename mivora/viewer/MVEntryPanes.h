@@ -1,5 +1,8 @@
 #pragma once
 
+#include "DatabaseTool.h"
+#include "EntryRow.h"
+
 #include <QList>
 #include <QVariantMap>
 
@@ -15,6 +18,27 @@ public:
 
     // Three panes: the entry list shows these rows.
     virtual void setCEntryArray(const QList<QVariantMap> &rows) = 0;
+    // Three panes: the entry list shows these compact rows. Panes without
+    // a compact list are given the rows' whole maps.
+    virtual void setCEntryRows(const QList<EntryRow> &rows)
+    {
+        QList<qint64> ids;
+        for (const EntryRow &row : rows) {
+            if (!row.map)
+                ids << row.rowId;
+        }
+        DatabaseTool *store = DatabaseTool::defaultDatabase();
+        const QList<QVariantMap> stored = store ? store->entriesWithRowIds(ids) : QList<QVariantMap>();
+        QList<QVariantMap> maps;
+        qsizetype next = 0;
+        for (const EntryRow &row : rows) {
+            if (row.map)
+                maps << *row.map;
+            else if (next < stored.size() && stored.at(next).value(QStringLiteral("entry.ROWID")).toLongLong() == row.rowId)
+                maps << stored.at(next++);
+        }
+        setCEntryArray(maps);
+    }
     // Two panes: the page shows these rows.
     virtual void setEntries(const QList<QVariantMap> &rows) = 0;
 

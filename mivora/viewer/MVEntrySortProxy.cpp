@@ -26,9 +26,26 @@ QVariantMap MVEntrySortProxy::rowAt(int proxyRow) const
 
 int MVEntrySortProxy::indexOfRow(const QVariantMap &row) const
 {
+    // A stored row is known by its id; the others by all their values.
+    bool stored = false;
+    const qint64 id = row.value(QStringLiteral("entry.ROWID")).toLongLong(&stored);
+    if (stored)
+        return indexOfRowId(id);
     for (int i = 0; i < rowCount(); ++i) {
         if (rowAt(i) == row)
             return i;
+    }
+    return -1;
+}
+
+int MVEntrySortProxy::indexOfRowId(qint64 rowId) const
+{
+    const auto *model = qobject_cast<const MVEntryModel *>(sourceModel());
+    if (!model)
+        return -1;
+    for (int i = 0; i < model->rowCount(); ++i) {
+        if (model->entryRow(i).rowId == rowId)
+            return mapFromSource(model->index(i, 0)).row();
     }
     return -1;
 }

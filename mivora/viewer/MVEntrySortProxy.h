@@ -18,6 +18,8 @@ public:
     QVariantMap rowAt(int proxyRow) const;
     // The first display row whose values all equal the row's; -1 when none.
     int indexOfRow(const QVariantMap &row) const;
+    // The display row of the stored entry with that row id; -1 when none.
+    int indexOfRowId(qint64 rowId) const;
 
 protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;

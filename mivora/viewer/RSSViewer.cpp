@@ -47,9 +47,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <algorithm>
 #include <optional>
 
 // Resources of a static library are registered by hand.
@@ -92,6 +94,10 @@ RSSViewer::RSSViewer(QObject *parent)
     InitViewerResources();
     buildWindow();
     buildSheets();
+    // A web view's input widget, made with its page, moves it in the focus
+    // chain.
+    connect(oWebView, &WebPane::pageMade, this, &RSSViewer::applyLayout);
+    connect(oHtmlView, &WebPane::pageMade, this, &RSSViewer::applyLayout);
     oViewerWeb4Pane3 = new ViewerWeb4Pane3(oWebView, this);
     oViewerWeb4Pane2 = new ViewerWeb4Pane2(oHtmlView, this);
     oViewerTable = new ViewerTable(oTableView, oViewerWeb4Pane3, this);
@@ -131,6 +137,9 @@ RSSViewer::RSSViewer(QObject *parent)
 
     mDefaultIconImg = QImage(QStringLiteral(":/mivora/mivora.png"));
     mNumOfUnread = 0;
+    mBadgeTimer = new QTimer(this);
+    mBadgeTimer->setSingleShot(true);
+    connect(mBadgeTimer, &QTimer::timeout, this, &RSSViewer::drawBadge);
     KObject::addObserver(this, this, QStringList{::cIs3Pane}, KObject::ObservingNew, nullptr,
                          [this](const QString &keyPath, QObject *, const QVariantMap &change, void *) {
                              observeValue(keyPath, change.value(QStringLiteral("new")));
@@ -269,16 +278,23 @@ void RSSViewer::setup()
     NotificationCenter::defaultCenter().addObserver(
         this, [this](const Notification &n) { rssViewerMenuAction(n); }, MVMenuActionNotification);
     KObject::loadAndSetUserDefaults(this, QVariantMap{{::cIs3Pane, true}});
-    // The web views start with blank pages, so that their engine is up
-    // before the first entry.
-    oViewerWeb4Pane3->clear();
-    oViewerWeb4Pane2->clear();
+    // The window comes first; the web engine starts when a pane is first
+    // needed (it holds some 60 MB of code pages in the process).
     oViewerWindow->show();
-    // After showing: the web views make their input widgets then, which
-    // moves them in the focus chain.
     applyLayout();
     oViewerWindow->raise();
     oViewerWindow->activateWindow();
+}
+
+void RSSViewer::startWebPanes()
+{
+    if (oWebView->hasStartedEngine() && oHtmlView->hasStartedEngine())
+        return;
+    // Blank pages, so that the engine is up before the first entry.
+    oWebView->startEngine();
+    oHtmlView->startEngine();
+    oViewerWeb4Pane3->clear();
+    oViewerWeb4Pane2->clear();
 }
 
 void RSSViewer::finalize()
@@ -286,6 +302,8 @@ void RSSViewer::finalize()
     NotificationCenter::defaultCenter().removeObserver(this);
     disconnect(mActiveConnection);
     mViewerOutline->compareAndSaveTreeData();
+    mBadgeTimer->stop();
+    mBadgeTotal = 0;
     setApplicationIcon(mDefaultIconImg);
     // The frame of the normal window, also when it is minimised or maximised;
     // a window never shown has no place of its own.
@@ -371,14 +389,32 @@ void RSSViewer::setApplicationIcon(const QImage &image)
 
 void RSSViewer::displayAllReadStatus(int total)
 {
-    if (total <= 0) {
+    if (total <= 0)
         oViewerWindow->setWindowTitle(tr("Mivora"));
-        setApplicationIcon(mDefaultIconImg);
-    } else {
+    else
         oViewerWindow->setWindowTitle(tr("Mivora") + QStringLiteral(" (%1)").arg(total));
-        setApplicationIcon(badgedImage(mDefaultIconImg, total));
-    }
     mNumOfUnread = total;
+    if (std::max(total, 0) == mBadgeTotal) {
+        mBadgeTimer->stop();
+        return;
+    }
+    if (mBadgeTimer->isActive())
+        return;
+    const qint64 since = mBadgeClock.isValid() ? mBadgeClock.elapsed() : badgeIntervalMs;
+    if (since >= badgeIntervalMs)
+        drawBadge();
+    else
+        mBadgeTimer->start(static_cast<int>(badgeIntervalMs - since));
+}
+
+void RSSViewer::drawBadge()
+{
+    const int total = std::max(mNumOfUnread, 0);
+    if (total == mBadgeTotal)
+        return;
+    setApplicationIcon(total > 0 ? badgedImage(mDefaultIconImg, total) : mDefaultIconImg);
+    mBadgeTotal = total;
+    mBadgeClock.start();
 }
 
 void RSSViewer::showTextModalSheetWithMessage(const QString &message, const QString &text, SheetDelegate *delegate,

@@ -6,6 +6,7 @@
 #include "RSSMain.h"
 #include "RSSViewerProtocol.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -33,6 +34,7 @@ class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QStackedWidget;
+class QTimer;
 class QTableView;
 class QWidget;
 class SheetDelegate;
@@ -92,7 +94,11 @@ public:
     void updateAllReadStatus();
 
     // The unread total: the title and the badge; 0 or less shows neither.
+    // The title follows at once; the badge is drawn at most once per
+    // badgeIntervalMs, and only when its total changed: a pass changes the
+    // total once per feed, and drawing is nearly all of a change's cost.
     void displayAllReadStatus(int total);
+    static constexpr int badgeIntervalMs = 200;
     int numberOfUnreadEntries() override { return mNumOfUnread; }
 
     // The sheets. Each ends through onModalOK or onModalCancel, and then the
@@ -155,6 +161,10 @@ public:
     ColumnManager *columnManager() const { return oColumnManager; }
     TreeInfo *treeInfo() const { return oTreeInfo; }
 
+    // Starts the web panes' engine now, if not yet started (it otherwise
+    // starts when a pane is first used).
+    void startWebPanes();
+
 signals:
     void cIs3PaneChanged(bool value);
     void cRowFontSizeChanged(int value);
@@ -171,6 +181,7 @@ private:
     void rssViewerMenuAction(const Notification &notification);
     void applicationDidBecomeActive();
     void setApplicationIcon(const QImage &image);
+    void drawBadge();
 
     std::unique_ptr<QMainWindow> oViewerWindow;
     KSplitView *oMainSplit = nullptr;
@@ -197,6 +208,9 @@ private:
 
     QImage mDefaultIconImg;
     int mNumOfUnread = 0;
+    int mBadgeTotal = 0; // the total the icon shows (0: no badge)
+    QTimer *mBadgeTimer = nullptr;
+    QElapsedTimer mBadgeClock; // since the last drawing
     ActionTable<RSSViewer> mDoActionDic;
     bool mIs3Pane = false;
     int mRowFontSize = 0;

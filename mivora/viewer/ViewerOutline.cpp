@@ -481,6 +481,17 @@ int ViewerOutline::treeItemIndexWithURI(const QString &uri)
     return -1;
 }
 
+QStringList ViewerOutline::visibleFeedURIs() const
+{
+    QStringList uris;
+    for (QModelIndex index = mDataSource->index(0, 0); index.isValid(); index = oOutline->indexBelow(index)) {
+        KTree *node = mDataSource->itemAtIndex(index);
+        if (node && MVTree::isFeed(node))
+            uris << MVTree::treeObjectForKey(node, MVTree::RdfUri).toString();
+    }
+    return uris;
+}
+
 bool ViewerOutline::selectItemWithURI(const QString &uri)
 {
     if (treeItemIndexWithURI(uri) < 0)
@@ -571,12 +582,19 @@ void ViewerOutline::outlineViewSelectionDidChange()
         }
     }
 
+    // Three panes: the list takes compact rows, read without a map each.
+    const bool threePane = oRSSMain && oRSSMain->cIs3Pane();
+    QList<EntryRow> rows;
     DatabaseTool *store = DatabaseTool::defaultDatabase();
     if (!uris.isEmpty() && store) {
-        DatabaseTool::Transaction transaction(store);
-        if (transaction.ok()) {
-            result << store->performQuery(DatabaseTool::entriesQuery(uris, false));
-            transaction.commit();
+        if (threePane) {
+            rows = store->entryRows(uris);
+        } else {
+            DatabaseTool::Transaction transaction(store);
+            if (transaction.ok()) {
+                result << store->performQuery(DatabaseTool::entriesQuery(uris, false));
+                transaction.commit();
+            }
         }
     }
 
@@ -585,11 +603,22 @@ void ViewerOutline::outlineViewSelectionDidChange()
         oMenuFlags->setProperty("cSelectFolder", isFolder);
     }
 
-    if (!result.isEmpty() && oEntryPanes) {
-        if (oRSSMain && oRSSMain->cIs3Pane())
+    if (!oEntryPanes)
+        return;
+    if (threePane) {
+        if (!result.isEmpty() && rows.isEmpty()) {
             oEntryPanes->setCEntryArray(result);
-        else
-            oEntryPanes->setEntries(result);
+        } else if (!rows.isEmpty()) {
+            // The search list's rows first, as maps.
+            QList<EntryRow> all;
+            all.reserve(result.size() + rows.size());
+            for (const QVariantMap &row : std::as_const(result))
+                all << EntryRow::fromMap(row);
+            all << std::move(rows);
+            oEntryPanes->setCEntryRows(all);
+        }
+    } else if (!result.isEmpty()) {
+        oEntryPanes->setEntries(result);
     }
 }
 

@@ -125,6 +125,8 @@ public:
     // a collapsed folder.
     int treeItemIndexWithURI(const QString &uri);
     bool selectItemWithURI(const QString &uri);
+    // The feeds with a visible row, in row order.
+    QStringList visibleFeedURIs() const;
     // Selects the node's row alone, telling no one; false when it is not shown.
     bool selectTree(KTree *node);
     QStringList selectedURIs() const;

@@ -33,7 +33,6 @@ const QString kLink = QStringLiteral("entry.link");
 const QString kReadStatus = QStringLiteral("entry.read_status");
 const QString kFlag = QStringLiteral("entry.flag");
 const QString kRdfUri = QStringLiteral("entry.rdf_uri");
-const QString kRowId = QStringLiteral("entry.ROWID");
 const QString kSnipvaneTitle = QStringLiteral("cSnipvaneTitle");
 const QString kSnipvaneTemplate = QStringLiteral("cSnipvaneTemplate");
 
@@ -45,38 +44,6 @@ bool IsPresent(const QVariant &value)
 bool IsText(const QVariant &value)
 {
     return value.typeId() == QMetaType::QString;
-}
-
-// Row values in the order of one sort key: missing values first, dates by
-// time, numbers by value, anything else as text.
-int CompareValues(const QVariant &a, const QVariant &b)
-{
-    if (!IsPresent(a) || !IsPresent(b))
-        return IsPresent(a) - IsPresent(b);
-    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
-        const QDateTime x = a.toDateTime();
-        const QDateTime y = b.toDateTime();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    bool okA = false;
-    bool okB = false;
-    const double x = a.toDouble(&okA);
-    const double y = b.toDouble(&okB);
-    if (okA && okB && !IsText(a) && !IsText(b))
-        return x < y ? -1 : (x > y ? 1 : 0);
-    return QString::localeAwareCompare(a.toString(), b.toString());
-}
-
-void SortRows(QList<QVariantMap> &rows, const QList<DatabaseTool::SortKey> &keys)
-{
-    std::stable_sort(rows.begin(), rows.end(), [&keys](const QVariantMap &a, const QVariantMap &b) {
-        for (const DatabaseTool::SortKey &key : keys) {
-            const int order = CompareValues(a.value(key.key), b.value(key.key));
-            if (order != 0)
-                return key.ascending ? order < 0 : order > 0;
-        }
-        return false;
-    });
 }
 
 // The text a value takes in a copied template.
@@ -196,8 +163,12 @@ void ViewerTable::buildMenu()
 
 void ViewerTable::setCEntryArray(const QList<QVariantMap> &entries)
 {
-    mUnreadEntries.clear();
     mModel->setRows(entries);
+}
+
+void ViewerTable::setCEntryRows(const QList<EntryRow> &entries)
+{
+    mModel->setEntryRows(entries);
 }
 
 QList<QVariantMap> ViewerTable::cEntryArray() const
@@ -238,11 +209,11 @@ void ViewerTable::tableViewSelectionDidChange()
     }
     const int row = selected.first();
     const int index = mProxy->mapToSource(mProxy->index(row, 0)).row();
-    const int count = static_cast<int>(mModel->rows().size());
+    const int count = mModel->rowCount();
     if (index < 0 || index >= count || row < 0 || row >= count || row == mSelectedIndex)
         return;
     mSelectedIndex = row;
-    QVariantMap entry = mModel->rows().at(index);
+    QVariantMap entry = mModel->rowMap(index);
 
     SetFlag("cSelectEntry", true);
     SetFlag("cFlagChecked", checkFlag(entry));
@@ -335,70 +306,76 @@ void ViewerTable::openWebPage(bool background)
     Browser::open(url, background);
 }
 
+int ViewerTable::unreadRowFrom(int from, bool previous, bool includeFrom) const
+{
+    const int count = mProxy->rowCount();
+    const int step = previous ? -1 : 1;
+    for (int row = includeFrom ? from : from + step; row >= 0 && row < count; row += step) {
+        const int source = mProxy->mapToSource(mProxy->index(row, 0)).row();
+        const EntryRow &entry = mModel->entryRow(source);
+        const QVariant status = entry.map ? entry.map->value(kReadStatus) : entry.readStatusValue();
+        if (IsPresent(status) && status.toLongLong() == 1)
+            return row;
+    }
+    return -1;
+}
+
 void ViewerTable::doSearchUnread(MenuActionType code)
 {
     const QList<int> selected = selectedRows();
-    if (selected.size() != 1)
+    if (selected.size() != 1 || !oViewerOutline)
         return;
-    const QVariantMap current = mProxy->rowAt(selected.first());
-    DatabaseTool *store = DatabaseTool::defaultDatabase();
-
-    // The table's order; without one, newest first.
-    QList<DatabaseTool::SortKey> keys;
-    if (mProxy->sortColumn() >= 0)
-        keys << DatabaseTool::SortKey{MVEntryModel::columnSortKey(mProxy->sortColumn()),
-                                      mProxy->sortOrder() == Qt::AscendingOrder};
-    else
-        keys << DatabaseTool::SortKey{QStringLiteral("entry.date"), false};
-    keys << DatabaseTool::SortKey{kRowId, true};
-
-    // Within the selected feeds.
-    if (mUnreadEntries.isEmpty() && store && oViewerOutline) {
-        const QStringList uris = oViewerOutline->selectedURIs();
-        if (!uris.isEmpty() && store->beginTransaction()) {
-            mUnreadEntries = store->performQuery(DatabaseTool::entriesQuery(uris, true));
-            store->endTransaction();
-        }
-    }
-    mUnreadEntries << current;
-    SortRows(mUnreadEntries, keys);
-    const qsizetype i = mUnreadEntries.indexOf(current);
     const bool previous = code == MenuAction::SelectPreviousUnread;
-    QVariantMap target;
-    if (previous && i > 0) {
-        target = mUnreadEntries.at(i - 1);
-    } else if (!previous && i >= 0 && i < mUnreadEntries.size() - 1) {
-        target = mUnreadEntries.at(i + 1);
+    const int current = selected.first();
+    const EntryRow currentRow = mModel->entryRow(mProxy->mapToSource(mProxy->index(current, 0)).row());
+
+    // The target: a row of a feed, or the first (last) unread row of a feed.
+    QString feed;
+    EntryRow target;
+    bool firstOfFeed = false;
+
+    // Within the selected feeds, in the table's order. A current entry not
+    // read yet is the next one itself.
+    int found = -1;
+    if (!oViewerOutline->selectedURIs().isEmpty())
+        found = unreadRowFrom(current, previous, !previous);
+    if (found >= 0) {
+        target = mModel->entryRow(mProxy->mapToSource(mProxy->index(found, 0)).row());
+        feed = target.rdfUri;
     } else {
-        // Across all feeds, in the outline's order of the feeds, wrapping.
-        QList<QVariantMap> all;
-        if (store && store->beginTransaction()) {
-            all = store->select(QStringLiteral("entry"), {{kReadStatus, 1}}, keys);
-            store->endTransaction();
+        // Across the feeds in the outline's order, wrapping round: the store
+        // names the next feed with an unread entry.
+        const QStringList feeds = oViewerOutline->visibleFeedURIs();
+        const int at = static_cast<int>(feeds.indexOf(currentRow.rdfUri));
+        int next = -1;
+        if (DatabaseTool *store = DatabaseTool::defaultDatabase()) {
+            const int count = static_cast<int>(feeds.size());
+            next = store->feedWithUnreadEntries(feeds, at >= 0 ? at : (previous ? count : -1), !previous);
+            if (next < 0)
+                next = store->feedWithUnreadEntries(feeds, previous ? count : -1, !previous);
         }
-        all << current;
-        SortRows(all, keys);
-        QHash<QString, int> positions;
-        const auto position = [&](const QVariantMap &row) {
-            const QString uri = row.value(kRdfUri).toString();
-            auto it = positions.find(uri);
-            if (it == positions.end())
-                it = positions.insert(uri, oViewerOutline ? oViewerOutline->treeItemIndexWithURI(uri) : -1);
-            return it.value();
-        };
-        std::stable_sort(all.begin(), all.end(),
-                         [&](const QVariantMap &a, const QVariantMap &b) { return position(a) < position(b); });
-        const qsizetype n = all.size();
-        const qsizetype j = all.indexOf(current);
-        target = all.at(previous ? (j - 1 + n) % n : (j + 1) % n);
+        if (next >= 0) {
+            feed = feeds.at(next);
+            firstOfFeed = true;
+        } else {
+            // No unread entry anywhere: the current one again.
+            target = currentRow;
+            feed = currentRow.rdfUri;
+        }
     }
 
-    if (!oViewerOutline || !oViewerOutline->selectItemWithURI(target.value(kRdfUri).toString()))
+    if (!oViewerOutline->selectItemWithURI(feed))
         return;
     if (!oTable)
         return;
     oTable->setFocus(Qt::OtherFocusReason);
-    const int index = mProxy->indexOfRow(target);
+    int index = -1;
+    if (firstOfFeed)
+        index = unreadRowFrom(previous ? mProxy->rowCount() - 1 : 0, previous, true);
+    else if (target.rowId >= 0)
+        index = mProxy->indexOfRowId(target.rowId);
+    else if (target.map)
+        index = mProxy->indexOfRow(*target.map);
     if (index < 0) {
         oTable->clearSelection();
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionTable.h"
+#include "EntryRow.h"
 #include "MVTableViewDelegate.h"
 #include "NotificationCenter.h"
 
@@ -47,6 +48,8 @@ public:
 
     // The entries on display, replaced as a whole.
     void setCEntryArray(const QList<QVariantMap> &entries);
+    // The same, as compact rows (the store's read for the outline).
+    void setCEntryRows(const QList<EntryRow> &entries);
     QList<QVariantMap> cEntryArray() const;
     void clear();
 
@@ -88,6 +91,9 @@ private:
     QList<int> selectedRows() const;
     void replaceArrangedRow(int arrangedRow, const QVariantMap &row);
     bool writeRow(const QVariantMap &row);
+    // The first display row from "from" on (back when previous) whose
+    // entry is unread; -1 when none.
+    int unreadRowFrom(int from, bool previous, bool includeFrom) const;
 
     QPointer<MVTableView> oTable;
     ViewerWeb4Pane3 *oViewerWeb4Pane3;
@@ -97,7 +103,6 @@ private:
     MVEntrySortProxy *mProxy;
     ActionTable<ViewerTable> mDoActionDic;
     QList<QPair<QString, QString>> mCopyPBMenuItemDic; // title, row key
-    QList<QVariantMap> mUnreadEntries;
     int mSelectedIndex = -1;
     QList<Template> mSnipvaneArray;
 

@@ -54,7 +54,9 @@ void ViewerWeb::clear()
     if (!oWeb)
         return;
     mWebPageShown = false;
-    oWeb->loadBlank();
+    // A pane whose engine has not started shows nothing already.
+    if (oWeb->hasStartedEngine())
+        oWeb->loadBlank();
 }
 
 bool ViewerWeb::decidePolicyForAction(const WebPane::Navigation &action)

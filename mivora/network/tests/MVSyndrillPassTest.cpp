@@ -1,10 +1,19 @@
+#include "DatabaseTool.h"
 #include "LoaderFixture.h"
+#include "MVTreeFile.h"
 #include "MivoraNotifications.h"
 #include "OutlineViewNotifications.h"
 
 #include "QtPrinters.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +25,56 @@ int CountState(const QList<KTree *> &nodes, int state)
         return node->object().toMap().value("loading").toInt() == state;
     }));
 }
+
+// The main window as far as the tree file goes: each write is a real one.
+class TreeFileMain : public RSSMain {
+public:
+    TreeFileMain(RSSMain *counts, const KTree *tree, QString path) : mCounts(counts), mTree(tree), mPath(std::move(path)) {}
+    int numberOfUnreadEntries() override { return mCounts->numberOfUnreadEntries(); }
+    void writeTreeData() override { MVTreeFile::write(mTree, mPath); }
+
+private:
+    RSSMain *mCounts;
+    const KTree *mTree;
+    QString mPath;
+};
+
+// Counts the files renamed into place under one name in a folder.
+class RenameCounter {
+public:
+    RenameCounter(const QString &folder, QString name) : mName(std::move(name))
+    {
+        mFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (mFd >= 0)
+            inotify_add_watch(mFd, QFile::encodeName(folder).constData(), IN_MOVED_TO);
+    }
+    ~RenameCounter()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    bool ok() const { return mFd >= 0; }
+    int count()
+    {
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::read(mFd, buffer, sizeof buffer);
+            if (got <= 0)
+                return mCount;
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && QString::fromLocal8Bit(event->name) == mName)
+                    ++mCount;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int mFd = -1;
+    QString mName;
+    int mCount = 0;
+};
 
 } // namespace
 
@@ -214,4 +273,58 @@ TEST_F(MVSyndrillPass, FeedThatFailsAtOnceFreesItsConnection)
     EXPECT_EQ(state(after), FeedLoadIdle);
     EXPECT_EQ(mPanel.value, 2);
     EXPECT_EQ(mPanel.hides, 1);
+}
+
+// On a first load every feed's title changes. The tree file takes those
+// changes at most once a second and once at the end of the pass, and ends
+// as it would had each feed written it.
+TEST_F(MVSyndrillPass, ChangedTitlesReachTheTreeFileAtMostOnceASecond)
+{
+    setDefault("cMaxConnection", 7);
+    QList<KTree *> feeds;
+    for (int i = 0; i < 200; ++i) {
+        serve(QString("/t%1").arg(i), {200, 200, {}, rss(QString("Title %1").arg(i), QString("t%1").arg(i), 1)});
+        feeds << addFeed(QString("/t%1").arg(i));
+    }
+    const QString folder = mData.filePath("trees");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/MivoraTree.plist";
+    TreeFileMain main(&mMain, &mRoot, path);
+    mLoader->setRSSMain(&main);
+    RenameCounter renames(folder, "MivoraTree.plist");
+    ASSERT_TRUE(renames.ok());
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(runPass(feeds));
+    const qint64 seconds = clock.elapsed() / MVSyndrill::treeWriteIntervalMs;
+    // A pass under two seconds writes at most 3 times; a slow machine
+    // stretches the pass, never the interval.
+    EXPECT_GE(renames.count(), 1);
+    EXPECT_LE(renames.count(), std::max<qint64>(3, seconds + 2));
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(value(feeds[i], "base_title"), QString("Title %1").arg(i));
+
+    const QString perFeed = folder + "/per-feed.plist";
+    ASSERT_TRUE(MVTreeFile::write(&mRoot, perFeed));
+    QFile written(path), expected(perFeed);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), expected.readAll());
+
+    // The pass's log is folded back into the store behind it.
+    const QString store = DatabaseTool::defaultPath();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(store + "-wal").size() == 0; }, 20000));
+    const auto pragma = [](const char *name) {
+        const QList<QVariantMap> rows = DatabaseTool::defaultDatabase()->performQuery({QString("PRAGMA %1;").arg(name), {}});
+        return rows.isEmpty() ? 0 : rows.first().first().toLongLong();
+    };
+    const qint64 inUse = (pragma("page_count") - pragma("freelist_count")) * pragma("page_size");
+    EXPECT_LE(QFileInfo(store).size() + QFileInfo(store + "-wal").size(), inUse * 6 / 5);
+
+    // Nothing changed the second time: nothing is written.
+    const int before = renames.count();
+    ASSERT_TRUE(runPass(feeds));
+    EXPECT_EQ(renames.count(), before);
+    mLoader->setRSSMain(&mMain);
 }

@@ -26,7 +26,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QElapsedTimer>
 #include <QTableView>
+#include <QTest>
 
 #include "QtPrinters.h"
 
@@ -68,15 +70,17 @@ TEST_F(RSSViewerTest, BadgeAndTitleFollowTheUnreadTotal)
         int total;
         const char *title;
     } cases[] = {{-3, "Mivora"}, {0, "Mivora"}, {7, "Mivora (7)"}, {42, "Mivora (42)"}, {123, "Mivora (123)"}};
+    const auto currentIcon = [&] {
+        return QApplication::windowIcon().pixmap(plain.size()).toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.total);
         viewer.displayAllReadStatus(c.total);
         EXPECT_EQ(viewer.window()->windowTitle(), c.title);
         EXPECT_EQ(viewer.numberOfUnreadEntries(), c.total);
-        const QImage icon = QApplication::windowIcon().pixmap(plain.size()).toImage().convertToFormat(
-            QImage::Format_ARGB32_Premultiplied);
         if (c.total <= 0) {
-            EXPECT_EQ(icon, plain);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return currentIcon() == plain; }, 5000));
             continue;
         }
         const QString text = QString::number(c.total);
@@ -84,7 +88,10 @@ TEST_F(RSSViewerTest, BadgeAndTitleFollowTheUnreadTotal)
         const int d = static_cast<int>(text.size());
         const double r = tw / d * 1.2;
         const double w = d > 2 ? (d - 2) * tw / d * 1.2 : 0;
-        const QRect pill = RedExtent(icon);
+        // The badge follows within its interval.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(RedExtent(currentIcon()).width() - (2 * r + w)) <= 1; },
+                                    5000));
+        const QRect pill = RedExtent(currentIcon());
         EXPECT_NEAR(pill.left(), 5, 1);
         EXPECT_NEAR(pill.top(), 5, 1);
         EXPECT_NEAR(pill.width(), 2 * r + w, 1);
@@ -95,6 +102,57 @@ TEST_F(RSSViewerTest, BadgeAndTitleFollowTheUnreadTotal)
     EXPECT_EQ(QApplication::windowIcon().pixmap(plain.size()).toImage().convertToFormat(
                   QImage::Format_ARGB32_Premultiplied),
               plain);
+}
+
+// Counts the application icon's changes as a window hears of them.
+class IconChanges : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ApplicationWindowIconChange)
+            ++count;
+        return false;
+    }
+};
+
+// A pass changes the total once per feed: the badge is drawn at most once
+// per interval and ends showing the last total; a total that did not
+// change draws nothing.
+TEST_F(RSSViewerTest, BadgeIsDrawnAtMostOncePerInterval)
+{
+    RSSViewer viewer;
+    viewer.setup();
+    IconChanges changes;
+    viewer.window()->installEventFilter(&changes);
+    QElapsedTimer clock;
+    clock.start();
+    for (int total = 1; total <= 2000; ++total) {
+        viewer.displayAllReadStatus(total);
+        if (total % 100 == 0)
+            QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(viewer.window()->windowTitle(), "Mivora (2000)");
+    const QImage last = RSSViewer::badgedImage(viewer.defaultIconImage(), 2000);
+    const auto shows = [&](const QImage &image) {
+        return QApplication::windowIcon().pixmap(image.size()).toImage().convertToFormat(image.format()) == image;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(last); }, 5000));
+    const qint64 intervals = clock.elapsed() / RSSViewer::badgeIntervalMs;
+    EXPECT_GE(changes.count, 1);
+    EXPECT_LE(changes.count, intervals + 2);
+
+    // Fifty more reports of the same total, then one new one: one drawing.
+    const int drawn = changes.count;
+    for (int i = 0; i < 50; ++i) {
+        viewer.displayAllReadStatus(2000);
+        QCoreApplication::processEvents();
+    }
+    viewer.displayAllReadStatus(1999);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(RSSViewer::badgedImage(viewer.defaultIconImage(), 1999)); }, 5000));
+    EXPECT_EQ(changes.count, drawn + 1);
+    viewer.window()->removeEventFilter(&changes);
+    viewer.finalize();
 }
 
 // The focusable widgets reached with Tab from the outline, until it comes

@@ -79,6 +79,15 @@ struct FakeOutline : MVEntryOutline {
     }
     QStringList selectedURIs() override { return selected.isEmpty() ? QStringList() : QStringList{selected}; }
     int treeItemIndexWithURI(const QString &uri) override { return rows.value(uri, -1); }
+    QStringList visibleFeedURIs() override
+    {
+        QStringList visible;
+        for (const QString &uri : {A, B, C}) {
+            if (rows.value(uri, -1) >= 0)
+                visible << uri;
+        }
+        return visible;
+    }
     bool selectItemWithURI(const QString &uri) override
     {
         if (rows.value(uri, -1) < 0)
@@ -86,10 +95,16 @@ struct FakeOutline : MVEntryOutline {
         select(uri);
         return true;
     }
+    // The outline hands over compact rows, as the real one does; maps as
+    // the search list's rows come.
+    bool compact = false;
     void select(const QString &uri)
     {
         selected = uri;
-        table->setCEntryArray(DatabaseTool::defaultDatabase()->entriesWithURI(uri));
+        if (compact)
+            table->setCEntryRows(DatabaseTool::defaultDatabase()->entryRows({uri}));
+        else
+            table->setCEntryArray(DatabaseTool::defaultDatabase()->entriesWithURI(uri));
     }
 };
 
@@ -466,8 +481,11 @@ TEST_F(ViewerTableTest, PreviousAndNextUnread)
          {Entry(A, "a1", 0), Entry(B, "b1", 0), Entry(C, "c1", 1)}, B, "b1", true, MenuAction::SelectNextUnread, B,
          "b1"},
     };
+    for (const bool compact : {false, true})
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(compact ? "compact rows" : "rows as maps");
+        mOutline.compact = compact;
         DatabaseTool *store = DatabaseTool::defaultDatabase();
         {
             DatabaseTool::Transaction transaction(store);
@@ -484,6 +502,87 @@ TEST_F(ViewerTableTest, PreviousAndNextUnread)
         EXPECT_EQ(Stored(c.target).value("entry.read_status").toInt(), 0);
         EXPECT_TRUE(shownHtml().contains("Description " + c.target));
     }
+}
+
+// The store's compact rows show, sort and hand over exactly what the same
+// rows as whole maps do, and come in the same order.
+TEST_F(ViewerTableTest, CompactRowsShowWhatTheirMapsShow)
+{
+    QVariantMap undated = Entry(B, "b3", 1, QVariant());
+    undated.remove("entry.date");
+    QVariantMap odd = Entry(A, "a4", -1, 1);
+    odd.insert("entry.title", QString::fromUtf8("Caf\u00e9 \xf0\x9f\x93\xb0 <b>bold</b>"));
+    Store({Entry(A, "a1", 1), Entry(A, "a2", 0, 1), Entry(B, "b1", 1), Entry(B, "b2", 0), undated, odd});
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    // A feed named twice is read once.
+    const QList<EntryRow> rows = store->entryRows({A, B, A});
+    QList<QVariantMap> maps = store->performQuery(DatabaseTool::entriesQuery({A, B}, false));
+    ASSERT_EQ(rows.size(), 6);
+    ASSERT_EQ(maps.size(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(rows[i].rowId, maps[i].value("entry.ROWID").toLongLong()) << i;
+    // Rows of one feed share its address.
+    QList<const QChar *> addresses;
+    for (const EntryRow &row : rows) {
+        if (row.rdfUri == A)
+            addresses << row.rdfUri.constData();
+    }
+    ASSERT_EQ(addresses.size(), 3);
+    EXPECT_EQ(addresses[0], addresses[2]);
+    EXPECT_EQ(store->entryRows({A, B}, true).size(), 3);
+    EXPECT_TRUE(store->entryRows({}).isEmpty());
+
+    MVEntryModel compact;
+    MVEntryModel whole;
+    QAbstractItemModelTester tester(&compact, QAbstractItemModelTester::FailureReportingMode::Warning);
+    compact.setEntryRows(rows);
+    whole.setRows(maps);
+    for (int row = 0; row < 6; ++row) {
+        for (int column = 0; column < MVEntryModel::ColumnCount; ++column) {
+            SCOPED_TRACE(QString("row %1 column %2").arg(row).arg(column).toStdString());
+            for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole), int(Qt::ForegroundRole),
+                                   int(MVEntryModel::SortRole)})
+                EXPECT_EQ(compact.index(row, column).data(role), whole.index(row, column).data(role)) << role;
+            const QVariant icon = compact.index(row, column).data(Qt::DecorationRole);
+            EXPECT_EQ(icon.isNull(), whole.index(row, column).data(Qt::DecorationRole).isNull());
+        }
+        EXPECT_EQ(compact.rowMap(row), maps[row]);
+    }
+    EXPECT_EQ(compact.rows(), maps);
+
+    // A row changed as a whole takes its new values.
+    QVariantMap read = maps[0];
+    read.insert("entry.read_status", 0);
+    compact.replaceRow(0, read);
+    EXPECT_EQ(compact.entryRow(0).readStatus, 0);
+    EXPECT_EQ(compact.index(0, MVEntryModel::Title).data(Qt::ForegroundRole), QVariant(ReadStatusTransformer(0)));
+    // An entry no longer stored has no row to hand over.
+    {
+        DatabaseTool::Transaction transaction(store);
+        store->clearHistory();
+        transaction.commit();
+    }
+    EXPECT_TRUE(compact.rowMap(1).isEmpty());
+}
+
+// The store names the next feed in the given order with an unread entry,
+// either way, from either end.
+TEST_F(ViewerTableTest, FeedWithUnreadEntriesFollowsTheGivenOrder)
+{
+    Store({Entry(A, "a1", 0), Entry(B, "b1", 1), Entry(C, "c1", 1)});
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    const QStringList order{A, B, C, "http://none.example/"};
+    const struct {
+        int from;
+        bool forward;
+        int found;
+    } cases[] = {{-1, true, 1}, {0, true, 1}, {1, true, 2}, {2, true, -1}, {4, false, 2},
+                 {2, false, 1}, {1, false, -1}, {3, false, 2}, {3, true, -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.from).arg(c.forward).toStdString());
+        EXPECT_EQ(store->feedWithUnreadEntries(order, c.from, c.forward), c.found);
+    }
+    EXPECT_EQ(store->feedWithUnreadEntries({}, -1, true), -1);
 }
 
 TEST_F(ViewerTableTest, KeysClicksAndOpeningTheLink)
