@@ -321,7 +321,7 @@ bool SqlDatabase::forEachRow(const SqlQuery &query, const std::function<bool(con
     if (tail && QByteArray(tail).trimmed().replace(';', "").size() > 0)
         return failed(QStringLiteral("more than one statement in one query"));
     QString reason;
-    if (!bindAndCheck(stmt, query.values, &reason))
+    if (!bindAndCheck(stmt, query.values, &reason, nullptr))
         return reason.isEmpty() ? false : failed(reason);
     int count = -1;
     QStringList keys;
@@ -825,7 +825,7 @@ bool SqlDatabase::readRows(const SqlQuery &query, const std::function<bool(const
         return failed(QStringLiteral("readRows only reads"));
     StatementReset reset(stmt);
     QString reason;
-    if (!bindAndCheck(stmt, query.values, &reason))
+    if (!bindAndCheck(stmt, query.values, &reason, nullptr))
         return failed(reason.isEmpty() ? QStringLiteral("the values cannot be bound") : reason);
     const SqlRow row(stmt);
     for (;;) {
