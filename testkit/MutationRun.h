@@ -111,12 +111,19 @@ inline void onHang(int)
     ::_exit(3);
 }
 
+// The limit counts the processor time the input takes (a hang spins), so a
+// machine loaded by others does not trip it; a wall-clock limit six times as
+// long (at least a minute) still catches an input that blocks for good.
 inline void arm(long milliseconds)
 {
-    itimerval timer{};
-    timer.it_value.tv_sec = milliseconds / 1000;
-    timer.it_value.tv_usec = (milliseconds % 1000) * 1000;
-    ::setitimer(ITIMER_REAL, &timer, nullptr);
+    const auto set = [](int which, long ms) {
+        itimerval timer{};
+        timer.it_value.tv_sec = ms / 1000;
+        timer.it_value.tv_usec = (ms % 1000) * 1000;
+        ::setitimer(which, &timer, nullptr);
+    };
+    set(ITIMER_PROF, milliseconds);
+    set(ITIMER_REAL, milliseconds == 0 ? 0 : std::max(milliseconds * 6, 60000L));
 }
 
 inline Bytes mutate(const Bytes& input, const MutationRun& run, Random& rng)
@@ -198,6 +205,7 @@ inline int runMutation(MutationRun run, int argc = 0, char** argv = nullptr)
     if (__sanitizer_set_death_callback)
         __sanitizer_set_death_callback(detail::onDeath);
     std::signal(SIGALRM, detail::onHang);
+    std::signal(SIGPROF, detail::onHang);
 
     const auto feed = [&](const Bytes& input) {
         detail::gCurrent = &input;

@@ -33,7 +33,7 @@ inline LimitedSave runWithFileSizeLimit(rlim_t bytes, const std::function<bool(Q
         ::setrlimit(RLIMIT_FSIZE, &limit);
         QString error;
         const bool saved = save(&error);
-        const std::string message = std::string(saved ? "1" : "0") + error.toStdString();
+        const std::string message = std::string(saved ? "1" : "0").append(error.toStdString());
         [[maybe_unused]] ssize_t n = ::write(pipeFds[1], message.data(), message.size());
         ::_exit(0);
     }

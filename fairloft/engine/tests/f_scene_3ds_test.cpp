@@ -284,7 +284,7 @@ TEST(Scene3dsTest, MaterialsOffsetsAndTheEmptyBox)
     auto materials = [](int n) {
         std::string edit;
         for (int i = 0; i < n; i++)
-            edit += Material("m" + std::to_string(i));
+            edit += Material(std::string("m").append(std::to_string(i)));
         return w::File(edit);
     };
     const uint32_t start = f_scene::g_materials_offset;

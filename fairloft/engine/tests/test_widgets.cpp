@@ -15,7 +15,11 @@ std::vector<std::string> TakePosted()
         if (e.type != SDL_USEREVENT || (e.user.code != 1 && e.user.code != 2))
             continue;
         const auto id = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(e.user.data1));
-        posted.push_back((e.user.code == 1 ? "c" : "n") + std::to_string(id));
+        // Appended, not `"c" + std::to_string(id)`: that inserts at the front of
+        // a temporary, which GCC 12 at -O3 wrongly reports as an overlapping copy.
+        std::string name(e.user.code == 1 ? "c" : "n");
+        name += std::to_string(id);
+        posted.push_back(name);
     }
     return posted;
 }

@@ -169,7 +169,7 @@ public:
     test_x_server()
     {
         for (int attempt = 0; attempt < 8 && display.empty(); attempt++) {
-            std::string candidate = ":" + std::to_string(100 + (getpid() * 7 + attempt * 13 + tries++) % 800);
+            std::string candidate = std::string(":").append(std::to_string(100 + (getpid() * 7 + attempt * 13 + tries++) % 800));
             pid = fork();
             if (pid == 0) {
                 int devNull = open("/dev/null", O_WRONLY);

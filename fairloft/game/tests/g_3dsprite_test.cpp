@@ -47,8 +47,8 @@ protected:
     {
         std::vector<unsigned char> px;
         for (int i = 0; i < width * height; i++)
-            px.insert(px.end(), {static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
-                                 static_cast<unsigned char>(rgb)});
+            for (int shift : {16, 8, 0})
+                px.push_back(static_cast<unsigned char>(rgb >> shift));
         folder.Write(name, png_writer::EncodeRgb(width, height, px));
     }
 
@@ -67,7 +67,7 @@ protected:
         w::model m;
         for (size_t i = 0; i < textures.size(); i++) {
             w::material mat;
-            mat.name = "m" + std::to_string(i);
+            mat.name = std::string("m").append(std::to_string(i));
             mat.texture = textures[i];
             m.materials.push_back(mat);
         }

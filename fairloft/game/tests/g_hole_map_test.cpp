@@ -253,7 +253,7 @@ TEST_F(CoursePars, ReadParsStoresZeroForAFailingMap)
 {
     for (int n = 1; n <= 18; n++)
         if (n != 4 && n != 9)
-            folder.Write("m" + std::to_string(n) + ".txt",
+            folder.Write(std::string("m").append(std::to_string(n)).append(".txt"),
                          Map(Head(std::to_string(n % 5 + 1), "5", "0,0,0", "0,0,0,0"), 5));
     folder.Write("m9.txt", Map(Head("3", "4", "0,0,0", "0,0,0,0"), 4));
     g_game::ReadPars((folder.Path("m") + "%d.txt").c_str());

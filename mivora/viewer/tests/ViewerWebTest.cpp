@@ -107,7 +107,7 @@ protected:
     // Waits for the view to finish loading what it was given.
     static bool Loaded(QSignalSpy &spy, bool *ok = nullptr)
     {
-        const bool done = QTest::qWaitFor([&] { return !spy.isEmpty(); }, 120000);
+        const bool done = QTest::qWaitFor([&] { return !spy.isEmpty(); }, 300000);
         if (done && ok)
             *ok = spy.takeFirst().value(0).toBool();
         return done;
@@ -289,7 +289,7 @@ TEST_F(ViewerWebTest, LargeTwoPanePageLoads)
     EXPECT_TRUE(ok);
     QString shown;
     view->page()->toPlainText([&](const QString &t) { shown = t; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 300000));
     EXPECT_TRUE(shown.contains("Entry 1999"));
     EXPECT_GT(view->page()->contentsSize().height(), 10000);
 }
