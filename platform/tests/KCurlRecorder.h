@@ -28,10 +28,11 @@ public:
     QList<KCurlProgress> downloadProgress;
     QList<KCurlProgress> uploadProgress;
 
-    // Turns the event loop until n final reports have come (or 20 s passed).
+    // Turns the event loop until n final reports have come (or 60 s passed:
+    // a sanitizer build on a busy machine is slow).
     bool waitFor(int n)
     {
-        return QTest::qWaitFor([&] { return finals.size() >= n; }, 20000);
+        return QTest::qWaitFor([&] { return finals.size() >= n; }, 60000);
     }
 
     void kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QString &header, const KCurlResult &result) override
