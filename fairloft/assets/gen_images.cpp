@@ -300,8 +300,10 @@ gen_canvas ScoreSheet()
     for (int b = 0; b < 2; b++) {
         const int top = 50 + 120 * b;
         c.Rect(20, top, 760, 30, 0xE8DCB4);
+        // The player's name spans the strokes and score rows: no line
+        // between them in its column.
         for (int r = 0; r <= 4; r++)
-            c.Rect(20, top + 30 * r, 760, 1, 0x8A7A5A);
+            c.Rect(r == 3 ? 120 : 20, top + 30 * r, r == 3 ? 660 : 760, 1, 0x8A7A5A);
         for (int col = 0; col <= 12; col++) {
             const int x = col < 2 ? 20 + 100 * col : col == 12 ? 780 : 130 + 50 * col;
             c.Rect(x, top, 1, 120, 0x8A7A5A);
