@@ -335,9 +335,15 @@ gen_canvas Bases()
                 if (std::abs(dx) + std::abs(dy) <= 1)
                     c.Set(q * 72 + x, y, std::abs(dx) + std::abs(dy) > 0.85 ? 0x1E5A1E : 0x3C9A3C);
             }
+        // The mark is a short stripe: a disc on the mat reads as a ball
+        // left behind once the ball has been struck.
         const double mx[4] = {18, -18, -18, 18}, my[4] = {9, 9, -9, -9};
-        c.Disc(cx + mx[q], cy + my[q], 4, 0xF0F0F0);
-        c.Disc(cx, cy, 3, 0xF0F0F0);
+        for (int i = 0; i <= 40; i++) {
+            const double t = 0.45 + 0.6 * i / 40;
+            const int px = static_cast<int>(cx + mx[q] * t), py = static_cast<int>(cy + my[q] * t);
+            for (int k = 0; k < 2; k++)
+                c.Set(px + k, py, 0xF0F0F0);
+        }
     }
     Opaque(c);
     return c;
