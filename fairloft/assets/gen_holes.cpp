@@ -116,9 +116,11 @@ bool Build(const design& d, const std::string& sheet, const std::string& where, 
             const std::string slopes = "><v^", conveyors = "RDLU", ramps = "6248";
             // Floor-like cells take the walls they need; the rest must stand
             // away from obstacles.
-            if (c == '.' || c == ',' || c == 't' || c == 'x') {
+            if (c == 'x' && walls)
+                return Fail(error, place, "a tunnel exit beside an obstacle (it would lose its own graphic)");
+            if (c == '.' || c == 't' || c == 'x') {
                 out.row = walls ? 1 : 0;
-                out.column = walls ? walls : (c == ',' ? 15 : 1);
+                out.column = walls ? walls : (c == 'x' ? 15 : 1);
                 if (c == 't') tx = x, ty = y;
                 if (c == 'x') ex = x, ey = y;
                 continue;

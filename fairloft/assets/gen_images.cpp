@@ -300,8 +300,10 @@ gen_canvas ScoreSheet()
     for (int b = 0; b < 2; b++) {
         const int top = 50 + 120 * b;
         c.Rect(20, top, 760, 30, 0xE8DCB4);
+        // The player's name spans the strokes and score rows: no line
+        // between them in its column.
         for (int r = 0; r <= 4; r++)
-            c.Rect(20, top + 30 * r, 760, 1, 0x8A7A5A);
+            c.Rect(r == 3 ? 120 : 20, top + 30 * r, r == 3 ? 660 : 760, 1, 0x8A7A5A);
         for (int col = 0; col <= 12; col++) {
             const int x = col < 2 ? 20 + 100 * col : col == 12 ? 780 : 130 + 50 * col;
             c.Rect(x, top, 1, 120, 0x8A7A5A);
@@ -333,9 +335,15 @@ gen_canvas Bases()
                 if (std::abs(dx) + std::abs(dy) <= 1)
                     c.Set(q * 72 + x, y, std::abs(dx) + std::abs(dy) > 0.85 ? 0x1E5A1E : 0x3C9A3C);
             }
+        // The mark is a short stripe: a disc on the mat reads as a ball
+        // left behind once the ball has been struck.
         const double mx[4] = {18, -18, -18, 18}, my[4] = {9, 9, -9, -9};
-        c.Disc(cx + mx[q], cy + my[q], 4, 0xF0F0F0);
-        c.Disc(cx, cy, 3, 0xF0F0F0);
+        for (int i = 0; i <= 40; i++) {
+            const double t = 0.45 + 0.6 * i / 40;
+            const int px = static_cast<int>(cx + mx[q] * t), py = static_cast<int>(cy + my[q] * t);
+            for (int k = 0; k < 2; k++)
+                c.Set(px + k, py, 0xF0F0F0);
+        }
     }
     Opaque(c);
     return c;

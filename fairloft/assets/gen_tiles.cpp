@@ -242,6 +242,12 @@ public:
                 rgb = gen::Shade(Grass(u, v, false), 1.12 - 0.3 * t);
                 if (std::fmod(t * 5, 1.0) < 0.08)
                     rgb = gen::Shade(rgb, 0.85);
+                // An arrow down the slope, the way the ball is pushed.
+                const double across = std::abs((dir % 2 == 0 ? v : u) - 0.5);
+                const bool shaft = t > 0.22 && t < 0.62 && across < 0.035;
+                const bool head = t >= 0.55 && t < 0.8 && across < (0.8 - t) * 0.8;
+                if (shaft || head)
+                    rgb = gen::Mix(rgb, 0xF4F0D8, 0.55);
                 code = static_cast<uint8_t>(kSlope0 - dir);
             });
             Surface(8 + dir, 0, 0, [&](double u, double v, uint32_t& rgb, uint8_t& code) {
@@ -272,7 +278,7 @@ public:
                 }
             });
         Pond(14, 0, 0);
-        Floor(15, 0, 0, true);
+        TunnelExit(15, 0);
         // Row type 1: floor with the walls of the column's edge set.
         for (int set = 0; set < 16; set++) {
             Floor(set, 1, 0, false);
@@ -298,25 +304,43 @@ public:
         }
     }
 
-    // A pond in floor: still water (frame 0) or frame n of the animation;
-    // its front rim is the water's edge.
+    // Water over the whole cell: still (frame 0) or frame n of the
+    // animation. Its ripples repeat once per cell along u + v and u - v, so
+    // that neighbouring water cells join into one body of water without a
+    // seam; a lone cell is a square pool, not a round target.
     void Pond(int col, int row, int frame)
     {
         Surface(col, row, 0, [&](double u, double v, uint32_t& rgb, uint8_t& code) {
+            const double phase = frame ? (frame - 1) / 16.0 * 2 * M_PI : 0;
+            const double a = std::sin((u + v) * 2 * M_PI * 2 - phase), b = std::sin((u - v) * 2 * M_PI * 3);
+            const double wave = 0.5 + 0.3 * a + 0.2 * b;
+            rgb = gen::Mix(p.waterDeep, p.water, 0.45 + 0.35 * wave);
+            if (frame && a > 0.93)
+                rgb = gen::Mix(rgb, 0xFFFFFF, 0.45);
+            // The front edges are the water's edge, which hides a sinking
+            // ball's lower part as it goes down.
+            code = u > 0.96 || v > 0.96 ? kWaterEdge : kWater;
+        });
+    }
+
+    // Where a tunnel lets the ball out: plain floor (the ball rolls on it)
+    // round a raised stone ring and an open pipe mouth, lighter than the
+    // tunnel's dark entry so the two read apart.
+    void TunnelExit(int col, int row)
+    {
+        Surface(col, row, 0, [&](double u, double v, uint32_t& rgb, uint8_t& code) {
             const double d = std::hypot(u - 0.5, v - 0.5);
-            if (d < 0.4) {
-                const double phase = frame ? (frame - 1) / 16.0 * 2 * M_PI : 0;
-                const double wave = std::sin(d * 40 - phase) * 0.5 + 0.5;
-                rgb = gen::Mix(p.waterDeep, p.water, 0.4 + 0.6 * (d / 0.4) * (0.7 + 0.3 * wave));
-                if (frame && wave > 0.92)
-                    rgb = gen::Mix(rgb, 0xFFFFFF, 0.5);
-                code = d > 0.34 && u + v > 1 ? kWaterEdge : kWater;
-            } else if (d < 0.44) {
-                rgb = gen::Shade(p.stone, 0.9 + 0.2 * gen::Noise(static_cast<uint32_t>((u + v) * 30), 4));
-                code = kFloor;
+            const double angle = std::atan2(v - 0.5, u - 0.5);
+            code = kFloor;
+            if (d < 0.16) {
+                rgb = gen::Mix(0x5A4A2A, 0x9A8A60, d / 0.16);
+            } else if (d < 0.24) {
+                const bool notch = std::fmod(angle * 4 / M_PI + 8.5, 2.0) < 0.35;
+                rgb = gen::Shade(notch ? 0xF2C230 : 0xD8D0B8, 0.9 + 0.2 * (0.24 - d) / 0.08);
             } else {
                 rgb = Grass(u, v, false);
-                code = kFloor;
+                if (d < 0.3)
+                    rgb = gen::Shade(rgb, 0.8);
             }
         });
     }

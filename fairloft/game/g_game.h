@@ -76,8 +76,16 @@ public:
     // Fixes the random course's generator (otherwise seeded from the clock
     // at the first random course).
     static void SeedRandom(unsigned int seed);
-    // The view origin that shows the cup and the ball; moving the map window there.
+    // The view origin that shows the cup and the ball, with the player's
+    // whole sprite at the ball clear of the screen's edges and of the
+    // information panel; moving the map window there.
     static void ComputeHoleOrigin(int& x, int& y);
+    // Where the information panel rests once it has slid in (its size is
+    // its image's; 0 by 0 while the play screen has no panel).
+    static constexpr int kInfoPanelX = 50, kInfoPanelY = 50;
+    // The margin the view keeps round the player's sprite, and round the
+    // ball and the cup.
+    static constexpr int kPlayerMargin = 12, kBallMargin = 106;
     static void SetHoleOrigin(int x, int y);
 
     // Play screens, strokes, score sheets and score publishing.

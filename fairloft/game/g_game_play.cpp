@@ -1,6 +1,7 @@
 // Course pars, the hole view's origin, the play screen around a hole and
 // the result notice.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -106,8 +107,18 @@ void g_game::ComputeHoleOrigin(int& x, int& y)
     int hx, hy, bx, by;
     _lpCurHole->GetHolePosition(hx, hy);
     _lpCurHole->GetBallPosition(bx, by);
-    const int left = (hx < bx ? hx : bx) - 106, right = (hx > bx ? hx : bx) + 106;
-    const int top = (hy < by ? hy : by) - 106, bottom = (hy > by ? hy : by) + 106;
+    // The player's sprite window, where the player stands at the ball: 212
+    // by 159 with the ball at its bottom centre, lifted by the ball's height.
+    const int lift = _lpCurHole->ballSprite.z * 53 / g_hole::kLevelWorld;
+    const int spriteLeft = bx - g_hole::kSquare / 2, spriteRight = bx + g_hole::kSquare / 2;
+    const int spriteTop = by - lift - 159, spriteBottom = by - lift;
+    // The box holds the cup and the ball with their margin and, above the
+    // ball, the whole sprite with its own.
+    const int m = kBallMargin;
+    const int left = std::min(hx - m, spriteLeft - kPlayerMargin);
+    const int right = std::max(hx + m, spriteRight + kPlayerMargin);
+    const int top = std::min({hy - m, by - m, spriteTop - kPlayerMargin});
+    const int bottom = std::max(hy, by) + m;
     const int sw = _lpCurHole->display->GetWidth(), sh = _lpCurHole->display->GetHeight();
     // A box wider than the screen keeps its ball end on screen; a narrower
     // one is centred. Vertically, a shorter box sits on the screen's bottom.
@@ -120,10 +131,35 @@ void g_game::ComputeHoleOrigin(int& x, int& y)
     else
         y = top - (sh - (bottom - top));
     const int maxX = _lpCurHole->mapWidth - sw, maxY = _lpCurHole->mapHeight - sh;
-    x = x > maxX ? maxX : x;
-    y = y > maxY ? maxY : y;
-    x = x < 0 ? 0 : x;
-    y = y < 0 ? 0 : y;
+    x = std::max(0, std::min(x, maxX));
+    y = std::max(0, std::min(y, maxY));
+
+    // The player comes before the picture's edges: the view leaves the
+    // picture (showing the background) rather than cut the sprite.
+    const int pm = kPlayerMargin;
+    x = std::min(x, spriteLeft - pm);
+    x = std::max(x, spriteRight + pm - sw);
+    y = std::min(y, spriteTop - pm);
+    y = std::max(y, spriteBottom + pm - sh);
+    // Nor may the panel cover it: the view moves the sprite below the panel
+    // or beside it, whichever is the smaller move.
+    int pw = 0, ph = 0;
+    if (_lpWndPlayInfoBg) {
+        pw = _lpWndPlayInfoBg->GetWidth();
+        ph = _lpWndPlayInfoBg->GetHeight();
+    }
+    if (pw > 0 && ph > 0) {
+        const int pl = kInfoPanelX - pm, pt = kInfoPanelY - pm;
+        const int pr = kInfoPanelX + pw + pm, pb = kInfoPanelY + ph + pm;
+        const bool covered = spriteLeft - x < pr && spriteRight - x > pl && spriteTop - y < pb && spriteBottom - y > pt;
+        if (covered) {
+            const int down = spriteTop - pb, across = spriteLeft - pr;
+            if (y - down <= x - across)
+                y = down;
+            else
+                x = across;
+        }
+    }
 }
 
 void g_game::SetHoleOrigin(int x, int y)
@@ -134,6 +170,11 @@ void g_game::SetHoleOrigin(int x, int y)
     _nYOrigin = y;
     f_window* map = _lpCurHole->mapWindow;
     map->SetPosition(-x, -y, map->GetWidth(), map->GetHeight());
+    if (f_window* ground = _lpCurHole->backdrop) {
+        const bool past = x < 0 || y < 0 || x + ground->GetWidth() > map->GetWidth() ||
+                          y + ground->GetHeight() > map->GetHeight();
+        ground->SetVisibility(past);
+    }
 }
 
 void g_game::Play(const char* pattern, int hole, g_hole_character character, g_hole_ball ball)
@@ -166,17 +207,19 @@ void g_game::Play(const char* pattern, int hole, g_hole_character character, g_h
     _nAngle = _lpCurHole->angle;
 
     _lpCurHole->Show();
-    int x = 0, y = 0;
-    ComputeHoleOrigin(x, y);
-    SetHoleOrigin(x, y);
 
     const int W = _lpDisplay->GetWidth(), H = _lpDisplay->GetHeight();
     const int hn = g_game::FontHeight(_lpFntNormal);
     char text[64];
 
-    _lpWndPlayInfoBg = AddImageWindow(_lpWndRoot, "infobg.png", 0, 50, 256);
+    _lpWndPlayInfoBg = AddImageWindow(_lpWndRoot, "infobg.png", 0, kInfoPanelY, 256);
     const int iw = _lpWndPlayInfoBg->GetWidth(), ih = _lpWndPlayInfoBg->GetHeight();
-    _lpWndPlayInfoBg->SetPosition(-iw, 50, iw, ih);
+    _lpWndPlayInfoBg->SetPosition(-iw, kInfoPanelY, iw, ih);
+    // The view is placed once the panel's size is known: the player must
+    // not stand under it.
+    int x = 0, y = 0;
+    ComputeHoleOrigin(x, y);
+    SetHoleOrigin(x, y);
     std::snprintf(text, sizeof text, g_app::GetText(56), hole);
     _lpWndPlayHoleTxt = AddInfoLine(_lpWndPlayInfoBg, 50, 8, iw - 60, text);
     std::snprintf(text, sizeof text, g_app::GetText(54), _lpCurHole->par);
@@ -202,7 +245,7 @@ void g_game::Play(const char* pattern, int hole, g_hole_character character, g_h
 
     AddSoundButton(_lpWndRoot);
 
-    _lpWndPlayInfoBg->AnimatePosition(-iw, 50, 50, 50, 0, 250);
+    _lpWndPlayInfoBg->AnimatePosition(-iw, kInfoPanelY, kInfoPanelX, kInfoPanelY, 0, 250);
     _lpWndPlayInfoBg->AnimateBlendingFactor(256, 100, 0, 250);
     _lpWndPlayVelocityBg->AnimatePosition(50, H, 50, H - 50, 0, 250);
     _lpWndPlayVelocityBg->AnimateBlendingFactor(256, 100, 0, 250);

@@ -20,13 +20,18 @@ f_window_image* g_game::_lpWndScoreBg = nullptr;
 
 namespace {
 
-// A text centred in a box of the sheet, in the small font.
+// A text centred in a box of the sheet, in the small font; a text wider
+// than the box less its margins is cut at them, so that it never runs over
+// the grid.
 void AddCentredText(f_window* parent, int bx, int by, int bw, int bh, unsigned int colour, const char* text)
 {
+    constexpr int kMargin = 6;
     f_font* font = g_game::_lpFntSmall;
     int tw = 0, th = 0;
     if (font->GetTextWidth(text, tw) != f_resource_ok || tw <= 0)
         tw = 1;
+    if (tw > bw - 2 * kMargin)
+        tw = bw - 2 * kMargin;
     if (font->GetHeightPix(th) != f_resource_ok || th <= 0)
         th = 1;
     f_window_text* label =

@@ -19,6 +19,8 @@
 #include "g_3dsprite.h"
 #include "g_game.h"
 
+char g_hole::_szCachedSheetName[kCachedSheets][1024] = {};
+f_image* g_hole::_lpCachedSheet[kCachedSheets] = {};
 f_scene* g_hole::_lpScenePlayer = nullptr;
 f_scene* g_hole::_lpSceneBall = nullptr;
 f_scene* g_hole::_lpSceneArrow = nullptr;
@@ -43,11 +45,13 @@ g_hole::~g_hole()
     // The windows go first: the player's window shows the 3D sprite's surface.
     // Deleting a sprite unlists the shared scenes without deleting them.
     delete mapWindow;
+    delete backdrop;
     delete ballSprite.sprite;
     delete player.sprite;
     delete scratch;
     delete bases;
-    delete tileSheet;
+    // The tile sheet stays in the cache for the next hole.
+    tileSheet = nullptr;
     // The player model carries this hole's body: the next hole loads its own.
     // A hole that was never shown (one read for its par) leaves it alone.
     if (shown) {
@@ -58,6 +62,11 @@ g_hole::~g_hole()
 
 void g_hole::Cleanup()
 {
+    for (int i = 0; i < kCachedSheets; i++) {
+        delete _lpCachedSheet[i];
+        _lpCachedSheet[i] = nullptr;
+        _szCachedSheetName[i][0] = '\0';
+    }
     delete _lpSceneArrow;
     _lpSceneArrow = nullptr;
     delete _lpSceneBall;

@@ -48,7 +48,8 @@ public:
     g_hole(f_display* display, g_hole_character character, g_hole_ball ball, g_hole_charsettings* settings);
     ~g_hole() override;
 
-    // Frees the models shared by every hole; called at shutdown.
+    // Frees the models and the tile sheets shared by every hole; called at
+    // shutdown.
     static void Cleanup();
 
     // The map reader: 0, the open or read result, 103 without memory, or 107
@@ -141,6 +142,9 @@ public:
     f_image* tileSheet = nullptr;
     f_image* bases = nullptr;
     f_window* mapWindow = nullptr;
+    // Black ground under the map window, the screen's size: shown while the
+    // view reaches past the picture (the root window draws nothing).
+    f_window* backdrop = nullptr;
     int cells = 0;
     int mapWidth = 0, mapHeight = 0;
     int originX = 0, originY = 0;
@@ -174,6 +178,14 @@ public:
     int cupX = -1, cupY = -1;
 
     uint32_t tiles[kMaxCells][kMaxCells] = {};
+
+    // The tile sheets read so far, by name, one per course: decoding a
+    // sheet is most of a hole's loading, and the next hole mostly needs the
+    // same one. A hole's tileSheet points into this cache.
+    static constexpr int kCachedSheets = 3;
+    static char _szCachedSheetName[kCachedSheets][1024];
+    static f_image* _lpCachedSheet[kCachedSheets];
+    static f_image* ReadSheet(const char* name);
 
     static f_scene* _lpScenePlayer;
     static f_scene* _lpSceneBall;

@@ -201,10 +201,14 @@ void g_hole::Show()
     originY = 0;
     mapWidth = cells * kSquare;
     mapHeight = cells * kHalf;
-    mapWindow = new f_window(f_window::GetRoot(), 0, 0, mapWidth, mapHeight, f_window_blend_opaque, 256);
+    f_window* root = f_window::GetRoot();
+    backdrop = new f_window(root, 0, 0, root->GetWidth(), root->GetHeight(), f_window_blend_opaque, 0);
+    backdrop->AttachNewSurface();
+    backdrop->GetSurface()->DrawRectangle(0, 0, root->GetWidth(), root->GetHeight(), display->GetColorData(0x000000));
+    mapWindow = new f_window(root, 0, 0, mapWidth, mapHeight, f_window_blend_opaque, 256);
     mapWindow->AttachNewSurface();
 
-    tileSheet = g_game::ReadImage(tileSheetName);
+    tileSheet = ReadSheet(tileSheetName);
     bases = g_game::ReadImage("bases.png");
     CheckSheet();
 
@@ -241,6 +245,23 @@ void g_hole::Hide()
 {
     if (mapWindow)
         mapWindow->AnimateBlendingFactor(0, 256, 0, 200);
+}
+
+f_image* g_hole::ReadSheet(const char* name)
+{
+    for (int i = 0; i < kCachedSheets; i++)
+        if (_lpCachedSheet[i] && std::strcmp(_szCachedSheetName[i], name) == 0)
+            return _lpCachedSheet[i];
+    // The oldest sheet makes room: the last slot is dropped, the others
+    // move down.
+    delete _lpCachedSheet[kCachedSheets - 1];
+    for (int i = kCachedSheets - 1; i > 0; i--) {
+        _lpCachedSheet[i] = _lpCachedSheet[i - 1];
+        std::memcpy(_szCachedSheetName[i], _szCachedSheetName[i - 1], sizeof _szCachedSheetName[i]);
+    }
+    _lpCachedSheet[0] = g_game::ReadImage(name);
+    std::snprintf(_szCachedSheetName[0], sizeof _szCachedSheetName[0], "%s", name);
+    return _lpCachedSheet[0];
 }
 
 void g_hole::LoadModels()

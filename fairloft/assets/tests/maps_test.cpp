@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -158,6 +159,85 @@ std::string Check(const map& m, const std::string& sheet)
     return "";
 }
 
+// The map's layout by kind of cell, directions left out (a slope is a
+// slope whichever way it falls), with the tee and the tunnel exit marked:
+// two maps that match under a turn or a mirror are one design.
+std::vector<std::string> Layout(const map& m)
+{
+    std::vector<std::string> rows(static_cast<size_t>(m.n), std::string(static_cast<size_t>(m.n), '#'));
+    bool tunnel = false;
+    for (int y = 0; y < m.n; y++)
+        for (int x = 0; x < m.n; x++) {
+            const std::string& c = m.At(x, y);
+            char k = '.';
+            if (Outside(c)) k = '#';
+            else if (c == "00c") k = 's';
+            else if (c == "00d") k = 'o';
+            else if (c == "00o" || c[1] == '2') k = 'w';
+            else if (c == "00m" || c == "00n") k = 'T', tunnel = true;
+            else if (c[1] == '0' && c[2] >= 'e' && c[2] <= 'h') k = 'v';
+            else if (c[1] == '0' && c[2] >= 'i' && c[2] <= 'l') k = 'R';
+            else if (Raised(c)) k = 'H';
+            else if (c[1] == '3') k = '6';
+            rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = k;
+        }
+    rows[static_cast<size_t>(m.sy)][static_cast<size_t>(m.sx)] = 't';
+    if (tunnel)
+        rows[static_cast<size_t>(m.ey)][static_cast<size_t>(m.ex)] = 'x';
+    return rows;
+}
+
+// The layout turned by a quarter `turns` times, mirrored first when asked.
+std::vector<std::string> Transformed(const std::vector<std::string>& in, int turns, bool mirror)
+{
+    const int n = static_cast<int>(in.size());
+    std::vector<std::string> out = in;
+    if (mirror)
+        for (std::string& row : out)
+            row = std::string(row.rbegin(), row.rend());
+    for (int t = 0; t < turns; t++) {
+        std::vector<std::string> turned = out;
+        for (int y = 0; y < n; y++)
+            for (int x = 0; x < n; x++)
+                turned[static_cast<size_t>(x)][static_cast<size_t>(n - 1 - y)] = out[static_cast<size_t>(y)][static_cast<size_t>(x)];
+        out = turned;
+    }
+    return out;
+}
+
+bool SameDesign(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (bool mirror : {false, true})
+        for (int turns = 0; turns < 4; turns++)
+            if (Transformed(b, turns, mirror) == a)
+                return true;
+    return false;
+}
+
+// How far the view must reach to hold the cup and the ball leaving the
+// tunnel, in pixels of the picture: the ball's world exit point (as the
+// game computes it) and the cup cell, each projected.
+void ExitToCup(const map& m, int& dx, int& dy)
+{
+    int cx = 0, cy = 0;
+    for (int y = 0; y < m.n; y++)
+        for (int x = 0; x < m.n; x++)
+            if (m.At(x, y) == "00d")
+                cx = x, cy = y;
+    const int z = m.exitHeight * 159 / 100;
+    const int r = 530 - (z * 1060) / 159;
+    int theta = m.exitDirection + 270;
+    while (theta >= 360)
+        theta -= 360;
+    const double rad = theta * 3.14159265358979323846 / 180;
+    const int wx = m.ex * 1060 + static_cast<int>(r * std::cos(rad));
+    const int wy = m.ey * 1060 + static_cast<int>(r * std::sin(rad));
+    dx = (wx - wy) / 10 - (cx - cy) * 106;
+    dy = (wx + wy) / 20 - (cx + cy) * 53;
+}
+
 struct course
 {
     const char* pattern;
@@ -232,4 +312,59 @@ TEST(Maps, EveryMapKeepsTheRules)
             << c.pattern;
     }
     EXPECT_EQ(sizes.size(), 2u) << "odd and even sizes are both used";
+}
+
+// Course B is not course A turned, nor C course A mirrored: the 54 maps
+// are 54 designs.
+TEST(Maps, EveryMapIsADesignOfItsOwn)
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> layouts;
+    for (const course& c : kCourses)
+        for (int hole = 1; hole <= 18; hole++) {
+            const std::string name = c.pattern + std::to_string(hole) + ".txt";
+            map m;
+            ASSERT_EQ(Parse(ReadWhole(StagingDir() + "/" + name), m), "") << name;
+            layouts.emplace_back(name, Layout(m));
+        }
+    for (size_t i = 0; i < layouts.size(); i++)
+        for (size_t j = i + 1; j < layouts.size(); j++)
+            EXPECT_FALSE(SameDesign(layouts[i].second, layouts[j].second))
+                << layouts[i].first << " and " << layouts[j].first << " are one design turned or mirrored";
+}
+
+// A tunnel lets the ball out within one screen of the cup: the view,
+// which keeps 106 pixels round the cup and the player's 159-pixel sprite
+// with a margin of 12 above the ball, holds both on 800 x 600.
+TEST(Maps, TunnelsLetOutWithinOneScreenOfTheCup)
+{
+    int tunnels = 0;
+    for (const course& c : kCourses)
+        for (int hole = 1; hole <= 18; hole++) {
+            const std::string name = c.pattern + std::to_string(hole) + ".txt";
+            map m;
+            ASSERT_EQ(Parse(ReadWhole(StagingDir() + "/" + name), m), "") << name;
+            bool mouth = false;
+            for (const auto& row : m.cells)
+                for (const std::string& cell : row)
+                    mouth |= cell == "00m" || cell == "00n";
+            if (!mouth)
+                continue;
+            tunnels++;
+            int dx = 0, dy = 0;
+            ExitToCup(m, dx, dy);
+            EXPECT_LE(std::abs(dx), 800 - 106 - 118) << name << ": the exit is " << dx << " pixels across from the cup";
+            EXPECT_LE(std::abs(dy), 600 - 106 - 171) << name << ": the exit is " << dy << " pixels above or below the cup";
+        }
+    EXPECT_GT(tunnels, 0);
+}
+
+TEST(Maps, TheLayoutComparisonSeesTurnsAndMirrors)
+{
+    const std::vector<std::string> a = {"#....", ".t...", "..s..", "...o.", "....."};
+    EXPECT_TRUE(SameDesign(a, Transformed(a, 1, false)));
+    EXPECT_TRUE(SameDesign(a, Transformed(a, 3, true)));
+    std::vector<std::string> b = a;
+    b[2][2] = '.';
+    EXPECT_FALSE(SameDesign(a, b));
+    EXPECT_FALSE(SameDesign(a, Transformed(b, 2, false)));
 }

@@ -398,6 +398,33 @@ TEST_F(Play, TheScoreSheetShowsTheModesHolesAndTotals)
     }
 }
 
+// The name's cell spans the strokes and score rows: whatever its length,
+// the name stays inside the cell's 100 pixels with a margin on each side.
+TEST_F(Play, TheNameStaysInsideItsCell)
+{
+    StartHole(1);
+    g_game::_nMode = 3;
+    g_game::_nHoleIndex = 1;
+    g_game::ResetScore();
+    for (const char* name : {"Kim", "Maximiliane-Josephine"}) {
+        SCOPED_TRACE(name);
+        std::strcpy(g_game::_szPlayerName, name);
+        g_game::_nPhase = 13;
+        g_game::ShowScore();
+        int found = 0;
+        const f_list<f_window>& children = g_game::_lpWndScoreBg->GetChildren();
+        for (f_window* w = children.GetHead(); w; w = children.GetNext(w) ? w : nullptr) {
+            if (static_cast<f_window_text*>(w)->GetText() != std::string(name))
+                continue;
+            found++;
+            EXPECT_GE(w->GetX(), 20 + 4);
+            EXPECT_LE(w->GetX() + w->GetWidth(), 120 - 4);
+        }
+        EXPECT_EQ(found, 2) << "the name in both blocks";
+        g_game::DestroyScore();
+    }
+}
+
 TEST_F(Play, TheEndOfCourseSheetStaysWhileItsBackgroundScrolls)
 {
     StartHole(1);

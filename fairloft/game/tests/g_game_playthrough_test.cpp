@@ -1,6 +1,7 @@
 // The whole game end to end on the generated data, only through pushed SDL
-// events at the game's real 20 ms tick: a practice hole, then course A's 18
-// holes, each played with its stored solution, and the score published.
+// events at the game's real 20 ms tick: a practice hole of course C and one
+// of course B, then course A's 18 holes, each played with its stored
+// solution, and the score published.
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,7 @@ TEST(Playthrough, APracticeHoleAndCourseAsEighteenHolesWithTheStoredSolutions)
     for (const auto& s : solutions)
         byMap[s.map] = s;
     ASSERT_TRUE(byMap.count("holec18.txt"));
+    ASSERT_TRUE(byMap.count("holeb5.txt"));
     const std::vector<int> pars = hole_test_data::DesignedPars("course-a.txt");
     ASSERT_EQ(pars.size(), 18u);
 
@@ -165,6 +167,17 @@ TEST(Playthrough, APracticeHoleAndCourseAsEighteenHolesWithTheStoredSolutions)
     d.Do([n = byMap["holec18.txt"].strokes.size()]() {
         EXPECT_EQ(g_game::_nCharacter, g_hole_character_girl);
         EXPECT_EQ(g_game::_nHoleStrokes[17], static_cast<int>(n));
+        EXPECT_EQ(g_game::_lpCurHole, nullptr);
+    });
+
+    // A practice hole of course B, hole 5 (through its tunnel).
+    ClickPath(d, {{0, "Practice hole", 4}, {4, "Course B", 1}, {1, "Hole 5", 6}});
+    d.Click(game_driver::PlaneButton(6, "Practice hole"), "Practice hole");
+    PlayHole(d, byMap["holeb5.txt"]);
+    ClickMenuButton(d, "Score");
+    WaitForTitle(d);
+    d.Do([n = byMap["holeb5.txt"].strokes.size()]() {
+        EXPECT_EQ(g_game::_nHoleStrokes[4], static_cast<int>(n));
         EXPECT_EQ(g_game::_lpCurHole, nullptr);
     });
 

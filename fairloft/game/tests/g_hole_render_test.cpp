@@ -14,6 +14,8 @@
 #include "f_surface.h"
 #include "f_text.h"
 #include "f_window.h"
+#include "f_window_image.h"
+#include "f_image.h"
 #include "g_3dsprite.h"
 #include "g_app.h"
 #include "g_game.h"
@@ -114,6 +116,9 @@ protected:
     {
         ASSERT_EQ(hole.ReadTxt(folder.Write("map.txt", map).c_str()), f_resource_ok);
         const std::string path = folder.Write("sheet.png", sheet.Png());
+        // The game keeps the sheets it has read for the run: a sheet
+        // written again under the same name must be read again.
+        g_hole::Cleanup();
         std::snprintf(hole.tileSheetName, sizeof hole.tileSheetName, "%s", path.c_str());
     }
 
@@ -321,19 +326,22 @@ TEST_F(HoleRender, TheViewShowsTheCupAndTheBall)
         int n, cupX, cupY, ballX, ballY;
         int x, y;
     } cases[] = {
-        // 1060 × 530, lower than the screen: the box (424..636, 0..424) is
-        // centred, x = 424 - 294; its bottom on the screen's would give y -176,
-        // clamped to 0.
-        {"5 × 5", 5, 2, 2, 0, 0, 130, 0},
-        // 20 × 20 (4240 × 2120): the box (2014..2332, 1060..1325) centred,
+        // 1060 × 530, lower than the screen: the box (412..648, -65..424)
+        // holds the cup, the ball and the player's sprite above the ball
+        // (top 106 - 159, less the player's margin of 12). Centred, x = 412 -
+        // 282; its bottom on the screen's would give y -176, clamped to 0,
+        // then lifted to the sprite's margin: the view leaves the picture
+        // rather than cut the player's head.
+        {"5 × 5", 5, 2, 2, 0, 0, 130, -65},
+        // 20 × 20 (4240 × 2120): the box (2014..2344, 1048..1325) centred,
         // its bottom on the screen's bottom.
-        {"centred", 20, 10, 10, 11, 10, 2014 - 241, 1060 - 335},
+        {"centred", 20, 10, 10, 11, 10, 2014 - 235, 1048 - 323},
         // Wider than the screen: the ball's end stays on screen.
         {"ball at the right", 20, 0, 19, 19, 0, 0, 0},
         {"ball at the left", 20, 19, 0, 0, 19, 0, 0},
-        // At the right corner: the box (3922..4240) centred would give 3681,
+        // At the right corner: the box (3910..4240) centred would give 3675,
         // clamped to the picture's width less the screen's.
-        {"clamped", 20, 19, 0, 19, 1, 4240 - 800, 1007 - 335},
+        {"clamped", 20, 19, 0, 19, 1, 4240 - 800, 995 - 323},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -354,9 +362,11 @@ TEST_F(HoleRender, TheViewShowsTheCupAndTheBall)
         hole.GetHolePosition(hx, hy);
         hole.GetBallPosition(bx, by);
         if (std::string(c.what) == "ball at the right" || std::string(c.what) == "ball at the left") {
-            // The ball's box edge is on screen, with the box's margin.
-            const int box = std::string(c.what) == "ball at the right" ? bx + 106 - 800 : bx - 106;
-            EXPECT_EQ(x, box < 0 ? 0 : box);
+            // The sprite's edge on the ball's side is on screen, with the
+            // player's margin, even past the picture's edge.
+            const int pm = g_game::kPlayerMargin;
+            const int box = std::string(c.what) == "ball at the right" ? bx + 106 + pm - 800 : bx - 106 - pm;
+            EXPECT_EQ(x, box);
             EXPECT_GE(bx, x);
             EXPECT_LT(bx, x + 800);
             continue;
@@ -364,6 +374,74 @@ TEST_F(HoleRender, TheViewShowsTheCupAndTheBall)
         EXPECT_EQ(x, c.x);
         EXPECT_EQ(y, c.y);
     }
+}
+
+// On every generated hole the player's whole sprite stands on screen and
+// clear of the information panel: at the tee, and wherever the ball may
+// come to rest (any cell that is not outside).
+TEST_F(HoleRender, ThePlayerIsNeverCutOffOrUnderThePanel)
+{
+    f_image* panelImage = g_game::ReadImage("infobg.png");
+    const int pw = panelImage->GetWidth(), ph = panelImage->GetHeight();
+    f_window_image* panel = new f_window_image(root ? root : f_window::GetRoot(), -pw, g_game::kInfoPanelY, pw, ph,
+                                               f_window_blend_global_alpha, 256);
+    panel->SetImage(panelImage);
+    delete panelImage;
+    g_game::_lpWndPlayInfoBg = panel;
+    const int sw = display->GetWidth(), sh = display->GetHeight();
+    int tees = 0;
+    for (const char* pattern : {"hole%d.txt", "holeb%d.txt", "holec%d.txt"}) {
+        f_image* sheet = nullptr;
+        for (int n = 1; n <= 18; n++) {
+            char name[32];
+            std::snprintf(name, sizeof name, pattern, n);
+            SCOPED_TRACE(name);
+            g_hole hole(display, g_hole_character_boy, g_hole_ball_normal, nullptr);
+            ASSERT_EQ(hole.ReadTxt(name), f_resource_ok);
+            if (!sheet)
+                sheet = g_game::ReadImage(hole.tileSheetName);
+            hole.tileSheet = sheet;
+            ASSERT_TRUE(hole.FindHole(hole.cupX, hole.cupY));
+            hole.tileSheet = nullptr;
+            hole.originX = (1 - hole.cells) * 106;
+            hole.mapWidth = hole.cells * 212;
+            hole.mapHeight = hole.cells * 106;
+            const int teeX = hole.ballSprite.x / 1060, teeY = hole.ballSprite.y / 1060;
+            for (int cy = 0; cy < hole.cells; cy++)
+                for (int cx = 0; cx < hole.cells; cx++) {
+                    const uint32_t t = hole.GetTile(cx, cy);
+                    if (g_hole::TileRow(t) == 0 && g_hole::TileColumn(t) == 0)
+                        continue;
+                    const bool tee = cx == teeX && cy == teeY;
+                    SCOPED_TRACE(testing::Message() << (tee ? "tee " : "cell ") << cx << "," << cy);
+                    hole.ballSprite.x = cx * 1060;
+                    hole.ballSprite.y = cy * 1060;
+                    hole.ballSprite.z = g_hole::TileLevel(t) * 159;
+                    g_game::_lpCurHole = &hole;
+                    int x = 0, y = 0;
+                    g_game::ComputeHoleOrigin(x, y);
+                    g_game::_lpCurHole = nullptr;
+                    int bx, by;
+                    hole.GetBallPosition(bx, by);
+                    // The sprite's window on screen: 212 × 159, the ball at
+                    // its bottom centre, lifted by the ball's height.
+                    const int left = bx - 106 - x, right = bx + 106 - x;
+                    const int bottom = by - hole.ballSprite.z * 53 / 159 - y, top = bottom - 159;
+                    EXPECT_GE(left, 0);
+                    EXPECT_LE(right, sw);
+                    EXPECT_GE(top, 0);
+                    EXPECT_LE(bottom, sh);
+                    const bool underPanel = left < g_game::kInfoPanelX + pw && right > g_game::kInfoPanelX &&
+                                            top < g_game::kInfoPanelY + ph && bottom > g_game::kInfoPanelY;
+                    EXPECT_FALSE(underPanel) << "sprite " << left << "," << top << " .. " << right << "," << bottom;
+                    tees += tee;
+                }
+        }
+        delete sheet;
+    }
+    EXPECT_EQ(tees, 54);
+    g_game::_lpWndPlayInfoBg = nullptr;
+    delete panel;
 }
 
 } // namespace

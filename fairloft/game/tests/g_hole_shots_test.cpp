@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
+#include <cstdio>
 
 #include "f_anim.h"
 #include "f_display.h"
 #include "f_surface.h"
+#include "f_image.h"
 #include "f_window.h"
+#include "f_window_image.h"
 #include "g_3dsprite.h"
 #include "g_game.h"
 #include "g_hole.h"
@@ -60,6 +64,111 @@ TEST_F(HoleShots, ACourseHoleWithWaterWallsAndTheTee)
     f_surface* shot = Compose(hole);
     hole_test_data::SaveShot(shot, "hole.png", 0, 0, hole.mapWidth, hole.mapHeight);
     delete shot;
+}
+
+// Three holes of each course as the player sees them when the hole comes
+// in: the view placed by the game on the 800 × 600 screen, black past the
+// picture.
+TEST_F(HoleShots, ThreeHolesOfEachCourseOnScreen)
+{
+    const struct
+    {
+        const char* map;
+        const char* shot;
+    } holes[] = {{"hole1.txt", "course-a-1.png"},    {"hole9.txt", "course-a-9.png"},
+                 {"hole17.txt", "course-a-17.png"},  {"holeb5.txt", "course-b-5.png"},
+                 {"holeb10.txt", "course-b-10.png"}, {"holeb17.txt", "course-b-17.png"},
+                 {"holec3.txt", "course-c-3.png"},   {"holec8.txt", "course-c-8.png"},
+                 {"holec16.txt", "course-c-16.png"}};
+    g_hole_charsettings look = {1, 3, 2, 2};
+    // The information panel where it rests, as the view avoids it.
+    f_image* panelImage = g_game::ReadImage("infobg.png");
+    const int pw = panelImage->GetWidth(), ph = panelImage->GetHeight();
+    f_window_image* panel = new f_window_image(f_window::GetRoot(), -pw, g_game::kInfoPanelY, pw, ph,
+                                               f_window_blend_global_alpha, 256);
+    panel->SetImage(panelImage);
+    g_game::_lpWndPlayInfoBg = panel;
+    for (const auto& h : holes) {
+        SCOPED_TRACE(h.map);
+        g_hole hole(display, g_hole_character_boy, g_hole_ball_normal, &look);
+        ASSERT_EQ(hole.ReadTxt(h.map), f_resource_ok);
+        hole.Show();
+        for (int tick = 0; tick < 30; tick++)
+            f_anim::ExecAnimStep(20);
+        g_game::_lpCurHole = &hole;
+        int x = 0, y = 0;
+        g_game::ComputeHoleOrigin(x, y);
+        g_game::_lpCurHole = nullptr;
+        f_surface* picture = Compose(hole);
+        const int sw = display->GetWidth(), sh = display->GetHeight();
+        f_surface* screen = new f_surface(display, sw, sh);
+        screen->DrawRectangle(0, 0, sw, sh, display->GetColorData(0x000000));
+        const int sx = std::max(x, 0), sy = std::max(y, 0), dx = std::max(-x, 0), dy = std::max(-y, 0);
+        const int w = std::min(hole.mapWidth - sx, sw - dx), hgt = std::min(hole.mapHeight - sy, sh - dy);
+        if (w > 0 && hgt > 0)
+            screen->BlitOpaque(picture, dx, dy, sx, sy, w, hgt);
+        screen->BlitGlobalAlpha(panelImage->GetSurface(), g_game::kInfoPanelX, g_game::kInfoPanelY, 0, 0, pw, ph, 100);
+        hole_test_data::SaveShot(screen, h.shot, 0, 0, sw, sh);
+        delete screen;
+        delete picture;
+    }
+    g_game::_lpWndPlayInfoBg = nullptr;
+    delete panel;
+    delete panelImage;
+}
+
+// One close shot per kind of terrain, from the first generated hole that
+// has it: 424 × 318 round the cell, for people to judge the tile art.
+TEST_F(HoleShots, OneShotPerKindOfTerrain)
+{
+    const struct
+    {
+        const char* kind;
+        int row, first, last; // tile row type and column range
+    } kinds[] = {{"slope", 0, 4, 7},       {"conveyor", 0, 8, 11}, {"still-water", 0, 14, 14},
+                 {"animated-water", 2, 0, 15}, {"tunnel", 0, 12, 12}, {"side-tunnel", 0, 13, 13},
+                 {"tunnel-exit", 0, 15, 15}, {"sand", 0, 2, 2},       {"cup", 0, 3, 3},
+                 {"ramp", 3, 1, 4}};
+    std::vector<std::string> maps;
+    for (const char* pattern : {"hole%d.txt", "holeb%d.txt", "holec%d.txt"})
+        for (int n = 1; n <= 18; n++) {
+            char name[32];
+            std::snprintf(name, sizeof name, pattern, n);
+            maps.push_back(name);
+        }
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        bool shot = false;
+        for (const std::string& map : maps) {
+            g_hole probe(display, g_hole_character_boy, g_hole_ball_normal, nullptr);
+            ASSERT_EQ(probe.ReadTxt(map.c_str()), f_resource_ok);
+            int cx = -1, cy = -1;
+            for (int y = 0; y < probe.cells && cx < 0; y++)
+                for (int x = 0; x < probe.cells && cx < 0; x++) {
+                    const uint32_t t = probe.GetTile(x, y);
+                    if (g_hole::TileRow(t) == k.row && g_hole::TileColumn(t) >= k.first &&
+                        g_hole::TileColumn(t) <= k.last)
+                        cx = x, cy = y;
+                }
+            if (cx < 0)
+                continue;
+            g_hole_charsettings look = {1, 3, 2, 2};
+            g_hole hole(display, g_hole_character_boy, g_hole_ball_normal, &look);
+            ASSERT_EQ(hole.ReadTxt(map.c_str()), f_resource_ok);
+            hole.Show();
+            for (int tick = 0; tick < 30; tick++)
+                f_anim::ExecAnimStep(20);
+            f_surface* picture = Compose(hole);
+            int px, py;
+            hole.CellToPicture(cx, cy, px, py);
+            hole_test_data::SaveShot(picture, std::string("terrain-") + k.kind + ".png", std::max(px - 106, 0),
+                                     std::max(py - 106, 0), 424, 318);
+            delete picture;
+            shot = true;
+            break;
+        }
+        EXPECT_TRUE(shot) << "no generated hole has " << k.kind;
+    }
 }
 
 TEST_F(HoleShots, AFiveByFiveMapOverTheCourseSheet)

@@ -1,0 +1,157 @@
+// Loading a hole as the play screen does: the map read, then g_hole::Show
+// (tile sheet, picture, models, sprites, first render of the player). Prints
+// the time of the first hole of a run (models and textures read cold), the
+// median over the 54 holes after it, and where that time goes: the sheet's
+// PNG decoding, the picture drawn once, and the player's and ball's 3D
+// sprites made ready to draw.
+//
+// Usage: hole_load [data folder]; the folder defaults to FAIRLOFT_DATA_DIR,
+// else the generated data of the build.
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "GameBench.h"
+#include "f_display.h"
+#include "f_image.h"
+#include "f_resource.h"
+#include "f_scene_3ds.h"
+#include "f_text.h"
+#include "f_window.h"
+#include "g_3dsprite.h"
+#include "g_app.h"
+#include "g_game.h"
+#include "g_hole.h"
+
+namespace {
+
+using namespace game_bench;
+
+std::vector<std::string> HoleNames()
+{
+    std::vector<std::string> names;
+    for (const char* pattern : {"hole%d.txt", "holeb%d.txt", "holec%d.txt"})
+        for (int n = 1; n <= 18; n++) {
+            char name[32];
+            std::snprintf(name, sizeof name, pattern, n);
+            names.push_back(name);
+        }
+    return names;
+}
+
+// Reads and shows one hole, lets the first tick draw it, deletes it; the
+// milliseconds until the picture and the player are on screen.
+double LoadHole(f_display* display, const std::string& name, g_hole_charsettings* look)
+{
+    const auto start = clock_type::now();
+    g_hole* hole = new g_hole(display, g_hole_character_boy, g_hole_ball_normal, look);
+    if (hole->ReadTxt(name.c_str()) != f_resource_ok) {
+        std::fprintf(stderr, "hole_load: %s cannot be read\n", name.c_str());
+        delete hole;
+        return -1;
+    }
+    hole->Show();
+    g_game::_lpCurHole = hole;
+    int x, y;
+    g_game::ComputeHoleOrigin(x, y);
+    g_game::SetHoleOrigin(x, y);
+    f_window::DispatchEvent(f_event_tick, 0, 0, 20);
+    const double ms = Ms(start, clock_type::now());
+    g_game::_lpCurHole = nullptr;
+    g_game::_nXOrigin = g_game::_nYOrigin = -1;
+    delete hole;
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!StartOnGameData("hole_load", argc, argv, FAIRLOFT_BENCH_DATA_DIR))
+        return 1;
+    f_text::SetLookup(g_app::LookupText);
+    f_display* display = new f_display("hole_load", 800, 600);
+    display->Show();
+    f_window* root = new f_window(display);
+    g_game::_lpDisplay = display;
+    if (f_resource::AddArchive("data.orb") != f_resource_ok) {
+        std::fprintf(stderr, "hole_load: no data.orb in the data folder\n");
+        return 1;
+    }
+    g_hole_charsettings look = {1, 1, 1, 1};
+    const std::vector<std::string> names = HoleNames();
+
+    const double first = LoadHole(display, names[0], &look);
+    std::vector<double> next;
+    for (const std::string& name : names)
+        next.push_back(LoadHole(display, name, &look));
+
+    // The parts, each timed on its own over the course sheets.
+    std::vector<double> decode, draw, sprites, model;
+    for (int i = 0; i < 3; i++) {
+        auto start = clock_type::now();
+        f_scene* scene = new f_scene_3ds();
+        scene->Read("boy-1.3ds");
+        model.push_back(Ms(start, clock_type::now()));
+        delete scene;
+    }
+    for (const char* sheet : {"tilesa.png", "tilesb.png", "tilesc.png"}) {
+        auto start = clock_type::now();
+        f_image* image = g_game::ReadImage(sheet);
+        decode.push_back(Ms(start, clock_type::now()));
+        delete image;
+    }
+    for (const std::string& name : {names[0], names[18], names[36]}) {
+        g_hole* hole = new g_hole(display, g_hole_character_boy, g_hole_ball_normal, &look);
+        hole->ReadTxt(name.c_str());
+        hole->Show();
+        auto start = clock_type::now();
+        hole->RenderInitial();
+        draw.push_back(Ms(start, clock_type::now()));
+        delete hole;
+    }
+    // The player model goes with each hole; read it once for these.
+    if (!g_hole::_lpScenePlayer) {
+        g_hole::_lpScenePlayer = new f_scene_3ds();
+        g_hole::_lpScenePlayer->Read("boy-1.3ds");
+    }
+    for (int i = 0; i < 3; i++) {
+        auto start = clock_type::now();
+        g_3dsprite* player = new g_3dsprite(display);
+        g_3dsprite* ball = new g_3dsprite(display);
+        player->AddScene(g_hole::_lpScenePlayer);
+        player->AddScene(g_hole::_lpSceneBall);
+        player->AddScene(g_hole::_lpSceneArrow);
+        player->ReadTextures();
+        player->RemScene(g_hole::_lpSceneArrow);
+        player->RemScene(g_hole::_lpSceneBall);
+        ball->AddScene(g_hole::_lpSceneBall);
+        ball->ReadTextures();
+        player->Render();
+        sprites.push_back(Ms(start, clock_type::now()));
+        player->RemScene(g_hole::_lpScenePlayer);
+        ball->RemScene(g_hole::_lpSceneBall);
+        delete player;
+        delete ball;
+    }
+
+    g_hole::Cleanup();
+    g_3dsprite::Cleanup();
+    delete root;
+    delete display;
+    SDL_Quit();
+
+    const TickTimes loads = Summarise(next);
+    std::printf("first hole of a run (%s): %.1f ms\n", names[0].c_str(), first);
+    std::printf("each of the %zu holes after it: median %.1f ms, 95th percentile %.1f ms\n", next.size(),
+                loads.median, loads.p95);
+    std::printf("  tile sheet PNG decoding: median %.1f ms\n", Summarise(decode).median);
+    std::printf("  player model read (boy-1.3ds): median %.1f ms\n", Summarise(model).median);
+    std::printf("  picture drawn once (RenderInitial): median %.1f ms\n", Summarise(draw).median);
+    std::printf("  player and ball sprites made and drawn: median %.1f ms\n", Summarise(sprites).median);
+    std::printf("hole_load: %.1f ms from reading the map to the hole on screen\n", loads.median);
+    return 0;
+}
