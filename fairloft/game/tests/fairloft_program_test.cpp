@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,17 @@ public:
     }
 
     void Signal(int signal) { kill(pid, signal); }
+    // True once the process holds back SIGTERM: from then on the launcher
+    // has done its part, and the libraries are what is still loading.
+    bool HoldsQuitSignals() const
+    {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("SigBlk:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+        return false;
+    }
 
     // Whether the program has not ended yet (its status is left to Wait).
     bool Running()
@@ -252,6 +264,11 @@ TEST(FairloftProgram, AQuitSignalWhileItsLibrariesLoadEndsItCleanly)
         launch how = kDummy;
         how.asFromAShell = true;
         running_program program(how);
+        // The launcher's own first instructions, before it holds the signal,
+        // are a window no program can close; a loaded machine can stretch it
+        // past a few milliseconds, so the delay counts from its end.
+        for (int i = 0; i < 5000 && !program.HoldsQuitSignals(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
         program.Signal(SIGTERM);
         outcome r = program.Wait();

@@ -406,7 +406,8 @@ TEST_F(Play, TheNameStaysInsideItsCell)
     g_game::_nMode = 3;
     g_game::_nHoleIndex = 1;
     g_game::ResetScore();
-    for (const char* name : {"Kim", "Maximiliane-Josephine"}) {
+    // The second is as long as the name's buffer holds.
+    for (const char* name : {"Kim", "Maximiliane-Josephin"}) {
         SCOPED_TRACE(name);
         std::strcpy(g_game::_szPlayerName, name);
         g_game::_nPhase = 13;
