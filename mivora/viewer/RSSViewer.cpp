@@ -50,8 +50,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 // Resources of a static library are registered by hand.
