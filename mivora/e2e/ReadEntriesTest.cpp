@@ -108,18 +108,23 @@ TEST(e2e, ReadEntries)
     ASSERT_TRUE(session.pressKeys(window, "Down")) << session.error().toStdString();
     ASSERT_TRUE(session.pressKeys(window, "Right")) << session.error().toStdString();
     ASSERT_TRUE(session.waitForWindowName(window, "Mivora (7)")) << session.windowName(window).toStdString();
+    // The newest entry's page asks for its image. The count drops when the
+    // entry is selected, not when its page has loaded: the next key would
+    // replace a page still loading (the web engine's first start can take
+    // seconds on a loaded machine), so the image is waited for first.
+    const auto images = [&server] { return server.count("GET", "/img-a.png") + server.count("GET", "/img-b.png"); };
+    QElapsedTimer clock;
+    clock.start();
+    while (images() == 0 && clock.elapsed() < 60000)
+        QThread::msleep(100);
+    EXPECT_GE(images(), 1) << "the newest entry's page never asked for its image";
     ASSERT_TRUE(session.pressKeys(window, "Down")) << session.error().toStdString();
     ASSERT_TRUE(session.waitForWindowName(window, "Mivora (6)")) << session.windowName(window).toStdString();
     ASSERT_TRUE(session.pressKeys(window, "Down")) << session.error().toStdString();
     EXPECT_TRUE(session.waitForWindowName(window, "Mivora (5)")) << session.windowName(window).toStdString();
-    QElapsedTimer clock;
-    clock.start();
-    while (server.count("GET", "/img-a.png") + server.count("GET", "/img-b.png") == 0 && clock.elapsed() < 60000)
-        QThread::msleep(100);
     // Give the page a moment to draw before the picture is taken.
     QThread::msleep(1000);
     EXPECT_TRUE(session.screenshot("main-window.png")) << session.error().toStdString();
-    EXPECT_GE(server.count("GET", "/img-a.png") + server.count("GET", "/img-b.png"), 1);
     EXPECT_EQ(server.count("GET", "/beacon"), 0);
 
     ASSERT_TRUE(session.pressKeys(window, "ctrl+shift+p")) << session.error().toStdString();
