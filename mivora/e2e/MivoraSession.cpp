@@ -105,6 +105,16 @@ bool MivoraSession::run(const QString &program, const QStringList &arguments, QS
     return true;
 }
 
+QString MivoraSession::start(const QString &mainWindowPattern)
+{
+    if (!startServer() || !startProgram())
+        return {};
+    const QString window = waitForWindow(mainWindowPattern);
+    if (window.isEmpty())
+        mError = QStringLiteral("the main window did not appear");
+    return window;
+}
+
 QString MivoraSession::waitForWindow(const QString &namePattern, int limitMs)
 {
     QElapsedTimer clock;

@@ -22,6 +22,9 @@ public:
     bool startServer();
     // Starts the reader; false when it does not start.
     bool startProgram();
+    // Both of the above, then waits for the main window (its name matching
+    // the pattern): its id, or empty with the reason in error().
+    QString start(const QString &mainWindowPattern = QStringLiteral("^Mivora"));
     // The id of the first window whose name matches the regular expression,
     // polled until the limit; empty when none appears. The session keeps the
     // pattern: should the program make that window again, the calls below

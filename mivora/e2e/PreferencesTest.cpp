@@ -11,10 +11,8 @@ namespace {
 TEST(e2e, Preferences)
 {
     MivoraSession session;
-    ASSERT_TRUE(session.startServer()) << session.error().toStdString();
-    ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
-    const QString main = session.waitForWindow("^Mivora$");
-    ASSERT_FALSE(main.isEmpty()) << "the main window did not appear";
+    const QString main = session.start(QStringLiteral("^Mivora$"));
+    ASSERT_FALSE(main.isEmpty()) << session.error().toStdString();
 
     ASSERT_TRUE(session.pressKeys(main, "ctrl+comma")) << session.error().toStdString();
     const QString preferences = session.waitForWindow("^General$");

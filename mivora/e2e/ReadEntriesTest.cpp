@@ -93,10 +93,8 @@ TEST(e2e, ReadEntries)
     const QString feedLink = QStringLiteral("feed://127.0.0.1:%1").arg(server.port());
 
     MivoraSession session;
-    ASSERT_TRUE(session.startServer()) << session.error().toStdString();
-    ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
-    const QString window = session.waitForWindow("^Mivora");
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    const QString window = session.start();
+    ASSERT_FALSE(window.isEmpty()) << session.error().toStdString();
     ASSERT_TRUE(session.handOff(feedLink + "/a.xml")) << session.error().toStdString();
     ASSERT_TRUE(session.waitForWindowName(window, "Mivora (5)")) << session.windowName(window).toStdString();
     ASSERT_TRUE(session.handOff(feedLink + "/b.xml")) << session.error().toStdString();
@@ -190,10 +188,8 @@ TEST(e2e, ContextMenu)
     base = server.url("");
 
     MivoraSession session;
-    ASSERT_TRUE(session.startServer()) << session.error().toStdString();
-    ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
-    const QString window = session.waitForWindow("^Mivora");
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    const QString window = session.start();
+    ASSERT_FALSE(window.isEmpty()) << session.error().toStdString();
     ASSERT_TRUE(session.handOff(QStringLiteral("feed://127.0.0.1:%1/a.xml").arg(server.port())))
         << session.error().toStdString();
     ASSERT_TRUE(session.waitForWindowName(window, "Mivora (5)")) << session.windowName(window).toStdString();

@@ -44,10 +44,8 @@ TEST(e2e, Search)
     });
 
     MivoraSession session;
-    ASSERT_TRUE(session.startServer()) << session.error().toStdString();
-    ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
-    const QString window = session.waitForWindow("^Mivora");
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    const QString window = session.start();
+    ASSERT_FALSE(window.isEmpty()) << session.error().toStdString();
     ASSERT_TRUE(session.handOff(QStringLiteral("feed://127.0.0.1:%1/s.xml").arg(server.port())))
         << session.error().toStdString();
     ASSERT_TRUE(session.waitForWindowName(window, "Mivora (4)")) << session.windowName(window).toStdString();

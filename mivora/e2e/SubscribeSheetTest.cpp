@@ -62,10 +62,8 @@ TEST(e2e, SubscribeSheetAndIcons)
     const QString feed = server->url("/c.xml");
 
     MivoraSession session;
-    ASSERT_TRUE(session.startServer()) << session.error().toStdString();
-    ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
-    const QString window = session.waitForWindow("^Mivora");
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    const QString window = session.start();
+    ASSERT_FALSE(window.isEmpty()) << session.error().toStdString();
 
     // Ctrl+N opens the sheet; the URL and Return subscribe and load.
     // The text goes to the sheet only once it has the focus.

@@ -85,10 +85,8 @@ TEST(e2e, SubscribeAndLoad)
     const QString feedLink = QStringLiteral("feed://127.0.0.1:%1").arg(server.port());
 
     MivoraSession session;
-    ASSERT_TRUE(session.startServer()) << session.error().toStdString();
-    ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
-    const QString window = session.waitForWindow("^Mivora");
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    const QString window = session.start();
+    ASSERT_FALSE(window.isEmpty()) << session.error().toStdString();
 
     ASSERT_TRUE(session.handOff(feedLink + "/a.xml")) << session.error().toStdString();
     EXPECT_TRUE(session.waitForWindowName(window, "Mivora (5)")) << session.windowName(window).toStdString();

@@ -15,11 +15,8 @@ namespace {
 TEST(e2e, WindowOpensAndQuits)
 {
     MivoraSession session;
-    ASSERT_TRUE(session.startServer()) << session.error().toStdString();
-    ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
-
-    const QString window = session.waitForWindow("^Mivora$");
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    const QString window = session.start(QStringLiteral("^Mivora$"));
+    ASSERT_FALSE(window.isEmpty()) << session.error().toStdString();
     EXPECT_EQ(session.windowName(window), "Mivora");
     // Give the window a moment to draw before the picture is taken.
     QThread::msleep(1000);
@@ -58,10 +55,8 @@ TEST(e2e, TheReaderEndsWhenItsDisplayDies)
         return response;
     });
     MivoraSession session;
-    ASSERT_TRUE(session.startServer()) << session.error().toStdString();
-    ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
-    const QString window = session.waitForWindow("^Mivora");
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    const QString window = session.start();
+    ASSERT_FALSE(window.isEmpty()) << session.error().toStdString();
     ASSERT_TRUE(session.handOff(QStringLiteral("feed://127.0.0.1:%1/d.xml").arg(server.port())))
         << session.error().toStdString();
     ASSERT_TRUE(session.waitForWindowName(window, "Mivora (2)")) << session.windowName(window).toStdString();
