@@ -1,11 +1,14 @@
-// Stores 200 feeds of 100 entries each as the feed loader does (one
-// transaction per feed: the feed, its entries, the history cut), reloads
-// them with half of the entries changed, and compares the entry rate with a
-// plain sqlite3 loop of prepared inserts of the same rows in one
-// transaction. The store and the plain loop run in five interleaved rounds,
-// each on new files; a ratio is the median of its rounds. Then times the
-// opening of a 100,000-entry store, without and with a third of its pages
-// free.
+// Stores 200 feeds of 100 entries each as a pass of the feed loader does
+// (one transaction per feed: the feed, its entries, the history cut; then
+// the log folded back into the file once, behind the last feed), reloads
+// them the same way with half of the entries changed, and compares the
+// entry rate of the feeds' transactions with a plain sqlite3 loop of
+// prepared inserts of the same rows in one transaction. The fold at the
+// pass's end is timed apart and also given as a ratio of its own with the
+// transactions and the fold together. The store and the plain loop run in
+// five interleaved rounds, each on new files; a ratio is the median of its
+// rounds. Then times the opening of a 100,000-entry store, without and with
+// a third of its pages free.
 
 #include "ChannelInfo.h"
 #include "DatabaseTool.h"
@@ -75,12 +78,21 @@ std::vector<Feed> makeFeeds()
     return feeds;
 }
 
-// Seconds to store every feed, each in its own transaction.
-double load(DatabaseTool &store, const std::vector<Feed> &feeds)
+// Seconds of one pass: storing every feed, each in its own transaction,
+// and then folding the log back as the feed loader does behind its last
+// feed (negative when the fold failed).
+struct PassTimes {
+    double feeds = 0;
+    double fold = 0;
+};
+
+PassTimes load(DatabaseTool &store, const std::vector<Feed> &feeds)
 {
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addDays(-30);
+    PassTimes times;
     QElapsedTimer timer;
     timer.start();
+    store.beginPass();
     for (const Feed &feed : feeds) {
         DatabaseTool::Transaction transaction(&store);
         store.setFeed(const_cast<Channel *>(&feed.channel), feed.address);
@@ -89,7 +101,11 @@ double load(DatabaseTool &store, const std::vector<Feed> &feeds)
         store.updateHistory(feed.address, cutoff);
         transaction.commit();
     }
-    return timer.nsecsElapsed() / 1e9;
+    times.feeds = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    const bool folded = store.checkpoint();
+    times.fold = folded ? timer.nsecsElapsed() / 1e9 : -1;
+    return times;
 }
 
 void report(const char *what, double seconds)
@@ -167,8 +183,8 @@ int main(int argc, char **argv)
     }
     std::printf("store_load: %d feeds x %d entries, one transaction per feed, %d rounds\n", kFeeds, kEntries,
                 bench::kRounds);
-    std::vector<double> firsts, reloads, plains;
-    bench::RoundRatios firstRatio, reloadRatio;
+    std::vector<double> firsts, reloads, plains, firstFolds, reloadFolds;
+    bench::RoundRatios firstRatio, reloadRatio, firstFoldedRatio, reloadFoldedRatio;
     int unread = -1;
     for (int round = 0; round < bench::kRounds; ++round) {
         std::vector<Feed> feeds = makeFeeds();
@@ -185,24 +201,33 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "store_load: %s\n", qPrintable(error));
             return 1;
         }
-        const double first = load(*store, feeds);
+        const PassTimes first = load(*store, feeds);
         changeHalf(feeds);
-        const double reload = load(*store, feeds);
+        const PassTimes reload = load(*store, feeds);
         unread = store->countUnreadRows(feeds.front().address);
         store.reset();
         plains.push_back(plain);
-        firsts.push_back(first);
-        reloads.push_back(reload);
-        firstRatio.add(plain, first);
-        reloadRatio.add(plain, reload);
+        firsts.push_back(first.feeds);
+        reloads.push_back(reload.feeds);
+        firstFolds.push_back(first.fold);
+        reloadFolds.push_back(reload.fold);
+        firstRatio.add(plain, first.feeds);
+        reloadRatio.add(plain, reload.feeds);
+        // A failed fold makes the round's ratio 0.
+        firstFoldedRatio.add(plain, first.fold < 0 ? -1 : first.feeds + first.fold);
+        reloadFoldedRatio.add(plain, reload.fold < 0 ? -1 : reload.feeds + reload.fold);
     }
     std::printf("median of %d rounds:\n", bench::kRounds);
     report("DatabaseTool, first load", bench::median(firsts));
     report("DatabaseTool, reload with half changed", bench::median(reloads));
     report("plain sqlite3 prepared inserts, one transaction", bench::median(plains));
+    std::printf("log folded back at the end of the first load:    %8.3f s\n", bench::median(firstFolds));
+    std::printf("log folded back at the end of the reload:        %8.3f s\n", bench::median(reloadFolds));
     std::printf("check: %d unread entries in the first feed after the reload\n", unread);
     firstRatio.printRounds("store_first");
     reloadRatio.printRounds("store_reload");
+    firstFoldedRatio.printRounds("store_first_with_fold");
+    reloadFoldedRatio.printRounds("store_reload_with_fold");
 
     const QString large = dir.filePath("large.db");
     if (!fillLargeStore(large)) {
@@ -219,5 +244,7 @@ int main(int argc, char **argv)
 
     firstRatio.printRatio("store_first");
     reloadRatio.printRatio("store_reload");
+    firstFoldedRatio.printRatio("store_first_with_fold");
+    reloadFoldedRatio.printRatio("store_reload_with_fold");
     return 0;
 }
