@@ -143,12 +143,13 @@ int main(int argc, char** argv)
     f_glcontext::StartEarly(g_3dsprite::kSize);
     f_window* root = new f_window(display);
     g_hole::PrefetchSheetOf(display, names[0].c_str());
-    f_glcontext::FinishEarlyStart();
-    const double glStart = Ms(programStart, clock_type::now());
+    // Polled: the sheet's end is timed on its own while the GL start runs.
     for (f_image_loader* loader : g_hole::_lpSheetLoader)
         while (loader && !loader->IsDone())
             SDL_Delay(1);
     const double sheetReady = Ms(programStart, clock_type::now());
+    f_glcontext::FinishEarlyStart();
+    const double glStart = Ms(programStart, clock_type::now());
 
     g_hole_charsettings look = {1, 1, 1, 1};
     const double first = LoadHole(display, names[0], &look);
@@ -214,9 +215,9 @@ int main(int argc, char** argv)
     const TickTimes loads = Summarise(next);
     std::printf("first hole of a run (%s), from the start of its loading to its first frame: %.1f ms\n",
                 names[0].c_str(), first);
-    std::printf("  done while the menu is shown: GL library started %.1f ms after the program, "
-                "tile sheet decoded %.1f ms after the program\n",
-                glStart, sheetReady);
+    std::printf("  done while the menu is shown, both from the program's start on: tile sheet decoded after %.1f ms, "
+                "GL library started after %.1f ms\n",
+                sheetReady, glStart);
     std::printf("  the same hole without that head start (a fresh process): %.1f ms\n", cold);
     std::printf("each of the %zu holes after it: median %.1f ms, 95th percentile %.1f ms\n", next.size(),
                 loads.median, loads.p95);
