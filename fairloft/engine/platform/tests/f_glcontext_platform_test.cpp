@@ -65,6 +65,27 @@ TEST(GlContextTest, ClearColourReachesEveryTargetPixel)
     }
 }
 
+TEST(GlContextTest, ContextsMadeAfterTheEarlyStartDrawOnThisThread)
+{
+    // The start runs on a thread of its own and leaves the display to this
+    // one: contexts made here (the first waits for it) draw as before.
+    f_glcontext::StartEarly(64);
+    f_glcontext::StartEarly(64); // while it runs: nothing more
+    f_display* display = test_screen::GetDisplay();
+    for (int i = 0; i < 2; i++) {
+        f_glcontext context(display, 64, 64);
+        context.SetCurrent();
+        F_GLClearColour(0, 0, 0, 1);
+        F_GLDrawFlatQuad(-1, -1, 1, 1, 0, 0, 1);
+        context.UnsetCurrent();
+        context.Flush();
+        EXPECT_EQ(PixelAt(context.GetTargetSurface(), 32, 32), display->GetColorData(0x0000FF));
+    }
+    f_glcontext::FinishEarlyStart();
+    f_glcontext::StartEarly(64); // the display is started: nothing
+    f_glcontext::FinishEarlyStart();
+}
+
 TEST(GlContextTest, RowZeroIsTheTop)
 {
     f_display* display = test_screen::GetDisplay();
