@@ -7,7 +7,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,8 +36,19 @@ struct gl_entry_points
 EGLDisplay gDisplay = EGL_NO_DISPLAY;
 gl_entry_points gl;
 // The early start's thread (see StartEarly); joined before the display is
-// used on the game's thread.
-std::thread gEarlyStart;
+// used on the game's thread. Held by pointer: a program that ends without
+// joining it (a fatal message during start-up) must not meet a joinable
+// thread's destructor, which would abort it.
+std::thread* gEarlyStart = nullptr;
+
+void JoinEarlyStart()
+{
+    if (!gEarlyStart)
+        return;
+    gEarlyStart->join();
+    delete gEarlyStart;
+    gEarlyStart = nullptr;
+}
 
 template <class T>
 bool Load(T& fn, const char* name)
@@ -120,9 +133,7 @@ void StartInBackground(int size)
     if (!StartDisplay())
         return;
     EGLContext context = CreateContext(gDisplay);
-    if (context == EGL_NO_CONTEXT)
-        return;
-    if (eglMakeCurrent(gDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE) {
+    if (context != EGL_NO_CONTEXT && eglMakeCurrent(gDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE) {
         GLuint framebuffer = 0, colourBuffer = 0, depthBuffer = 0;
         if (AttachFramebuffer(size, size, framebuffer, colourBuffer, depthBuffer)) {
             F_GLSpriteSetup(size, size);
@@ -135,7 +146,8 @@ void StartInBackground(int size)
         gl.DeleteRenderbuffers(1, &depthBuffer);
         eglMakeCurrent(gDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
-    eglDestroyContext(gDisplay, context);
+    if (context != EGL_NO_CONTEXT)
+        eglDestroyContext(gDisplay, context);
     // This thread's own EGL state; the display stays for the game.
     eglReleaseThread();
 }
@@ -144,8 +156,7 @@ void StartInBackground(int size)
 // the game's thread only.
 EGLDisplay Display()
 {
-    if (gEarlyStart.joinable())
-        gEarlyStart.join();
+    JoinEarlyStart();
     if (gDisplay != EGL_NO_DISPLAY)
         return gDisplay;
     F_ASSERT(StartDisplay());
@@ -191,15 +202,26 @@ f_glcontext_platform::~f_glcontext_platform()
 
 void f_glcontext_platform::StartEarly(int size)
 {
-    if (gDisplay != EGL_NO_DISPLAY || gEarlyStart.joinable())
+    F_ASSERT(size > 0);
+    if (gDisplay != EGL_NO_DISPLAY || gEarlyStart)
         return;
-    gEarlyStart = std::thread(StartInBackground, size);
+    // A program that ends with exit() while the start runs (a fatal message
+    // during its own start-up) would tear the libraries down under it: the
+    // start is waited for first. Registered after the program's static
+    // objects and the libraries' own ends, this runs before them.
+    static const bool joinsAtExit = std::atexit(JoinEarlyStart) == 0;
+    if (!joinsAtExit)
+        return;
+    try {
+        gEarlyStart = new std::thread(StartInBackground, size);
+    } catch (const std::system_error&) {
+        // No thread to be had: the first context starts the library itself.
+    }
 }
 
 void f_glcontext_platform::FinishEarlyStart()
 {
-    if (gEarlyStart.joinable())
-        gEarlyStart.join();
+    JoinEarlyStart();
 }
 
 void f_glcontext_platform::SetCurrent()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,4 +102,17 @@ TEST(ImageLoaderTest, ALoaderDeletedUntakenWaitsAndFreesItsPicture)
     f_resource_result r = f_resource_ok;
     delete done.Take(r);
     EXPECT_EQ(r, f_resource_ok);
+}
+
+TEST(ImageLoaderDeathTest, AProgramEndingWhileALoaderRunsEndsWithItsOwnCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test_folder folder;
+    const std::string path = folder.Write("g.png", Gradient(1024, 1024));
+    EXPECT_EXIT(
+        {
+            new f_image_loader(test_screen::GetDisplay(), path.c_str());
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }

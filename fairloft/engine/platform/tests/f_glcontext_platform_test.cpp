@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "f_display.h"
@@ -121,4 +122,17 @@ TEST(GlContextDeathTest, AGlFailureIsTheEngineAssertion)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT({ f_glcontext context(nullptr, 0, 0); }, ::testing::ExitedWithCode(100),
                 "Assertion failed at .*f_glcontext_platform.cpp:[0-9]+");
+}
+
+TEST(GlContextDeathTest, AProgramEndingDuringTheEarlyStartEndsWithItsOwnCode)
+{
+    // A fatal message during the game's start-up ends it with exit() while
+    // the start may still run: its code must stay the program's.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            f_glcontext::StartEarly(64);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
