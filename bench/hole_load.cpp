@@ -1,14 +1,25 @@
 // Loading a hole as the play screen does: the map read, then g_hole::Show
 // (tile sheet, picture, models, sprites, first render of the player). Prints
-// the time of the first hole of a run (models and textures read cold), the
-// median over the 54 holes after it, and where that time goes: the sheet's
-// PNG decoding, the picture drawn once, and the player's and ball's 3D
-// sprites made ready to draw.
+// the time of the first hole of a run, the median over the 54 holes after
+// it, and where that time goes: the sheet's PNG decoding, the picture drawn
+// once, and the player's and ball's 3D sprites made ready to draw.
+//
+// The first hole is timed as the player meets it: the game starts the GL
+// library when it starts and decodes the course's tile sheet from the moment
+// the course is chosen, both while the menu is shown; the hole is timed from
+// the start of its loading (the end of the menu) to its first frame. The
+// time that work took in the background is printed beside it: the menu must
+// last that long for the figure to hold (a player needs two more menu pages
+// and the menu's fade-out, well over a second, after choosing the course).
+// The same hole in a fresh process with no head start (a child process, as
+// the GL library starts once per process) is printed for comparison.
 //
 // Usage: hole_load [data folder]; the folder defaults to FAIRLOFT_DATA_DIR,
 // else the generated data of the build.
 
 #include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -16,7 +27,9 @@
 
 #include "GameBench.h"
 #include "f_display.h"
+#include "f_glcontext.h"
 #include "f_image.h"
+#include "f_image_loader.h"
 #include "f_resource.h"
 #include "f_scene_3ds.h"
 #include "f_text.h"
@@ -66,24 +79,79 @@ double LoadHole(f_display* display, const std::string& name, g_hole_charsettings
     return ms;
 }
 
+// Starts SDL, the display and the archive as the game does; null when the
+// data folder has no archive.
+f_display* StartGame(int argc, char** argv)
+{
+    if (!StartOnGameData("hole_load", argc, argv, FAIRLOFT_BENCH_DATA_DIR))
+        return nullptr;
+    f_text::SetLookup(g_app::LookupText);
+    f_display* display = new f_display("hole_load", 800, 600);
+    display->Show();
+    g_game::_lpDisplay = display;
+    if (f_resource::AddArchive("data.orb") != f_resource_ok) {
+        std::fprintf(stderr, "hole_load: no data.orb in the data folder\n");
+        return nullptr;
+    }
+    return display;
+}
+
+// The first hole in a process of its own without any head start; -1 when
+// it cannot be measured.
+double ColdFirstHole(int argc, char** argv, const std::string& name)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        close(ends[0]);
+        double ms = -1;
+        if (f_display* display = StartGame(argc, argv)) {
+            new f_window(display);
+            g_hole_charsettings look = {1, 1, 1, 1};
+            ms = LoadHole(display, name, &look);
+        }
+        [[maybe_unused]] ssize_t n = write(ends[1], &ms, sizeof ms);
+        _exit(0);
+    }
+    close(ends[1]);
+    double ms = -1;
+    if (read(ends[0], &ms, sizeof ms) != static_cast<ssize_t>(sizeof ms))
+        ms = -1;
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!StartOnGameData("hole_load", argc, argv, FAIRLOFT_BENCH_DATA_DIR))
-        return 1;
-    f_text::SetLookup(g_app::LookupText);
-    f_display* display = new f_display("hole_load", 800, 600);
-    display->Show();
-    f_window* root = new f_window(display);
-    g_game::_lpDisplay = display;
-    if (f_resource::AddArchive("data.orb") != f_resource_ok) {
-        std::fprintf(stderr, "hole_load: no data.orb in the data folder\n");
-        return 1;
-    }
-    g_hole_charsettings look = {1, 1, 1, 1};
     const std::vector<std::string> names = HoleNames();
+    const double cold = ColdFirstHole(argc, argv, names[0]);
 
+    const auto programStart = clock_type::now();
+    f_display* display = StartGame(argc, argv);
+    if (!display)
+        return 1;
+    // What the game does while its menu is shown: the GL library started
+    // with the program, the course's sheet from the course's choice on.
+    f_glcontext::StartEarly(g_3dsprite::kSize);
+    f_window* root = new f_window(display);
+    g_hole::PrefetchSheetOf(display, names[0].c_str());
+    // Polled: the sheet's end is timed on its own while the GL start runs.
+    for (f_image_loader* loader : g_hole::_lpSheetLoader)
+        while (loader && !loader->IsDone())
+            SDL_Delay(1);
+    const double sheetReady = Ms(programStart, clock_type::now());
+    f_glcontext::FinishEarlyStart();
+    const double glStart = Ms(programStart, clock_type::now());
+
+    g_hole_charsettings look = {1, 1, 1, 1};
     const double first = LoadHole(display, names[0], &look);
     std::vector<double> next;
     for (const std::string& name : names)
@@ -145,7 +213,12 @@ int main(int argc, char** argv)
     SDL_Quit();
 
     const TickTimes loads = Summarise(next);
-    std::printf("first hole of a run (%s): %.1f ms\n", names[0].c_str(), first);
+    std::printf("first hole of a run (%s), from the start of its loading to its first frame: %.1f ms\n",
+                names[0].c_str(), first);
+    std::printf("  done while the menu is shown, both from the program's start on: tile sheet decoded after %.1f ms, "
+                "GL library started after %.1f ms\n",
+                sheetReady, glStart);
+    std::printf("  the same hole without that head start (a fresh process): %.1f ms\n", cold);
     std::printf("each of the %zu holes after it: median %.1f ms, 95th percentile %.1f ms\n", next.size(),
                 loads.median, loads.p95);
     std::printf("  tile sheet PNG decoding: median %.1f ms\n", Summarise(decode).median);

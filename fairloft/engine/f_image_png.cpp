@@ -43,6 +43,14 @@ f_resource_result f_image_png::Read(const char* name)
     return Run(name, true);
 }
 
+f_resource_result f_image_png::ReadOrRefuse(const char* name)
+{
+    stopOnUnsupported = false;
+    const f_resource_result r = Run(name, true);
+    stopOnUnsupported = true;
+    return r;
+}
+
 f_resource_result f_image_png::Run(const char* name, bool decode)
 {
     F_ASSERT(resource == nullptr);
@@ -114,6 +122,8 @@ f_resource_result f_image_png::Decode(bool decode)
         return f_resource_ok;
 
     if (depth != 8 || (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA)) {
+        if (!stopOnUnsupported)
+            return f_resource_bad_format;
         Release();
         resource->Close();
         display->Abort(f_text::kTextUnsupportedImageFormat, bits);

@@ -22,6 +22,9 @@ public:
     // or a picture past 8192 pixels a side or 16,777,216 in all, is 107; a
     // file that is not 8-bit RGB or RGBA stops the program (text 7).
     f_resource_result Read(const char* name) override;
+    // As Read, but a file that is not 8-bit RGB or RGBA is 107 instead of
+    // stopping the program: the form for reading off the game's thread.
+    f_resource_result ReadOrRefuse(const char* name);
 
     // Largest picture read, in pixels a side and in all.
     static constexpr unsigned int kMaxSide = 8192;
@@ -45,5 +48,6 @@ private:
     unsigned char* alpha = nullptr; // until the block takes it
     bool locked = false;
     f_resource_result errorResult = f_resource_bad_format;
+    bool stopOnUnsupported = true;
     std::jmp_buf jump;
 };

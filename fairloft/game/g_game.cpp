@@ -115,6 +115,9 @@ g_game::g_game()
     f_window_button::SetDownNotification(7);
 
     _lpDisplay->Show();
+    // The GL library starts while the title is read and shown: the first
+    // hole's sprites then find it ready.
+    f_glcontext::StartEarly(g_3dsprite::kSize);
     _lpWndRoot = new f_window(_lpDisplay);
     _lpWndRoot->SetEventHandler(HandleRootWndEvent);
 
@@ -186,8 +189,10 @@ g_game::~g_game()
     DeleteAndNull(_lpSound);
     // The sprites' texture images are copies of images of this display.
     g_3dsprite::Cleanup();
-    DeleteAndNull(_lpDisplay);
+    f_glcontext::FinishEarlyStart();
+    // Before the display: a sheet still being decoded reads its layout.
     g_hole::Cleanup();
+    DeleteAndNull(_lpDisplay);
     f_sound_platform::Cleanup();
     f_httpclient::Cleanup();
 }
@@ -318,6 +323,9 @@ void g_game::HandleCommand(unsigned int command)
     case CmdRandomCourse:
         if (title) {
             _nCourseIndex = command == CmdRandomCourse ? 99 : static_cast<int>(command - CmdCourseA);
+            // The seconds the player spends on the next planes are enough
+            // to decode the course's tile sheet.
+            PrefetchHole(_nCourseIndex, 1);
             SetCurPlane(_bTitlePlayCourse ? 3 : 1);
         }
         return;
@@ -363,6 +371,7 @@ void g_game::HandleCommand(unsigned int command)
             F_ASSERT(_nTitleGameCmd == CmdFirst9 || _nTitleGameCmd == CmdLast9 || _nTitleGameCmd == Cmd18Holes);
             _nHoleIndex = _nTitleGameCmd == CmdLast9 ? 10 : 1;
             _nMode = _nTitleGameCmd == Cmd18Holes ? 3 : _nTitleGameCmd == CmdFirst9 ? 1 : 2;
+            PrefetchHole(_nCourseIndex, _nHoleIndex);
             _nPhase = 4;
             HideTitle();
         }
@@ -447,6 +456,7 @@ void g_game::HandleCommand(unsigned int command)
     if (command >= CmdHole && command < CmdHole + 18) {
         if (title) {
             _nHoleIndex = static_cast<int>(command) - 999;
+            PrefetchHole(_nCourseIndex, _nHoleIndex);
             SetCurPlane(6);
         }
     } else if ((command >= CmdHair && command < CmdHair + 14) || (command >= CmdSkin && command < CmdSkin + 3) ||

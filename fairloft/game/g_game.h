@@ -266,6 +266,9 @@ private:
     static const char* CoursePattern(int course);
     // The par of hole n of the pattern's course, 0 when its map fails.
     static int ReadPar(const char* pattern, int hole);
+    // Starts decoding the tile sheet of the course's hole while the player
+    // is still in the menu; nothing for the random course.
+    static void PrefetchHole(int course, int hole);
     static bool _bRandomSeeded;
     static void StartHole();
     static void SlideSoundButtonOut();

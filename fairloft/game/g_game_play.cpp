@@ -78,6 +78,16 @@ int g_game::ReadPar(const char* pattern, int hole)
     return map.ReadTxt(name) == f_resource_ok ? map.par : 0;
 }
 
+void g_game::PrefetchHole(int course, int hole)
+{
+    if (course == 99)
+        return;
+    char name[1024];
+    const int n = std::snprintf(name, sizeof name, CoursePattern(course), hole);
+    if (n > 0 && n < static_cast<int>(sizeof name))
+        g_hole::PrefetchSheetOf(_lpDisplay, name);
+}
+
 void g_game::ReadPars(const char* pattern)
 {
     for (int hole = 1; hole <= 18; hole++)

@@ -12,6 +12,7 @@
 #include "f_anim.h"
 #include "f_debug.h"
 #include "f_image.h"
+#include "f_image_loader.h"
 #include "f_resource.h"
 #include "f_scene.h"
 #include "f_surface.h"
@@ -21,6 +22,7 @@
 
 char g_hole::_szCachedSheetName[kCachedSheets][1024] = {};
 f_image* g_hole::_lpCachedSheet[kCachedSheets] = {};
+f_image_loader* g_hole::_lpSheetLoader[kCachedSheets] = {};
 f_scene* g_hole::_lpScenePlayer = nullptr;
 f_scene* g_hole::_lpSceneBall = nullptr;
 f_scene* g_hole::_lpSceneArrow = nullptr;
@@ -62,6 +64,10 @@ g_hole::~g_hole()
 
 void g_hole::Cleanup()
 {
+    for (f_image_loader*& loader : _lpSheetLoader) {
+        delete loader;
+        loader = nullptr;
+    }
     for (int i = 0; i < kCachedSheets; i++) {
         delete _lpCachedSheet[i];
         _lpCachedSheet[i] = nullptr;

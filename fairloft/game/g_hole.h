@@ -12,6 +12,7 @@
 
 class f_display;
 class f_image;
+class f_image_loader;
 class f_scene;
 class f_surface;
 class f_window;
@@ -48,8 +49,9 @@ public:
     g_hole(f_display* display, g_hole_character character, g_hole_ball ball, g_hole_charsettings* settings);
     ~g_hole() override;
 
-    // Frees the models and the tile sheets shared by every hole; called at
-    // shutdown.
+    // Frees the models and the tile sheets shared by every hole, waiting
+    // for sheets still being decoded; called at shutdown, before the display
+    // goes.
     static void Cleanup();
 
     // The map reader: 0, the open or read result, 103 without memory, or 107
@@ -186,6 +188,13 @@ public:
     static char _szCachedSheetName[kCachedSheets][1024];
     static f_image* _lpCachedSheet[kCachedSheets];
     static f_image* ReadSheet(const char* name);
+    // Starts decoding the sheet of the map name (a hole the player is
+    // about to play) on a thread of its own, so that ReadSheet finds it
+    // ready; at most kCachedSheets decodings run, and a sheet already
+    // cached or being decoded is not started again. A map that cannot be
+    // read starts nothing: the hole itself reports it when it is played.
+    static void PrefetchSheetOf(f_display* display, const char* mapName);
+    static f_image_loader* _lpSheetLoader[kCachedSheets];
 
     static f_scene* _lpScenePlayer;
     static f_scene* _lpSceneBall;

@@ -11,6 +11,7 @@
 #include "f_debug.h"
 #include "f_display.h"
 #include "f_image.h"
+#include "f_image_loader.h"
 #include "f_image_png.h"
 #include "f_scene.h"
 #include "f_scene_3ds.h"
@@ -252,6 +253,20 @@ f_image* g_hole::ReadSheet(const char* name)
     for (int i = 0; i < kCachedSheets; i++)
         if (_lpCachedSheet[i] && std::strcmp(_szCachedSheetName[i], name) == 0)
             return _lpCachedSheet[i];
+    // A sheet decoded ahead is taken when it is there; one that failed there
+    // is read again here, where its failure is reported.
+    f_image* sheet = nullptr;
+    for (f_image_loader*& loader : _lpSheetLoader) {
+        if (loader && std::strcmp(loader->GetName(), name) == 0) {
+            f_resource_result r = f_resource_ok;
+            sheet = loader->Take(r);
+            delete loader;
+            loader = nullptr;
+            break;
+        }
+    }
+    if (!sheet)
+        sheet = g_game::ReadImage(name);
     // The oldest sheet makes room: the last slot is dropped, the others
     // move down.
     delete _lpCachedSheet[kCachedSheets - 1];
@@ -259,9 +274,29 @@ f_image* g_hole::ReadSheet(const char* name)
         _lpCachedSheet[i] = _lpCachedSheet[i - 1];
         std::memcpy(_szCachedSheetName[i], _szCachedSheetName[i - 1], sizeof _szCachedSheetName[i]);
     }
-    _lpCachedSheet[0] = g_game::ReadImage(name);
+    _lpCachedSheet[0] = sheet;
     std::snprintf(_szCachedSheetName[0], sizeof _szCachedSheetName[0], "%s", name);
     return _lpCachedSheet[0];
+}
+
+void g_hole::PrefetchSheetOf(f_display* display, const char* mapName)
+{
+    g_hole map(display, g_hole_character_boy, g_hole_ball_normal, nullptr);
+    if (map.ReadTxt(mapName) != f_resource_ok)
+        return;
+    const char* name = map.tileSheetName;
+    for (int i = 0; i < kCachedSheets; i++)
+        if (_lpCachedSheet[i] && std::strcmp(_szCachedSheetName[i], name) == 0)
+            return;
+    f_image_loader** free = nullptr;
+    for (f_image_loader*& loader : _lpSheetLoader) {
+        if (!loader)
+            free = free ? free : &loader;
+        else if (std::strcmp(loader->GetName(), name) == 0)
+            return;
+    }
+    if (free)
+        *free = new f_image_loader(display, name);
 }
 
 void g_hole::LoadModels()

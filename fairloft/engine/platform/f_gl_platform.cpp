@@ -130,6 +130,31 @@ void F_GLFinish()
     glFinish();
 }
 
+void F_GLSpriteWarmUp()
+{
+    // One triangle in front of the camera, as a model's mesh gives it.
+    const GLfloat vertices[] = {0, 0, 0, 1, 50, 0, 0, 1, 0, 50, 50, 1};
+    const GLfloat normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const GLfloat binormals[] = {1, 0, 0, 1, 0, 0, 1, 0, 0};
+    const GLfloat uvs[] = {0, 0, 1, 0, 0, 1};
+    const GLushort indexes[] = {0, 1, 2};
+    const unsigned char rgb[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    F_GLUploadTexture(texture, 2, 2, rgb);
+    // The clip planes the player's sprite uses, then none, as most frames.
+    for (unsigned int clipMode : {7u, 0u}) {
+        F_GLClear();
+        F_GLSpriteCamera(-606, 606, 857, clipMode);
+        F_GLEnableTexturing();
+        F_GLSpriteArrays(vertices, normals, binormals, uvs);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, indexes);
+        glFinish();
+    }
+    glDeleteTextures(1, &texture);
+}
+
 uint64_t F_GLGetDrawCount()
 {
     return gDrawCount;

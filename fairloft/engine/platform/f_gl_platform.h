@@ -27,6 +27,10 @@ void F_GLDrawTriangles(uint32_t texture, const uint16_t* indexes, uint32_t count
 void F_GLUploadTexture(uint32_t texture, int width, int height, const unsigned char* rgb);
 // Waits for the drawing to end.
 void F_GLFinish();
+// Draws what a sprite frame draws (a lit, textured, clipped mesh) once, with
+// a texture of its own that it deletes again, and waits for it: the
+// driver compiles its shaders for that state. Not counted as a draw call.
+void F_GLSpriteWarmUp();
 
 // For tests and benchmarks.
 // Draw calls made by F_GLDrawTriangles since the program started.

@@ -7,11 +7,15 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "../f_debug.h"
 #include "../f_surface.h"
+#include "f_gl_platform.h"
 
 namespace {
 
@@ -31,37 +35,131 @@ struct gl_entry_points
 
 EGLDisplay gDisplay = EGL_NO_DISPLAY;
 gl_entry_points gl;
+// The early start's thread (see StartEarly); joined before the display is
+// used on the game's thread. Held by pointer: a program that ends without
+// joining it (a fatal message during start-up) must not meet a joinable
+// thread's destructor, which would abort it.
+std::thread* gEarlyStart = nullptr;
 
-template <class T>
-void Load(T& fn, const char* name)
+void JoinEarlyStart()
 {
-    fn = reinterpret_cast<T>(eglGetProcAddress(name));
-    F_ASSERT(fn != nullptr);
+    if (!gEarlyStart)
+        return;
+    gEarlyStart->join();
+    delete gEarlyStart;
+    gEarlyStart = nullptr;
 }
 
-// The one EGL display of the program, without any window system.
-EGLDisplay Display()
+template <class T>
+bool Load(T& fn, const char* name)
 {
-    if (gDisplay != EGL_NO_DISPLAY)
-        return gDisplay;
+    fn = reinterpret_cast<T>(eglGetProcAddress(name));
+    return fn != nullptr;
+}
+
+// Finds and starts the EGL display without any window system and takes the
+// entry points; false, with nothing kept, when any of it fails.
+bool StartDisplay()
+{
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    F_ASSERT(getPlatformDisplay != nullptr);
+    if (!getPlatformDisplay)
+        return false;
     EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    F_ASSERT(display != EGL_NO_DISPLAY);
+    if (display == EGL_NO_DISPLAY)
+        return false;
     EGLint major = 0, minor = 0;
-    F_ASSERT(eglInitialize(display, &major, &minor) == EGL_TRUE);
-    F_ASSERT(eglBindAPI(EGL_OPENGL_API) == EGL_TRUE);
-    Load(gl.GenFramebuffers, "glGenFramebuffers");
-    Load(gl.DeleteFramebuffers, "glDeleteFramebuffers");
-    Load(gl.BindFramebuffer, "glBindFramebuffer");
-    Load(gl.GenRenderbuffers, "glGenRenderbuffers");
-    Load(gl.DeleteRenderbuffers, "glDeleteRenderbuffers");
-    Load(gl.BindRenderbuffer, "glBindRenderbuffer");
-    Load(gl.RenderbufferStorage, "glRenderbufferStorage");
-    Load(gl.FramebufferRenderbuffer, "glFramebufferRenderbuffer");
-    Load(gl.CheckFramebufferStatus, "glCheckFramebufferStatus");
+    if (eglInitialize(display, &major, &minor) != EGL_TRUE)
+        return false;
+    const bool loaded = Load(gl.GenFramebuffers, "glGenFramebuffers") &&
+                        Load(gl.DeleteFramebuffers, "glDeleteFramebuffers") &&
+                        Load(gl.BindFramebuffer, "glBindFramebuffer") &&
+                        Load(gl.GenRenderbuffers, "glGenRenderbuffers") &&
+                        Load(gl.DeleteRenderbuffers, "glDeleteRenderbuffers") &&
+                        Load(gl.BindRenderbuffer, "glBindRenderbuffer") &&
+                        Load(gl.RenderbufferStorage, "glRenderbufferStorage") &&
+                        Load(gl.FramebufferRenderbuffer, "glFramebufferRenderbuffer") &&
+                        Load(gl.CheckFramebufferStatus, "glCheckFramebufferStatus");
+    if (!loaded) {
+        eglTerminate(display);
+        return false;
+    }
     gDisplay = display;
+    return true;
+}
+
+// A desktop OpenGL context; the API a context is made for is the calling
+// thread's own setting.
+EGLContext CreateContext(EGLDisplay egl)
+{
+    if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE)
+        return EGL_NO_CONTEXT;
+    const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint found = 0;
+    if (eglChooseConfig(egl, attributes, &config, 1, &found) != EGL_TRUE || found <= 0)
+        return EGL_NO_CONTEXT;
+    return eglCreateContext(egl, config, EGL_NO_CONTEXT, nullptr);
+}
+
+// Gives the context a framebuffer of w x h with its colour and depth
+// buffers and binds it; false when it is incomplete.
+bool AttachFramebuffer(int w, int h, GLuint& framebuffer, GLuint& colourBuffer, GLuint& depthBuffer)
+{
+    gl.GenFramebuffers(1, &framebuffer);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.GenRenderbuffers(1, &colourBuffer);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, colourBuffer);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer);
+    gl.GenRenderbuffers(1, &depthBuffer);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+    if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return false;
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glViewport(0, 0, w, h);
+    return glGetError() == GL_NO_ERROR;
+}
+
+// The early start's work, on its own thread: the display, then one sprite
+// frame drawn and read back in a context of its own, which is destroyed
+// again. Every failure just ends it; the game's thread then meets the same
+// failure itself and stops with its assertion.
+void StartInBackground(int size)
+{
+    if (!StartDisplay())
+        return;
+    EGLContext context = CreateContext(gDisplay);
+    if (context != EGL_NO_CONTEXT && eglMakeCurrent(gDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE) {
+        GLuint framebuffer = 0, colourBuffer = 0, depthBuffer = 0;
+        if (AttachFramebuffer(size, size, framebuffer, colourBuffer, depthBuffer)) {
+            F_GLSpriteSetup(size, size);
+            F_GLSpriteWarmUp();
+            std::vector<unsigned char> frame(static_cast<size_t>(size) * size * 4);
+            glReadPixels(0, 0, size, size, GL_BGRA, GL_UNSIGNED_BYTE, frame.data());
+        }
+        gl.DeleteFramebuffers(1, &framebuffer);
+        gl.DeleteRenderbuffers(1, &colourBuffer);
+        gl.DeleteRenderbuffers(1, &depthBuffer);
+        eglMakeCurrent(gDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    if (context != EGL_NO_CONTEXT)
+        eglDestroyContext(gDisplay, context);
+    // This thread's own EGL state; the display stays for the game.
+    eglReleaseThread();
+}
+
+// The one EGL display of the program, without any window system. Called on
+// the game's thread only.
+EGLDisplay Display()
+{
+    JoinEarlyStart();
+    if (gDisplay != EGL_NO_DISPLAY)
+        return gDisplay;
+    F_ASSERT(StartDisplay());
     return gDisplay;
 }
 
@@ -78,31 +176,12 @@ f_glcontext_platform::f_glcontext_platform(f_display* d, int w, int h) : display
     target = new f_surface(display, w, h);
     work = new f_surface(display, w, h, f_surface_format_32_rgb);
 
-    EGLDisplay egl = Display();
-    const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint found = 0;
-    F_ASSERT(eglChooseConfig(egl, attributes, &config, 1, &found) == EGL_TRUE && found > 0);
-    EGLContext created = eglCreateContext(egl, config, EGL_NO_CONTEXT, nullptr);
+    EGLContext created = CreateContext(Display());
     F_ASSERT(created != EGL_NO_CONTEXT);
     context = created;
 
     MakeCurrent(created);
-    gl.GenFramebuffers(1, &framebuffer);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl.GenRenderbuffers(1, &colourBuffer);
-    gl.BindRenderbuffer(GL_RENDERBUFFER, colourBuffer);
-    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer);
-    gl.GenRenderbuffers(1, &depthBuffer);
-    gl.BindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
-    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
-    F_ASSERT(gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glViewport(0, 0, w, h);
-    F_ASSERT(glGetError() == GL_NO_ERROR);
+    F_ASSERT(AttachFramebuffer(w, h, framebuffer, colourBuffer, depthBuffer));
     MakeCurrent(EGL_NO_CONTEXT);
 }
 
@@ -119,6 +198,30 @@ f_glcontext_platform::~f_glcontext_platform()
     }
     delete work;
     delete target;
+}
+
+void f_glcontext_platform::StartEarly(int size)
+{
+    F_ASSERT(size > 0);
+    if (gDisplay != EGL_NO_DISPLAY || gEarlyStart)
+        return;
+    // A program that ends with exit() while the start runs (a fatal message
+    // during its own start-up) would tear the libraries down under it: the
+    // start is waited for first. Registered after the program's static
+    // objects and the libraries' own ends, this runs before them.
+    static const bool joinsAtExit = std::atexit(JoinEarlyStart) == 0;
+    if (!joinsAtExit)
+        return;
+    try {
+        gEarlyStart = new std::thread(StartInBackground, size);
+    } catch (const std::system_error&) {
+        // No thread to be had: the first context starts the library itself.
+    }
+}
+
+void f_glcontext_platform::FinishEarlyStart()
+{
+    JoinEarlyStart();
 }
 
 void f_glcontext_platform::SetCurrent()

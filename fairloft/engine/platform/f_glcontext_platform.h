@@ -10,12 +10,25 @@ class f_surface;
 // own (RGBA8 colour, 16-bit depth). Releasing the context reads the frame
 // back into the work surface (format 8, row 0 at the top); Flush copies it
 // into the target surface in the display's layout. Contexts share nothing.
-// A failure of EGL or GL is the engine's assertion.
+// A failure of EGL or GL is the engine's assertion. Contexts are used on
+// the game's thread only (the early start's own context aside).
 class f_glcontext_platform : public f_object
 {
 public:
     f_glcontext_platform(f_display* display, int w, int h);
     ~f_glcontext_platform() override;
+
+    // Starting the GL library is most of the first context's cost (the
+    // driver loaded, the display started, the first shaders compiled): this
+    // does it on a thread of its own, drawing one frame of the sprites'
+    // fixed state into a size x size context that nobody else sees, while
+    // the program shows something else. The first context made, or
+    // FinishEarlyStart, waits for it. Nothing happens once the display is
+    // started or while the start runs. A failure there is left for the first
+    // context to meet.
+    static void StartEarly(int size);
+    // Waits for the early start to end; the program calls it before it ends.
+    static void FinishEarlyStart();
 
     // Makes the context current on this thread with its framebuffer bound.
     void SetCurrent();

@@ -1,13 +1,41 @@
 #include "f_surface_platform.h"
 
 #include <SDL.h>
+#include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "../f_blit_row.h"
 #include "../f_debug.h"
 #include "../f_display.h"
 #include "../f_text.h"
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// Pixel memory of size bytes, not cleared. A block of a huge page or more
+// is taken in whole, aligned huge pages and the kernel is asked to back it
+// with them: filled 4 KiB page by page, the few megabytes of a hole's
+// picture or of a tile sheet cost thousands of page faults, tens of
+// milliseconds on a loaded machine, each time such a surface is made.
+void* AllocatePixels(size_t size)
+{
+    if (size < kHugePage)
+        return std::malloc(size ? size : 1);
+    if (size > SIZE_MAX - kHugePage)
+        return nullptr;
+    const size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
+    void* pixels = std::aligned_alloc(kHugePage, rounded);
+    // Only advice: without huge pages the block works the same.
+    if (pixels)
+        madvise(pixels, rounded, MADV_HUGEPAGE);
+    return pixels;
+}
+
+} // namespace
 
 f_surface_platform::f_surface_platform(f_display* d, int w, int h) : display(d), width(w), height(h)
 {
@@ -36,7 +64,7 @@ f_surface_platform::f_surface_platform(f_display* d, int w, int h, f_surface_for
     // SDL's own pitch: whole rows of four-byte words.
     const long pitch = (static_cast<long>(width) * info->bytes + 3) & ~3L;
     const size_t size = static_cast<size_t>(pitch) * static_cast<size_t>(height);
-    ownPixels = std::malloc(size ? size : 1);
+    ownPixels = AllocatePixels(size);
     if (ownPixels)
         surface = SDL_CreateRGBSurfaceFrom(ownPixels, width, height, info->bits, static_cast<int>(pitch), info->red,
                                            info->green, info->blue, info->alpha);
@@ -50,6 +78,24 @@ f_surface_platform::f_surface_platform(f_display* d, int w, int h, f_surface_for
 void f_surface_platform::Create(int depth, unsigned int r, unsigned int g, unsigned int b, unsigned int a)
 {
     F_ASSERT(width >= 0 && height >= 0);
+    // SDL's own pitch: whole rows of four-byte words. Large surfaces get
+    // their cleared memory from AllocatePixels, the others from SDL.
+    const long pitch = (static_cast<long>(width) * ((depth + 7) / 8) + 3) & ~3L;
+    const size_t size = static_cast<size_t>(pitch) * static_cast<size_t>(height);
+    if (size >= kHugePage) {
+        ownPixels = AllocatePixels(size);
+        if (ownPixels) {
+            std::memset(ownPixels, 0, size);
+            surface = SDL_CreateRGBSurfaceFrom(ownPixels, width, height, depth, static_cast<int>(pitch), r, g, b, a);
+        }
+        if (!surface) {
+            std::free(ownPixels);
+            ownPixels = nullptr;
+            f_display::AbortGlobal(f_text::kTextOutOfMemory);
+        }
+        SDL_SetColorKey(surface, SDL_SRCCOLORKEY, 0);
+        return;
+    }
     surface = SDL_CreateRGBSurface(SDL_SWSURFACE | SDL_SRCCOLORKEY, width, height, depth, r, g, b, a);
     if (!surface)
         f_display::AbortGlobal(f_text::kTextOutOfMemory);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "f_display.h"
@@ -65,6 +66,27 @@ TEST(GlContextTest, ClearColourReachesEveryTargetPixel)
     }
 }
 
+TEST(GlContextTest, ContextsMadeAfterTheEarlyStartDrawOnThisThread)
+{
+    // The start runs on a thread of its own and leaves the display to this
+    // one: contexts made here (the first waits for it) draw as before.
+    f_glcontext::StartEarly(64);
+    f_glcontext::StartEarly(64); // while it runs: nothing more
+    f_display* display = test_screen::GetDisplay();
+    for (int i = 0; i < 2; i++) {
+        f_glcontext context(display, 64, 64);
+        context.SetCurrent();
+        F_GLClearColour(0, 0, 0, 1);
+        F_GLDrawFlatQuad(-1, -1, 1, 1, 0, 0, 1);
+        context.UnsetCurrent();
+        context.Flush();
+        EXPECT_EQ(PixelAt(context.GetTargetSurface(), 32, 32), display->GetColorData(0x0000FF));
+    }
+    f_glcontext::FinishEarlyStart();
+    f_glcontext::StartEarly(64); // the display is started: nothing
+    f_glcontext::FinishEarlyStart();
+}
+
 TEST(GlContextTest, RowZeroIsTheTop)
 {
     f_display* display = test_screen::GetDisplay();
@@ -100,4 +122,17 @@ TEST(GlContextDeathTest, AGlFailureIsTheEngineAssertion)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT({ f_glcontext context(nullptr, 0, 0); }, ::testing::ExitedWithCode(100),
                 "Assertion failed at .*f_glcontext_platform.cpp:[0-9]+");
+}
+
+TEST(GlContextDeathTest, AProgramEndingDuringTheEarlyStartEndsWithItsOwnCode)
+{
+    // A fatal message during the game's start-up ends it with exit() while
+    // the start may still run: its code must stay the program's.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            f_glcontext::StartEarly(64);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }

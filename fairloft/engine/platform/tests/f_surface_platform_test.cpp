@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "f_blit_row.h"
 #include "f_display.h"
@@ -35,6 +36,47 @@ TEST(SurfacePlatformDeathTest, AnUnknownLayoutIsFatal)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(MakeSurface(0, 2, 2), testing::ExitedWithCode(1), "Unsupported pixel format \\(0\\)");
     EXPECT_EXIT(MakeSurface(11, 2, 2), testing::ExitedWithCode(1), "Unsupported pixel format \\(11\\)");
+}
+
+TEST(SurfacePlatformTest, SurfacesOfAHugePageOrMoreStartClearAndCopyLikeSmallOnes)
+{
+    // 2 MiB and more take their memory in huge pages: sizes on both sides
+    // of that line, an odd width (padded rows), and the screen's layout.
+    struct
+    {
+        int format, w, h;
+    } const cases[] = {{4, 1023, 1024}, {4, 1025, 1024}, {6, 1001, 700}, {8, 724, 724}, {8, 725, 725}, {0, 801, 700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + ": " + std::to_string(c.w) + " x " + std::to_string(c.h));
+        auto big = c.format ? MakeSurface(c.format, c.w, c.h)
+                            : std::make_unique<f_surface>(test_screen::GetDisplay(), c.w, c.h);
+        const int format = big->GetFormat();
+        ASSERT_EQ(big->GetWidth(), c.w);
+        ASSERT_EQ(big->GetHeight(), c.h);
+        EXPECT_EQ(big->GetColorKey(), 0u);
+        void* pixels = nullptr;
+        long pitch = 0;
+        big->Lock(pixels, pitch);
+        const int bytes = F_GetFormatInfo(format)->bytes;
+        EXPECT_EQ(pitch, (static_cast<long>(c.w) * bytes + 3) & ~3L);
+        long nonZero = 0;
+        for (int y = 0; y < c.h; y++)
+            for (long i = 0; i < static_cast<long>(c.w) * bytes; i++)
+                nonZero += static_cast<unsigned char*>(pixels)[y * pitch + i] != 0;
+        big->Unlock();
+        EXPECT_EQ(nonZero, 0);
+
+        // A copy into the far corner and back out lands where it should.
+        const uint32_t grey = Pack(format, {9, 9, 9});
+        auto small = MakeSurface(format, 2, 2);
+        SetPixel(small.get(), 1, 1, grey);
+        big->BlitOpaque(small.get(), c.w - 2, c.h - 2, 0, 0, 2, 2);
+        EXPECT_EQ(GetPixel(big.get(), c.w - 1, c.h - 1), grey);
+        EXPECT_EQ(GetPixel(big.get(), c.w - 2, c.h - 1), 0u);
+        auto back = MakeSurface(format, 1, 1);
+        back->BlitOpaque(big.get(), 0, 0, c.w - 1, c.h - 1, 1, 1);
+        EXPECT_EQ(GetPixel(back.get(), 0, 0), grey);
+    }
 }
 
 TEST(SurfacePlatformTest, OpaqueCopiesKeepBlackAndSpriteCopiesSkipTheKey)
