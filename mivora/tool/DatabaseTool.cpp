@@ -285,9 +285,12 @@ std::unique_ptr<DatabaseTool> DatabaseTool::initWithPath(const QString &path, QS
     // to it instead of syncing the file several times.
     if (!tool->m_db->useWriteAheadLog())
         Log::write("initWithPath : %@ : Error : %@", path, tool->m_db->lastError());
-    // A feed pass touches the same index pages over and over: keep them,
-    // and fold the log into the file in fewer, larger checkpoints.
-    tool->m_db->tryQuery({QStringLiteral("PRAGMA cache_size=-16384;"), {}});
+    // A feed's writes touch a few pages of the table and its index, which a
+    // 2 MB cache holds; a larger one only grows the process (every cached
+    // page is memory of its own) and slows reads over a whole index, such as
+    // the unread counts at start, which then fault in fresh memory page by
+    // page. The log is folded into the file in fewer, larger checkpoints.
+    tool->m_db->tryQuery({QStringLiteral("PRAGMA cache_size=-2048;"), {}});
     tool->m_db->tryQuery({QStringLiteral("PRAGMA wal_autocheckpoint=8192;"), {}});
     // Rebuilding a large file takes seconds; it pays only once much of it
     // is free. The optimise command compacts whatever the free share.
