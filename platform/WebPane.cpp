@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QShowEvent>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QWebEngineContextMenuRequest>
@@ -183,6 +184,12 @@ void WebPane::startEngine()
     sEngineStarted = true;
     InstallHandler();
     setPage(new Page(this));
+    // The page learns that it is on screen: a pane shown before it had a
+    // page passed its show over.
+    if (isVisible()) {
+        QShowEvent shown;
+        QWebEngineView::showEvent(&shown);
+    }
     applySettings();
     if (QWidget *proxy = focusProxy())
         watchInput(proxy);
@@ -355,6 +362,25 @@ void WebPane::contextMenuEvent(QContextMenuEvent *event)
         return;
     }
     menu->popup(event->globalPos());
+}
+
+// The engine's view hands a show or hide to its page, and makes one (the
+// engine with it) when it has none: a pane shown before its first use
+// would start the engine with the window.
+void WebPane::showEvent(QShowEvent *event)
+{
+    if (mPageMade)
+        QWebEngineView::showEvent(event);
+    else
+        QWidget::showEvent(event);
+}
+
+void WebPane::hideEvent(QHideEvent *event)
+{
+    if (mPageMade)
+        QWebEngineView::hideEvent(event);
+    else
+        QWidget::hideEvent(event);
 }
 
 QWebEngineView *WebPane::createWindow(QWebEnginePage::WebWindowType)

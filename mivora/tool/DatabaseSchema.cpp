@@ -52,6 +52,7 @@ const QList<IndexShape> &ownIndexes()
 {
     static const QList<IndexShape> indexes{
         {"feed_rdf_uri", "feed", {QStringLiteral("rdf_uri")}},
+        {"entry_rdf_uri_link_read", "entry", {QStringLiteral("rdf_uri"), QStringLiteral("link"), QStringLiteral("read_status")}},
         {"entry_rdf_uri_link", "entry", {QStringLiteral("rdf_uri"), QStringLiteral("link")}},
         {"entry_rdf_uri", "entry", {QStringLiteral("rdf_uri")}},
         {"entry_link_rdf_uri", "entry", {QStringLiteral("link"), QStringLiteral("rdf_uri")}},

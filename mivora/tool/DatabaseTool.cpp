@@ -13,6 +13,7 @@
 #include "SqlDatabase.h"
 #include "SqlDateText.h"
 #include "SqlException.h"
+#include "SqlRow.h"
 #include "SupportFolder.h"
 #include "VariantNumber.h"
 
@@ -23,6 +24,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <utility>
 
@@ -282,9 +285,12 @@ std::unique_ptr<DatabaseTool> DatabaseTool::initWithPath(const QString &path, QS
     // to it instead of syncing the file several times.
     if (!tool->m_db->useWriteAheadLog())
         Log::write("initWithPath : %@ : Error : %@", path, tool->m_db->lastError());
-    // A feed pass touches the same index pages over and over: keep them,
-    // and fold the log into the file in fewer, larger checkpoints.
-    tool->m_db->tryQuery({QStringLiteral("PRAGMA cache_size=-16384;"), {}});
+    // A feed's writes touch a few pages of the table and its index, which a
+    // 2 MB cache holds; a larger one only grows the process (every cached
+    // page is memory of its own) and slows reads over a whole index, such as
+    // the unread counts at start, which then fault in fresh memory page by
+    // page. The log is folded into the file in fewer, larger checkpoints.
+    tool->m_db->tryQuery({QStringLiteral("PRAGMA cache_size=-2048;"), {}});
     tool->m_db->tryQuery({QStringLiteral("PRAGMA wal_autocheckpoint=8192;"), {}});
     // Rebuilding a large file takes seconds; it pays only once much of it
     // is free. The optimise command compacts whatever the free share.
@@ -337,10 +343,13 @@ bool DatabaseTool::setupForMivora()
         ok = checkTable(table, DatabaseSchema::columns(table)) && ok;
     // Every load looks rows up by these columns. One index on the address
     // and link serves the lookups by address and by address and link alike;
-    // the two that it replaces only cost every write.
+    // the two that it replaces only cost every write. Its read status makes
+    // the unread counts of all feeds one pass over the index, without
+    // reading a row; the earlier index without it goes.
     ok = ok && m_db->createIndex(QStringLiteral("feed_rdf_uri"), DatabaseSchema::feedTable(), {QStringLiteral("rdf_uri")});
-    ok = ok && m_db->createIndex(QStringLiteral("entry_rdf_uri_link"), DatabaseSchema::entryTable(),
-                                 {QStringLiteral("rdf_uri"), QStringLiteral("link")});
+    ok = ok && m_db->tryQuery({QStringLiteral("DROP INDEX IF EXISTS entry_rdf_uri_link;"), {}}).ok();
+    ok = ok && m_db->createIndex(QStringLiteral("entry_rdf_uri_link_read"), DatabaseSchema::entryTable(),
+                                 {QStringLiteral("rdf_uri"), QStringLiteral("link"), QStringLiteral("read_status")});
     ok = ok && m_db->tryQuery({QStringLiteral("DROP INDEX IF EXISTS entry_rdf_uri;"), {}}).ok();
     ok = ok && m_db->tryQuery({QStringLiteral("DROP INDEX IF EXISTS entry_link_rdf_uri;"), {}}).ok();
     return m_db->commit() && ok;
@@ -959,6 +968,24 @@ int DatabaseTool::countUnreadRows(const QString &rdfUri)
     if (!result.ok() || result.rowCount() != 1)
         return 0;
     return result.rows()[0].value(QStringLiteral("count(*)")).toInt();
+}
+
+bool DatabaseTool::countUnreadRowsByFeed(QHash<QString, int> *counts)
+{
+    counts->clear();
+    QHash<QString, int> found;
+    // Counted from the address, link and read status index alone: the rows
+    // themselves are never read.
+    const bool ok = m_db->readRows(
+        {QStringLiteral("SELECT rdf_uri,count(*) FROM entry WHERE read_status=1 GROUP BY rdf_uri;"), {}},
+        [&found](const SqlRow &row) {
+            found.insert(row.text(0), static_cast<int>(std::clamp<qint64>(row.integer(1), 0, INT_MAX)));
+            return true;
+        });
+    if (!ok)
+        return false;
+    *counts = std::move(found);
+    return true;
 }
 
 bool DatabaseTool::updateHistory(const QString &rdfUri, const QDateTime &cutoff)

@@ -154,6 +154,10 @@ public:
 
     // The number of the feed's entries with read status 1; 0 on failure.
     int countUnreadRows(const QString &rdfUri);
+    // The same numbers for every feed at once, by address: one read of the
+    // index instead of a statement per feed. A feed without unread entries
+    // is absent; false, with nothing in counts, on failure.
+    bool countUnreadRowsByFeed(QHash<QString, int> *counts);
 
     // Deletes the feed's entries dated before the cut-off, except those
     // stored by setEntry in the current transaction (the current download),

@@ -410,20 +410,42 @@ int ViewerOutline::updateReadStatus(KTree *node)
     const bool outer = !mInRecount;
     mInRecount = true;
     DatabaseTool *store = DatabaseTool::defaultDatabase();
-    for (KTree *feed : FeedsOf(node)) {
+    const QList<KTree *> feeds = FeedsOf(node);
+    // Past a few hundred feeds one statement counting them all is cheaper
+    // than a statement per feed.
+    constexpr qsizetype kCountAllFrom = 100;
+    QHash<QString, int> counts;
+    const bool countedAll = store && feeds.size() >= kCountAllFrom && store->countUnreadRowsByFeed(&counts);
+    // Each node's change is summed over its feeds and set once, so that a
+    // folder is not redrawn for every feed in it.
+    QHash<KTree *, qint64> changes;
+    for (KTree *feed : feeds) {
         // A feed that is loading or waiting shows no count until it is
         // stored; one whose load failed keeps its entries, and their count.
         const QVariant loading = MVTree::treeObjectForKey(feed, MVTree::Loading);
         const bool counted = !loading.isValid() || loading.toInt() == 0 || loading.toInt() == FeedLoadError;
         int target = 0;
-        if (counted && store)
-            target = store->countUnreadRows(MVTree::treeObjectForKey(feed, MVTree::RdfUri).toString());
+        if (counted && store) {
+            const QString uri = MVTree::treeObjectForKey(feed, MVTree::RdfUri).toString();
+            target = countedAll ? counts.value(uri) : store->countUnreadRows(uri);
+        }
         // Exact: a count falls as well as rises, so entries read elsewhere
         // (another copy of the store, "Mark All as Read") show.
-        incrementUnreadCount(target - UnreadCountOf(feed), feed);
-        redraw(feed);
+        const qint64 change = static_cast<qint64>(target) - UnreadCountOf(feed);
+        if (change != 0) {
+            for (KTree *n = feed; n; n = n->parent())
+                changes[n] += change;
+        }
+        if (!changes.contains(feed))
+            redraw(feed);
     }
-    redraw(node);
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const qint64 sum = UnreadCountOf(it.key()) + it.value();
+        SetUnreadCount(it.key(), static_cast<int>(std::clamp<qint64>(sum, 0, std::numeric_limits<int>::max())));
+        redraw(it.key());
+    }
+    if (!changes.contains(node))
+        redraw(node);
     if (outer) {
         mInRecount = false;
         if (oRSSMain && oRSSMain->numberOfUnreadEntries() != UnreadCountOf(mTree.get()))

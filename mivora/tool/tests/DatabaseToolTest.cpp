@@ -434,6 +434,9 @@ TEST_F(DatabaseToolTest, QueriesOfTheOtherComponents)
               (QStringList{kFeed + "3", kFeed + "1"}));
     EXPECT_TRUE(mStore->performQuery(DatabaseTool::entriesQuery({}, false)).isEmpty());
     EXPECT_EQ(mStore->countUnreadRows(kFeed), 2);
+    QHash<QString, int> counts{{"stale", 1}};
+    ASSERT_TRUE(mStore->countUnreadRowsByFeed(&counts));
+    EXPECT_EQ(counts, (QHash<QString, int>{{kFeed, 2}, {kOther, 3}, {"http://third/", 3}}));
 
     ASSERT_TRUE(mStore->beginTransaction());
     mStore->performQuery(DatabaseTool::markAllAsReadQuery({kFeed, kOther}));
@@ -441,6 +444,8 @@ TEST_F(DatabaseToolTest, QueriesOfTheOtherComponents)
     EXPECT_EQ(mStore->countUnreadRows(kFeed), 0);
     EXPECT_EQ(mStore->countUnreadRows(kOther), 0);
     EXPECT_EQ(mStore->countUnreadRows("http://third/"), 3);
+    ASSERT_TRUE(mStore->countUnreadRowsByFeed(&counts));
+    EXPECT_EQ(counts, (QHash<QString, int>{{"http://third/", 3}})) << "a feed without unread entries is absent";
     EXPECT_EQ(links(mStore->performQuery(DatabaseTool::entriesWithLinksQuery({kOther + "1", "http://third/2"}))),
               (QStringList{kOther + "1", "http://third/2"}));
 

@@ -219,6 +219,41 @@ TEST_F(ViewerOutlineTest, UnreadCountsFollowLoadsMovesAndReadsElsewhere)
     EXPECT_EQ(written.tree->childAtIndex(1)->childCount(), 2);
 }
 
+// A whole outline is counted in one statement: the same counts as feed by
+// feed, a loading feed at 0, every folder the sum of its feeds, and a count
+// falls when entries are read elsewhere.
+TEST_F(ViewerOutlineTest, RecountingManyFeedsAtOnce)
+{
+    QList<KTree *> folders{folder("A"), folder("B"), folder("C")};
+    QList<KTree *> feeds;
+    for (int i = 0; i < 150; ++i) {
+        const QString uri = QStringLiteral("http://many.test/%1").arg(i);
+        feeds << feed(uri, folders[i % 3]);
+        storeEntries(uri, i % 4, i % 3 == 0 ? 1 : 0);
+    }
+    storeEntries("http://not-in-the-tree.test/", 9);
+    MVTree::setTreeObject(feeds[6], 1, MVTree::Loading);
+
+    for (const int readElsewhere : {0, 1}) {
+        SCOPED_TRACE(readElsewhere);
+        if (readElsewhere)
+            markRead("http://many.test/5#0");
+        mViewer->updateAllReadStatus();
+        int total = 0;
+        QList<int> sums(3, 0);
+        for (int i = 0; i < feeds.size(); ++i) {
+            const int expected = i == 6 || (i == 5 && readElsewhere) ? 0 : i % 4;
+            EXPECT_EQ(Count(feeds[i]), expected) << i;
+            sums[i % 3] += expected;
+            total += expected;
+        }
+        for (int f = 0; f < 3; ++f)
+            EXPECT_EQ(Count(folders[f]), sums[f]);
+        EXPECT_EQ(Count(mOutline->tree()), total);
+        EXPECT_EQ(mViewer->numberOfUnreadEntries(), total);
+    }
+}
+
 TEST_F(ViewerOutlineTest, SelectionShowsTheRowsOfItsFeedsAndLists)
 {
     KTree *empty = folder("empty");

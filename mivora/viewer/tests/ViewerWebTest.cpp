@@ -294,6 +294,28 @@ TEST_F(ViewerWebTest, LargeTwoPanePageLoads)
     EXPECT_GT(view->page()->contentsSize().height(), 10000);
 }
 
+// A pane on screen makes no page (and starts no engine) until it is used;
+// the page it then makes learns that it is on screen, and hidden again.
+TEST_F(ViewerWebTest, AShownPaneMakesItsPageOnlyWhenUsed)
+{
+    auto *view = makeView<WebPane>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
+    view->hide();
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->hasStartedEngine());
+    EXPECT_TRUE(view->findChildren<QWebEnginePage *>().isEmpty()) << "the engine's view made a page of its own";
+
+    QSignalSpy loads(view, &QWebEngineView::loadFinished);
+    view->loadHtml(QStringLiteral("<p>shown</p>"));
+    bool ok = false;
+    ASSERT_TRUE(Loaded(loads, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(view->page()->isVisible());
+    view->hide();
+    EXPECT_FALSE(view->page()->isVisible());
+}
+
 TEST_F(ViewerWebTest, PanesTakeTheFontsChosenForTheirIdentifier)
 {
     UserDefaults &defaults = UserDefaults::standard();
