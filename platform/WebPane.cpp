@@ -277,7 +277,7 @@ QString WebPane::userStyleSheet(const QString &identifier)
 void WebPane::loadUrl(const QUrl &url)
 {
     Pages().pages.remove(mPageId);
-    mRequestedUrl = url;
+    request(url);
     startEngine();
     load(url);
 }
@@ -290,9 +290,10 @@ void WebPane::loadHtml(const QString &html)
         bytes = QByteArrayLiteral("<style>") + css.toUtf8() + QByteArrayLiteral("</style>\n");
     bytes += html.toUtf8();
     Pages().pages.insert(mPageId, bytes);
-    mRequestedUrl = QUrl(QStringLiteral("%1:%2-%3").arg(pageScheme()).arg(mPageId).arg(Pages().nextSerial++));
+    const QUrl url(QStringLiteral("%1:%2-%3").arg(pageScheme()).arg(mPageId).arg(Pages().nextSerial++));
+    request(url);
     startEngine();
-    load(mRequestedUrl);
+    load(url);
 }
 
 void WebPane::loadBlank()
@@ -308,6 +309,16 @@ QString WebPane::currentHtml() const
     return html;
 }
 
+void WebPane::request(const QUrl &url)
+{
+    // Loads replaced before the engine asked about them are never asked
+    // about; a few marks cover the ones still on their way.
+    constexpr qsizetype kKept = 8;
+    if (mRequestedUrls.size() >= kKept)
+        mRequestedUrls.removeFirst();
+    mRequestedUrls.append(url);
+}
+
 bool WebPane::decide(const QUrl &url, NavigationType type, bool mainFrame)
 {
     Navigation navigation;
@@ -315,10 +326,14 @@ bool WebPane::decide(const QUrl &url, NavigationType type, bool mainFrame)
     navigation.type = type;
     navigation.mainFrame = mainFrame;
     // Only the program starts typed loads; the first main-frame step of one
-    // is the load it asked for.
-    if (mainFrame && type == NavigationType::Typed && !mRequestedUrl.isEmpty()) {
+    // is the load it asked for. The engine may ask about a load the program
+    // has already replaced after the replacing one was asked for: each step
+    // takes its own mark (and those of older loads, which never come), the
+    // oldest mark when the engine wrote the address differently.
+    if (mainFrame && type == NavigationType::Typed && !mRequestedUrls.isEmpty()) {
         navigation.requested = true;
-        mRequestedUrl.clear();
+        const qsizetype own = mRequestedUrls.indexOf(url);
+        mRequestedUrls.remove(0, own < 0 ? 1 : own + 1);
     }
     if (mNavigationHook)
         return mNavigationHook(navigation);

@@ -140,6 +140,8 @@ private:
     friend class Page;
 
     bool decide(const QUrl &url, NavigationType type, bool mainFrame);
+    // Marks a load the program asks for, oldest first, for decide().
+    void request(const QUrl &url);
     void watchInput(QObject *child);
     void applySettings();
     // The font family and size the user chose for this pane's identifier;
@@ -149,7 +151,7 @@ private:
     quint64 mPageId;
     bool mPageMade = false;
     QString mIdentifier;
-    QUrl mRequestedUrl;
+    QList<QUrl> mRequestedUrls;
     NavigationHook mNavigationHook;
     ContextMenuHook mContextMenuHook;
     QPointer<QMenu> mLastMenu;

@@ -271,6 +271,29 @@ TEST_F(ViewerWebTest, LinkPolicy)
     }
 }
 
+// Asks the page, as the engine does, whether a navigation may proceed.
+struct EngineQuestion : QWebEnginePage {
+    static bool ask(QWebEnginePage *page, const QUrl &url)
+    {
+        return (page->*&EngineQuestion::acceptNavigationRequest)(url, NavigationTypeTyped, true);
+    }
+};
+
+// The engine may ask about a load the pane has already replaced after the
+// replacing one was asked for; each load keeps its own mark.
+TEST_F(ViewerWebTest, ALateQuestionAboutAReplacedLoadLeavesTheNextOneItsMark)
+{
+    auto *view = makeView<MVWebView>();
+    ViewerWeb controller(view, nullptr);
+    view->startEngine();
+    const QUrl first("http://127.0.0.1:1/first"), second("http://127.0.0.1:1/second");
+    controller.openWeb(first);
+    controller.openWeb(second);
+    EXPECT_TRUE(EngineQuestion::ask(view->page(), first));
+    EXPECT_TRUE(EngineQuestion::ask(view->page(), second));
+    EXPECT_FALSE(EngineQuestion::ask(view->page(), QUrl("http://127.0.0.1:1/unasked")));
+}
+
 TEST_F(ViewerWebTest, LargeTwoPanePageLoads)
 {
     auto *view = makeView<MVHtmlView>();
