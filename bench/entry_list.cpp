@@ -104,8 +104,11 @@ void Generate(DatabaseTool *store)
     transaction.commit();
 }
 
-// The same rows as the list's read, with sqlite3 alone: the statement the
-// store runs, each row's columns copied into a vector.
+// The same rows as the list's read, with sqlite3 alone, each row's columns
+// copied into a vector: in the list's order through the address index and
+// an ORDER BY (the baseline of the ratio), or, for comparison, unordered in
+// the table's order as the store reads a large selection before sorting it
+// itself.
 struct BareRow {
     sqlite3_int64 rowId;
     sqlite3_int64 feed;
@@ -115,16 +118,19 @@ struct BareRow {
     sqlite3_int64 flag;
 };
 
-size_t BareRead(const QString &path, const QStringList &uris)
+size_t BareRead(const QString &path, const QStringList &uris, bool ordered = true)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return 0;
     }
-    const char *statement = "SELECT entry.ROWID,feeds.key,entry.title,entry.date,entry.read_status,entry.flag FROM "
-                            "json_each(?) AS feeds JOIN entry ON entry.rdf_uri=feeds.value ORDER BY entry.date DESC, "
-                            "entry.ROWID ASC;";
+    const char *statement =
+        ordered ? "SELECT entry.ROWID,feeds.key,entry.title,entry.date,entry.read_status,entry.flag FROM "
+                  "json_each(?) AS feeds JOIN entry ON entry.rdf_uri=feeds.value ORDER BY entry.date DESC, "
+                  "entry.ROWID ASC;"
+                : "SELECT entry.ROWID,entry.rdf_uri,entry.title,entry.date,entry.read_status,entry.flag FROM entry "
+                  "WHERE +entry.rdf_uri IN (SELECT value FROM json_each(?));";
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db, statement, -1, &stmt, nullptr);
     const QByteArray json = QJsonDocument(QJsonArray::fromStringList(uris)).toJson(QJsonDocument::Compact);
@@ -187,7 +193,9 @@ int main(int argc, char **argv)
     // Selecting the folder: its rows read and shown, best of three (each
     // selection replaces the last).
     double select = 1e9;
+    double storeRead = 1e9;
     double bare = 1e9;
+    double bareUnordered = 1e9;
     double perEntry = 0;
     size_t bareRows = 0;
     QElapsedTimer timer;
@@ -197,7 +205,9 @@ int main(int argc, char **argv)
         malloc_trim(0);
         const size_t before = HeapInUse();
         timer.start();
-        table->setCEntryRows(store->entryRows(outline.order));
+        QList<EntryRow> read = store->entryRows(outline.order);
+        storeRead = std::min(storeRead, Ms(timer));
+        table->setCEntryRows(std::move(read));
         viewer->tableView()->repaint();
         QCoreApplication::processEvents();
         select = std::min(select, Ms(timer));
@@ -213,7 +223,13 @@ int main(int argc, char **argv)
         timer.restart();
         bareRows = BareRead(DatabaseTool::defaultPath(), outline.order);
         bare = std::min(bare, Ms(timer));
+        timer.restart();
+        BareRead(DatabaseTool::defaultPath(), outline.order, false);
+        bareUnordered = std::min(bareUnordered, Ms(timer));
     }
+    std::printf("of the selection, the store's read and sort: %.1f ms; bare sqlite3 loop in table order, "
+                "unsorted: %.1f ms\n",
+                storeRead, bareUnordered);
     std::printf("select folder (%d entries): %.1f ms; bare sqlite3 loop (%zu rows): %.1f ms\n",
                 table->model()->rowCount(), select, bareRows, bare);
     std::printf("entry list memory beyond the titles: %.0f bytes per entry\n", perEntry);

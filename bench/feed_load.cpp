@@ -7,6 +7,7 @@
 // and plain prepared inserts of the same entries in one transaction.
 //
 //   feed_load [--latency-ms N]   N ms of server latency per request
+//   feed_load --only-2000        the 2,000-feed pass alone (for profiling it)
 //
 // Without a latency of 30 ms, cMaxConnection 0 and 7 are timed once more at
 // 30 ms for the concurrency ratio. Each pass starts with no connection open;
@@ -356,10 +357,27 @@ double WindowPass(const QTemporaryDir &home, const FeedServer &server, double *m
         QElapsedTimer timer;
         timer.start();
         watch.start(50);
+        // The pass runs in an event loop as in the program: a wait that
+        // sleeps between rounds of events would hold back every transfer
+        // report and every start of a waiting feed.
+        QEventLoop loop;
+        QObject observer;
+        NotificationCenter::defaultCenter().addObserver(
+            &observer,
+            [&](const Notification &) {
+                // Also posted when the selection changes during the pass.
+                if (viewer.syndrill()->isDone())
+                    loop.quit();
+            },
+            NSOutlineViewSelectionDidChangeNotification);
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
         viewer.reloadAll();
-        if (!QTest::qWaitFor([&] { return viewer.syndrill()->isDone(); }, 600000))
+        if (!viewer.syndrill()->isDone())
+            loop.exec();
+        if (!viewer.syndrill()->isDone())
             std::fprintf(stderr, "feed_load: the 2,000-feed pass did not end\n");
         seconds = timer.nsecsElapsed() / 1e9;
+        NotificationCenter::defaultCenter().removeObserver(&observer);
         const double mainCpu = CpuSeconds(static_cast<pid_t>(::syscall(SYS_gettid))) - mainBefore;
         const double passCpu = CpuSeconds(0) - processBefore - (CpuSeconds(server.threadId()) - serverBefore);
         *mainShare = passCpu > 0 ? mainCpu / passCpu : 0;
@@ -374,6 +392,33 @@ double WindowPass(const QTemporaryDir &home, const FeedServer &server, double *m
     return seconds;
 }
 
+// The 2,000-feed pass through the window and its bare work, printed; the
+// ratio of the two (0 on failure).
+double Pass2000(const QTemporaryDir &home, FeedServer &server)
+{
+    server.setLatency(0);
+    double mainShare = 0;
+    int treeWrites = 0;
+    int missing = 0;
+    const double pass2000 = WindowPass(home, server, &mainShare, &treeWrites, &missing);
+    std::printf("2,000 feeds through the window's outline, cMaxConnection 7: %.2f s (%d entries missing, tree file "
+                "written about %d times), main thread %.0f %% of the pass's CPU\n",
+                pass2000, missing, treeWrites, mainShare * 100);
+    const double bare2000 = BareWork(home, server, kFeeds2000, QStringLiteral("bare2000"));
+    return pass2000 > 0 && bare2000 > 0 ? pass2000 / bare2000 : 0.0;
+}
+
+void StopServer(FeedServer &server, QThread &serverThread)
+{
+    KCurlFinalize();
+    QMetaObject::invokeMethod(&server, [&server, &serverThread] {
+        qDeleteAll(server.findChildren<QTcpServer *>());
+        server.moveToThread(serverThread.thread());
+    }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -381,11 +426,14 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int latencyMs = 0;
+    bool only2000 = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--latency-ms") == 0 && i + 1 < argc) {
             latencyMs = std::max(0, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--only-2000") == 0) {
+            only2000 = true;
         } else {
-            std::fprintf(stderr, "usage: feed_load [--latency-ms N]\n");
+            std::fprintf(stderr, "usage: feed_load [--latency-ms N] [--only-2000]\n");
             return 2;
         }
     }
@@ -408,6 +456,12 @@ int main(int argc, char **argv)
         return 1;
     server.setLatency(latencyMs);
     KCurlInitialize();
+    if (only2000) {
+        const double ratio2000 = Pass2000(home, server);
+        StopServer(server, serverThread);
+        std::printf("ratio feed_pass_2000 %.3f\n", ratio2000);
+        return 0;
+    }
 
     std::printf("feed_load: %d feeds of %d entries from %d loopback addresses, %d ms latency\n", kFeeds, kEntries,
                 kHosts, latencyMs);
@@ -476,28 +530,14 @@ int main(int argc, char **argv)
         std::printf("cMaxConnection 7, 30 ms latency: %.2f s (%d feeds in error)\n", eight, errors);
         concurrency = eight > 0 ? one / eight : 0;
     }
-    server.setLatency(0);
-    double mainShare = 0;
-    int treeWrites = 0;
-    int missing = 0;
-    const double pass2000 = WindowPass(home, server, &mainShare, &treeWrites, &missing);
-    std::printf("2,000 feeds through the window's outline, cMaxConnection 7: %.2f s (%d entries missing, tree file "
-                "written about %d times), main thread %.0f %% of the pass's CPU\n",
-                pass2000, missing, treeWrites, mainShare * 100);
-    const double bare2000 = BareWork(home, server, kFeeds2000, QStringLiteral("bare2000"));
-    KCurlFinalize();
-    QMetaObject::invokeMethod(&server, [&server, &serverThread] {
-        qDeleteAll(server.findChildren<QTcpServer *>());
-        server.moveToThread(serverThread.thread());
-    }, Qt::BlockingQueuedConnection);
-    serverThread.quit();
-    serverThread.wait();
+    const double ratio2000 = Pass2000(home, server);
+    StopServer(server, serverThread);
 
     std::printf("connections accepted: cMaxConnection 0: %d, 3: %d, 7: %d\n", acceptedAt[0], acceptedAt[3],
                 acceptedAt[7]);
     std::printf("ratio feed_pass %.3f\n", inserts >= 0 && bare > 0 ? timeAt[7] / bare : 0.0);
     std::printf("ratio feed_concurrency %.3f\n", concurrency);
     std::printf("ratio feed_connections %.3f\n", double(acceptedAt[7]) / kFeeds);
-    std::printf("ratio feed_pass_2000 %.3f\n", pass2000 > 0 && bare2000 > 0 ? pass2000 / bare2000 : 0.0);
+    std::printf("ratio feed_pass_2000 %.3f\n", ratio2000);
     return 0;
 }

@@ -130,6 +130,7 @@ struct MVSyndrill::ParsedFeed {
     int historyDays = 0;
     std::unique_ptr<FeedAnalyzer> analyzer;
     bool stored = false;
+    int unread = -1; // the feed's unread entries once stored
     QString title; // the channel's, null when it has none
     QString link;
 };
@@ -153,6 +154,7 @@ MVSyndrill::~MVSyndrill()
 void MVSyndrill::setDelegate(QObject *delegate)
 {
     mDelegate = delegate;
+    resolveActions();
 }
 
 QObject *MVSyndrill::delegate() const
@@ -163,6 +165,27 @@ QObject *MVSyndrill::delegate() const
 void MVSyndrill::setUpdateAction(const QByteArray &action)
 {
     mUpdateAction = action;
+    resolveActions();
+}
+
+void MVSyndrill::setCountAction(const QByteArray &action)
+{
+    mCountAction = action;
+    resolveActions();
+}
+
+void MVSyndrill::resolveActions()
+{
+    const auto find = [this](const QByteArray &action, const char *arguments) {
+        if (!mDelegate || action.isEmpty())
+            return QMetaMethod();
+        const QByteArray signature = QMetaObject::normalizedSignature(action + arguments);
+        const QMetaObject *meta = mDelegate->metaObject();
+        const int index = meta->indexOfMethod(signature.constData());
+        return index < 0 ? QMetaMethod() : meta->method(index);
+    };
+    mUpdateMethod = find(mUpdateAction, "(KTree*)");
+    mCountMethod = find(mCountAction, "(KTree*,int)");
 }
 
 void MVSyndrill::setRSSMain(RSSMain *rssMain)
@@ -182,12 +205,10 @@ void MVSyndrill::setFaviconDownloader(FaviconDownloader *favicons)
 
 void MVSyndrill::notify(KTree *node)
 {
-    if (!mDelegate || mUpdateAction.isEmpty() || !node)
+    // The method was looked up for the delegate the pointer held then.
+    if (!mDelegate || !mUpdateMethod.isValid() || !node)
         return;
-    const QByteArray signature = QMetaObject::normalizedSignature(mUpdateAction + "(KTree*)");
-    if (mDelegate->metaObject()->indexOfMethod(signature.constData()) < 0)
-        return;
-    QMetaObject::invokeMethod(mDelegate, mUpdateAction.constData(), Qt::DirectConnection, Q_ARG(KTree *, node));
+    mUpdateMethod.invoke(mDelegate, Qt::DirectConnection, Q_ARG(KTree *, node));
 }
 
 void MVSyndrill::setLoading(KTree *node, int state)
@@ -395,7 +416,6 @@ void MVSyndrill::kCurlDidFinishDownloadWithData(std::unique_ptr<KCurlDownload> c
     feed->lastModified = lastModified;
     feed->downloadFolder = FeedCacheFile::downloadFolder();
     feed->partial = QDir(feed->downloadFolder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".feed");
-    feed->cached = FeedCacheFile::feedPath(feed->feedURL);
     feed->store = db;
     feed->historyDays = static_cast<int>(UserDefaultIntegerForKey(cHistoryDays));
     mParsePool.start([this, feed] { parseDownload(feed); });
@@ -403,6 +423,7 @@ void MVSyndrill::kCurlDidFinishDownloadWithData(std::unique_ptr<KCurlDownload> c
 
 void MVSyndrill::parseDownload(const std::shared_ptr<ParsedFeed> &feed)
 {
+    feed->cached = FeedCacheFile::feedPath(feed->feedURL);
     QDir().mkpath(feed->downloadFolder);
     QDir().mkpath(QFileInfo(feed->cached).path());
     FeedAnalyzerFactory *factory = FeedAnalyzerFactory::defaultFeedAnalyzerFactory();
@@ -477,6 +498,9 @@ void MVSyndrill::storeReady()
                     feed->stored = transaction.commit();
                 }
             }
+            // Counted here, not on the main thread, which only shows it.
+            if (feed->stored)
+                feed->unread = feed->store->countUnreadRows(feed->feedURL);
             ChannelInfo *channel = feed->analyzer->channelInfo();
             feed->title = channel->title();
             feed->link = channel->link();
@@ -502,7 +526,7 @@ void MVSyndrill::finishParsed(const std::shared_ptr<ParsedFeed> &feed)
         doProgressWithoutLoad(FeedLoadError, node);
         return;
     }
-    finishStored(node, feed->title, feed->link);
+    finishStored(node, feed->title, feed->link, feed->unread);
 }
 
 bool MVSyndrill::rssAnalyzerDidParsed(FeedAnalyzer *analyzer, const QString &feedURL, KTree *node)
@@ -529,7 +553,7 @@ bool MVSyndrill::rssAnalyzerDidParsed(FeedAnalyzer *analyzer, const QString &fee
     return true;
 }
 
-void MVSyndrill::finishStored(KTree *node, const QString &title, const QString &link)
+void MVSyndrill::finishStored(KTree *node, const QString &title, const QString &link, int unread)
 {
     QVariantMap dictionary = MVTree::dictionary(node);
     const QVariantMap before = dictionary;
@@ -543,7 +567,10 @@ void MVSyndrill::finishStored(KTree *node, const QString &title, const QString &
     node->setObject(dictionary);
     mInPass.remove(node);
     endLoad(node);
-    notify(node);
+    if (unread >= 0 && mDelegate && mCountMethod.isValid())
+        mCountMethod.invoke(mDelegate, Qt::DirectConnection, Q_ARG(KTree *, node), Q_ARG(int, unread));
+    else
+        notify(node);
     // Before the progress, which may end the pass and with it write the tree.
     if (treeChanged)
         treeDidChange();

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QHash>
+#include <QMetaMethod>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -51,7 +52,8 @@ enum FeedLoadState : int {
 // A finished download goes to a pool of parse workers, which write it to a
 // download file and parse it, and then to the one store thread, which
 // stores every feed ready at that moment in one transaction (each feed
-// whole or absent) and moves its file into the cache; the outcome comes
+// whole or absent), counts each one's unread entries and moves its file
+// into the cache; the outcome comes
 // back to the main thread as a queued call. Workers see a node only as a
 // token they hand back, never dereference. Nodes must outlive the pass
 // that loads them; the loader waits for its workers when destroyed, so it
@@ -69,6 +71,12 @@ public:
     void setDelegate(QObject *delegate);
     QObject *delegate() const;
     void setUpdateAction(const QByteArray &action);
+    // The count action names an invokable method of the delegate taking a
+    // KTree* and an int, such as "setStoredUnreadCount": a feed stored by a
+    // pass comes back with its number of unread stored entries, counted on
+    // the store thread, and is handed to it instead of the update action.
+    // A delegate without it is given the update action.
+    void setCountAction(const QByteArray &action);
 
     // What the loader reaches around it; none is held, each may be null.
     void setRSSMain(RSSMain *rssMain);
@@ -115,13 +123,16 @@ private:
     void storeReady();
     // Main thread: a feed back from the workers.
     void finishParsed(const std::shared_ptr<ParsedFeed> &feed);
-    void finishStored(KTree *node, const QString &title, const QString &link);
+    // unread: the feed's unread entries as the store counted them; -1 when
+    // not counted.
+    void finishStored(KTree *node, const QString &title, const QString &link, int unread = -1);
     void updateProgress();
     void startWaiting(int freedConnections);
     QDateTime createHistoryDate(const QDateTime &date) const;
     void doProgressWithoutLoad(int state, KTree *node);
     bool checkProgress();
     void notify(KTree *node);
+    void resolveActions();
     void setLoading(KTree *node, int state);
     KTree *nodeOf(const KCurlResult &result) const;
     quint64 beginLoad(KTree *node);
@@ -131,6 +142,11 @@ private:
 
     QPointer<QObject> mDelegate;
     QByteArray mUpdateAction;
+    QByteArray mCountAction;
+    // The delegate's methods the actions name, looked up once; invalid when
+    // it has none.
+    QMetaMethod mUpdateMethod;
+    QMetaMethod mCountMethod;
     RSSMain *oRSSMain = nullptr;
     ProgressPanelProtocol *mPanel = nullptr;
     FaviconDownloader *mFavicons = nullptr;

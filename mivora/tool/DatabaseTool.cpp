@@ -27,7 +27,10 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -491,6 +494,10 @@ bool DatabaseTool::removeFeed(const QString &rdfUri)
 
 namespace {
 
+// Below this many feeds a selection is read through the address index
+// without first counting its entries.
+constexpr int kEntryScanMinFeeds = 32;
+
 // The UTC milliseconds of a stored date text ("2024-01-31 23:59:00 +0100",
 // the stored form), read in place; EntryRow::noDate when it is not one.
 qint64 StoredDateMs(QByteArrayView text)
@@ -551,29 +558,130 @@ QList<EntryRow> DatabaseTool::entryRows(const QStringList &rdfUris, bool unreadO
     }
     if (uris.isEmpty())
         return rows;
-    QString statement = QStringLiteral("SELECT entry.ROWID,feeds.key,entry.title,entry.date,entry.read_status,"
-                                       "entry.flag FROM json_each(?) AS feeds JOIN entry ON entry.rdf_uri=feeds.value");
-    QVariantList values{jsonArray(uris)};
-    if (unreadOnly) {
-        statement += QStringLiteral(" WHERE entry.read_status=?");
-        values << 1;
+    const QVariant addresses = jsonArray(uris);
+
+    // A selection holding a large share of the entries reads the table in
+    // its stored order: one probe of the address index per row costs twice
+    // as much there. A few feeds are found through the index.
+    bool scan = false;
+    qint64 selected = -1;
+    if (uris.size() >= kEntryScanMinFeeds) {
+        qint64 table = 0;
+        m_db->readRows({QStringLiteral("SELECT count(*) FROM json_each(?) AS feeds JOIN entry ON "
+                                       "entry.rdf_uri=feeds.value;"),
+                        {addresses}},
+                       [&](const SqlRow &row) {
+                           selected = row.integer(0);
+                           return false;
+                       });
+        m_db->readRows({QStringLiteral("SELECT max(ROWID) FROM entry;"), {}}, [&](const SqlRow &row) {
+            table = row.integer(0);
+            return false;
+        });
+        scan = selected * 4 >= table;
     }
-    statement += QStringLiteral(" ORDER BY entry.date DESC, entry.ROWID ASC;");
-    const bool ok = m_db->readRows({statement, values}, [&](const SqlRow &row) {
-        EntryRow entry;
-        entry.rowId = row.integer(0);
-        const qint64 feed = row.integer(1);
-        if (feed >= 0 && feed < uris.size())
-            entry.rdfUri = uris.at(feed);
-        entry.title = row.text(2);
-        entry.dateMs = StoredDateMs(row.utf8(3));
-        entry.hasReadStatus = !row.isNull(4);
-        entry.readStatus = static_cast<qint32>(row.integer(4));
-        entry.hasFlag = !row.isNull(5);
-        entry.flag = static_cast<qint32>(row.integer(5));
-        rows << std::move(entry);
-        return true;
-    });
+    // The feed of a row read by the scan, from its address's bytes.
+    std::vector<QByteArray> keys;
+    std::unordered_map<std::string_view, int> feedOfAddress;
+    if (scan) {
+        keys.reserve(static_cast<size_t>(uris.size()));
+        for (const QString &uri : std::as_const(uris))
+            keys.push_back(uri.toUtf8());
+        for (size_t i = 0; i < keys.size(); ++i)
+            feedOfAddress.emplace(std::string_view(keys[i].constData(), static_cast<size_t>(keys[i].size())),
+                                  static_cast<int>(i));
+    }
+
+    // Rows come unordered and are sorted here by their dates as numbers,
+    // unless a date is not in the stored form: then the store orders them.
+    const auto read = [&](bool ordered, bool *sortable) {
+        rows.clear();
+        // Room for every row at once: growing a list of 100,000 rows moves
+        // them again and again.
+        if (!unreadOnly && selected > 0)
+            rows.reserve(selected);
+        QString statement =
+            scan && !ordered
+                ? QStringLiteral("SELECT entry.ROWID,entry.rdf_uri,entry.title,entry.date,entry.read_status,entry.flag "
+                                 "FROM entry WHERE +entry.rdf_uri IN (SELECT value FROM json_each(?))")
+                : QStringLiteral("SELECT entry.ROWID,feeds.key,entry.title,entry.date,entry.read_status,entry.flag "
+                                 "FROM json_each(?) AS feeds JOIN entry ON entry.rdf_uri=feeds.value");
+        QVariantList values{addresses};
+        if (unreadOnly) {
+            statement += scan && !ordered ? QStringLiteral(" AND entry.read_status=?")
+                                          : QStringLiteral(" WHERE entry.read_status=?");
+            values << 1;
+        }
+        if (ordered)
+            statement += QStringLiteral(" ORDER BY entry.date DESC, entry.ROWID ASC");
+        statement += u';';
+        const bool byAddress = scan && !ordered;
+        return m_db->readRows({statement, values}, [&](const SqlRow &row) {
+            EntryRow entry;
+            entry.rowId = row.integer(0);
+            qint64 feed = -1;
+            if (byAddress) {
+                const QByteArrayView address = row.utf8(1);
+                const auto found =
+                    feedOfAddress.find(std::string_view(address.data(), static_cast<size_t>(address.size())));
+                feed = found == feedOfAddress.end() ? -1 : found->second;
+            } else {
+                feed = row.integer(1);
+            }
+            if (feed >= 0 && feed < uris.size())
+                entry.rdfUri = uris.at(feed);
+            entry.title = row.text(2);
+            entry.dateMs = StoredDateMs(row.utf8(3));
+            if (entry.dateMs == EntryRow::noDate && !row.isNull(3))
+                *sortable = false;
+            entry.hasReadStatus = !row.isNull(4);
+            entry.readStatus = static_cast<qint32>(row.integer(4));
+            entry.hasFlag = !row.isNull(5);
+            entry.flag = static_cast<qint32>(row.integer(5));
+            rows << std::move(entry);
+            return true;
+        });
+    };
+    bool sortable = true;
+    bool ok = read(false, &sortable);
+    if (ok && sortable) {
+        // Newest first, a missing date last, equal dates by row id: the
+        // store's order for dates in the stored form. The keys are sorted,
+        // and each row then moved once to its place.
+        struct Key {
+            qint64 dateMs;
+            qint64 rowId;
+            qsizetype index;
+        };
+        std::vector<Key> keys;
+        keys.reserve(static_cast<size_t>(rows.size()));
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            keys.push_back({rows.at(i).dateMs, rows.at(i).rowId, i});
+        std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+            return a.dateMs != b.dateMs ? a.dateMs > b.dateMs : a.rowId < b.rowId;
+        });
+        // Place j takes the row that was at keys[j].index, cycle by cycle.
+        EntryRow *data = rows.data();
+        std::vector<bool> placed(keys.size(), false);
+        for (size_t start = 0; start < keys.size(); ++start) {
+            if (placed[start])
+                continue;
+            EntryRow held = std::move(data[start]);
+            size_t at = start;
+            for (;;) {
+                placed[at] = true;
+                const size_t from = static_cast<size_t>(keys[at].index);
+                if (from == start) {
+                    data[at] = std::move(held);
+                    break;
+                }
+                data[at] = std::move(data[from]);
+                at = from;
+            }
+        }
+    } else if (ok) {
+        ok = read(true, &sortable);
+    }
     if (!ok) {
         Log::write("entryRows : Error : %@", m_db->lastError());
         rows.clear();

@@ -5,7 +5,7 @@
 EntryRow EntryRow::fromMap(const QVariantMap &map)
 {
     EntryRow row;
-    row.map = std::make_shared<const QVariantMap>(map);
+    row.map = QSharedPointer<const QVariantMap>::create(map);
     bool ok = false;
     const qint64 id = map.value(QStringLiteral("entry.ROWID")).toLongLong(&ok);
     row.rowId = ok ? id : -1;
@@ -16,7 +16,7 @@ EntryRow EntryRow::fromMap(const QVariantMap &map)
 void EntryRow::updateFrom(const QVariantMap &values)
 {
     if (map)
-        map = std::make_shared<const QVariantMap>(values);
+        map = QSharedPointer<const QVariantMap>::create(values);
     rdfUri = values.value(QStringLiteral("entry.rdf_uri")).toString();
     title = values.value(QStringLiteral("entry.title")).toString();
     const QDateTime date = values.value(QStringLiteral("entry.date")).toDateTime();

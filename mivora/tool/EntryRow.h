@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QSharedPointer>
 #include <QString>
 #include <QVariantMap>
 
 #include <limits>
-#include <memory>
 
 // One entry as the entry list keeps it: what its columns show and sort by,
 // and the row id that fetches the rest from the store when it is needed.
@@ -17,7 +17,7 @@ struct EntryRow {
     qint64 dateMs = noDate; // UTC milliseconds since the epoch
     QString rdfUri;
     QString title;
-    std::shared_ptr<const QVariantMap> map;
+    QSharedPointer<const QVariantMap> map;
     qint32 readStatus = 0;
     qint32 flag = 0;
     bool hasReadStatus = false; // false: the column is null
@@ -30,3 +30,7 @@ struct EntryRow {
     QVariant readStatusValue() const { return hasReadStatus ? QVariant(qlonglong(readStatus)) : QVariant(); }
     QVariant flagValue() const { return hasFlag ? QVariant(qlonglong(flag)) : QVariant(); }
 };
+
+// Moved as bytes when a list of rows grows: a list of 100,000 rows is
+// built row by row.
+Q_DECLARE_TYPEINFO(EntryRow, Q_RELOCATABLE_TYPE);

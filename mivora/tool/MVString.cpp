@@ -105,8 +105,14 @@ QString uriToFilename(const QString &text)
     const qsizetype scheme = text.indexOf(QLatin1String("://"));
     if (scheme < 0)
         return QStringLiteral("");
-    return replaceOccurrencesOfRegularExpressionString(text.mid(scheme + 3), QStringLiteral("[/\\.]"),
-                                                       QStringLiteral("_"));
+    // Each '/' and '.' becomes '_'; a loop, not a pattern compiled at each
+    // call: the loader asks for a name per feed.
+    QString name = text.mid(scheme + 3);
+    for (QChar &c : name) {
+        if (c == u'/' || c == u'.')
+            c = u'_';
+    }
+    return name;
 }
 
 QString replaceOccurrencesOfRegularExpressionString(const QString &text, const QString &pattern,

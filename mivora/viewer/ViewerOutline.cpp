@@ -118,6 +118,9 @@ ViewerOutline::ViewerOutline(RSSViewer *rssMain, MVOutlineView *outline, QObject
 {
     mTree->setEmptyChild(true);
     mDataSource = std::make_unique<MVOutlineDataSource>(mTree.get());
+    mRedrawTimer.setSingleShot(true);
+    mRedrawTimer.setInterval(countRedrawIntervalMs);
+    connect(&mRedrawTimer, &QTimer::timeout, this, &ViewerOutline::flushRedraws);
 }
 
 ViewerOutline::~ViewerOutline()
@@ -180,6 +183,7 @@ void ViewerOutline::awakeFromNib()
     if (oSyndrill) {
         oSyndrill->setDelegate(this);
         oSyndrill->setUpdateAction("updateReadStatus");
+        oSyndrill->setCountAction("setStoredUnreadCount");
         oSyndrill->setRSSMain(oRSSMain);
         oSyndrill->setProgressPanel(oProgressPanel);
     }
@@ -395,7 +399,7 @@ void ViewerOutline::incrementUnreadCount(int amount, KTree *node)
         const qint64 sum = static_cast<qint64>(UnreadCountOf(n)) + amount;
         const int count = static_cast<int>(std::clamp<qint64>(sum, 0, std::numeric_limits<int>::max()));
         SetUnreadCount(n, count);
-        redraw(n);
+        scheduleRedraw(n);
         if (n == mTree.get() && oRSSMain && !mInRecount)
             oRSSMain->displayAllReadStatus(count);
     }
@@ -437,21 +441,38 @@ int ViewerOutline::updateReadStatus(KTree *node)
                 changes[n] += change;
         }
         if (!changes.contains(feed))
-            redraw(feed);
+            scheduleRedraw(feed);
     }
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
         const qint64 sum = UnreadCountOf(it.key()) + it.value();
         SetUnreadCount(it.key(), static_cast<int>(std::clamp<qint64>(sum, 0, std::numeric_limits<int>::max())));
-        redraw(it.key());
+        scheduleRedraw(it.key());
     }
     if (!changes.contains(node))
-        redraw(node);
+        scheduleRedraw(node);
     if (outer) {
         mInRecount = false;
         if (oRSSMain && oRSSMain->numberOfUnreadEntries() != UnreadCountOf(mTree.get()))
             oRSSMain->displayAllReadStatus(UnreadCountOf(mTree.get()));
     }
     return 0;
+}
+
+void ViewerOutline::setStoredUnreadCount(KTree *feed, int count)
+{
+    if (!feed || count < 0)
+        return;
+    QMutexLocker lock(&mDataSource->recountLock());
+    // As a recount of the feed: the window shows the total once.
+    const bool outer = !mInRecount;
+    mInRecount = true;
+    incrementUnreadCount(count - UnreadCountOf(feed), feed);
+    scheduleRedraw(feed);
+    if (outer) {
+        mInRecount = false;
+        if (oRSSMain && oRSSMain->numberOfUnreadEntries() != UnreadCountOf(mTree.get()))
+            oRSSMain->displayAllReadStatus(UnreadCountOf(mTree.get()));
+    }
 }
 
 int ViewerOutline::updateOutlineReadStatus()
@@ -469,6 +490,28 @@ void ViewerOutline::clearAllReadStatus()
 void ViewerOutline::redraw(KTree *node)
 {
     mDataSource->reloadItem(node);
+}
+
+void ViewerOutline::scheduleRedraw(KTree *node)
+{
+    if (!node)
+        return;
+    mPendingRedraws.insert(node);
+    if (!mRedrawTimer.isActive())
+        mRedrawTimer.start();
+}
+
+void ViewerOutline::flushRedraws()
+{
+    mRedrawTimer.stop();
+    if (mPendingRedraws.isEmpty())
+        return;
+    const QSet<KTree *> pending = std::exchange(mPendingRedraws, {});
+    // Found from the root: a pending node no longer in the tree is left.
+    for (KTree *node : Descendants(mTree.get())) {
+        if (pending.contains(node))
+            mDataSource->reloadItem(node);
+    }
 }
 
 // ---- finding and selecting

@@ -16,8 +16,10 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -115,6 +117,11 @@ public:
     // Sets each feed at or below the node to its number of unread stored
     // entries (0 while it loads). The loader's update action.
     Q_INVOKABLE int updateReadStatus(KTree *node);
+    // Sets the feed to the count the store gave when it stored the feed's
+    // download (the loader's count action).
+    Q_INVOKABLE void setStoredUnreadCount(KTree *feed, int count);
+    // The longest a row waits to be redrawn for a changed count.
+    static constexpr int countRedrawIntervalMs = 100;
     // Recounts the whole tree; the root's count.
     int updateOutlineReadStatus();
     void clearAllReadStatus();
@@ -232,6 +239,10 @@ private:
     // deleteFeed's work, inside a transaction the caller holds.
     void removeNode(KTree *node);
     void redraw(KTree *node);
+    // Counts change once per feed in a pass: their rows are redrawn together,
+    // at most every countRedrawIntervalMs.
+    void scheduleRedraw(KTree *node);
+    void flushRedraws();
 
     RSSViewer *oRSSMain;
     MVOutlineView *oOutline;
@@ -259,6 +270,10 @@ private:
     OpenURLFunction mOpenURL;
     std::function<void()> mBeep;
     QPointer<MVXMLSourcePanel> mXMLPanel;
+    // Nodes whose rows wait for the redraw timer; only compared, never read,
+    // since a node may have left the tree in the meantime.
+    QSet<KTree *> mPendingRedraws;
+    QTimer mRedrawTimer;
     // Loads asked for while a synchronisation runs start when it ends.
     bool mSyncRunning = false;
     bool mPendingLoadAll = false;

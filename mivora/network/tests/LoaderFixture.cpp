@@ -30,6 +30,11 @@ void StateRecorder::updateReadStatus(KTree *node)
     updates.append({node, node->object().toMap().value("loading").toInt()});
 }
 
+void StateRecorder::recordCount(KTree *node, int unread)
+{
+    counts.append({node, unread});
+}
+
 void LoaderFixture::SetUp()
 {
     ASSERT_TRUE(mData.isValid());

@@ -72,7 +72,11 @@ class StateRecorder : public QObject {
 
 public:
     QList<QPair<KTree *, int>> updates;
+    // Counts handed over with stored feeds, when a test names recordCount
+    // as the loader's count action.
+    QList<QPair<KTree *, int>> counts;
     Q_INVOKABLE void updateReadStatus(KTree *node);
+    Q_INVOKABLE void recordCount(KTree *node, int unread);
 };
 
 // A feed the test server serves: what HEAD and GET answer.

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTest>
 
 #include <sys/inotify.h>
@@ -230,6 +231,51 @@ TEST_F(MVSyndrillPass, PassOverFiftyFeedsEndsAtItsMaximum)
     EXPECT_EQ(mServer->count("GET"), 0);
     EXPECT_EQ(mPanel.value, 50);
     EXPECT_EQ(mNotifications, (QStringList{NSOutlineViewSelectionDidChangeNotification}));
+}
+
+// A stored feed comes back with its unread count, taken by the store
+// thread after the store: the count action gets it instead of the update
+// action, and it includes entries stored before that are still unread but
+// not those read.
+TEST_F(MVSyndrillPass, StoredFeedsComeBackWithTheirUnreadCounts)
+{
+    mLoader->setCountAction("recordCount");
+    serve("/a", {200, 200, httpDate(1700000000), rss("A", "a", 3)});
+    serve("/b", {200, 200, httpDate(1700000000), rss("B", "b", 2)});
+    serve("/bad", {200, 404, httpDate(1700000000), QByteArray()});
+    KTree *a = addFeed("/a");
+    KTree *b = addFeed("/b");
+    KTree *bad = addFeed("/bad");
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    {
+        DatabaseTool::Transaction transaction(store);
+        store->setRowValues({{"entry.link", "http://example.org/old-unread"}, {"entry.rdf_uri", url("/b")},
+                             {"entry.title", "old"}, {"entry.date", QDateTime::currentDateTimeUtc()},
+                             {"entry.read_status", 1}},
+                            true);
+        store->setRowValues({{"entry.link", "http://example.org/old-read"}, {"entry.rdf_uri", url("/b")},
+                             {"entry.title", "read"}, {"entry.date", QDateTime::currentDateTimeUtc()},
+                             {"entry.read_status", 0}},
+                            true);
+        ASSERT_TRUE(transaction.commit());
+    }
+    ASSERT_TRUE(runPass({a, b, bad}));
+
+    QHash<KTree *, int> counted;
+    for (const auto &[node, unread] : mOutline.counts) {
+        EXPECT_FALSE(counted.contains(node));
+        counted.insert(node, unread);
+    }
+    EXPECT_EQ(counted.value(a, -1), 3);
+    EXPECT_EQ(counted.value(b, -1), 3);
+    EXPECT_EQ(counted.value(a), store->countUnreadRows(url("/a")));
+    EXPECT_EQ(counted.value(b), store->countUnreadRows(url("/b")));
+    // A feed that was not downloaded is not counted; it is told of its error.
+    EXPECT_FALSE(counted.contains(bad));
+    EXPECT_EQ(state(bad), FeedLoadError);
+    EXPECT_TRUE(mOutline.updates.contains(qMakePair(bad, static_cast<int>(FeedLoadError))));
+    // The stored feeds' last word is the count, not a state.
+    EXPECT_FALSE(mOutline.updates.contains(qMakePair(a, static_cast<int>(FeedLoadIdle))));
 }
 
 // A load asked for during a pass joins it: the counts grow, nothing is

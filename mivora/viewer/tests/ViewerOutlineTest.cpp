@@ -41,6 +41,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -252,6 +253,44 @@ TEST_F(ViewerOutlineTest, RecountingManyFeedsAtOnce)
         EXPECT_EQ(Count(mOutline->tree()), total);
         EXPECT_EQ(mViewer->numberOfUnreadEntries(), total);
     }
+}
+
+// A count the store gave is the feed's at once, with its folders' and the
+// total; the rows are redrawn together a little later, each once, and a
+// node gone in the meantime is left alone.
+TEST_F(ViewerOutlineTest, StoredCountsShowAtOnceAndRedrawTogether)
+{
+    KTree *a = folder("A");
+    KTree *f1 = feed("http://one.test/", a);
+    KTree *f2 = feed("http://two.test/", a);
+    KTree *gone = feed("http://gone.test/");
+    QSignalSpy changed(mOutline->dataSource(), &QAbstractItemModel::dataChanged);
+
+    mOutline->setStoredUnreadCount(f1, 4);
+    mOutline->setStoredUnreadCount(f2, 2);
+    mOutline->setStoredUnreadCount(gone, 1);
+    mOutline->setStoredUnreadCount(f2, 3);
+    EXPECT_EQ(Count(f1), 4);
+    EXPECT_EQ(Count(f2), 3);
+    EXPECT_EQ(Count(a), 7);
+    EXPECT_EQ(Count(mOutline->tree()), 8);
+    EXPECT_EQ(mViewer->numberOfUnreadEntries(), 8);
+    EXPECT_TRUE(changed.isEmpty());
+    mOutline->deleteFeed(gone);
+    EXPECT_EQ(Count(mOutline->tree()), 7);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, 10000));
+    QCoreApplication::processEvents();
+    QMap<QModelIndex, int> redrawn;
+    for (const QList<QVariant> &signal : std::as_const(changed)) {
+        const QModelIndex first = signal.at(0).value<QModelIndex>();
+        ASSERT_TRUE(first.isValid());
+        ++redrawn[first.siblingAtColumn(0)];
+    }
+    EXPECT_EQ(redrawn, (QMap<QModelIndex, int>{{indexOf(a), 1}, {indexOf(f1), 1}, {indexOf(f2), 1}}));
+    // A count below zero is no count.
+    mOutline->setStoredUnreadCount(f1, -1);
+    EXPECT_EQ(Count(f1), 4);
 }
 
 TEST_F(ViewerOutlineTest, SelectionShowsTheRowsOfItsFeedsAndLists)

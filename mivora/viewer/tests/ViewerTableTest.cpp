@@ -504,6 +504,74 @@ TEST_F(ViewerTableTest, PreviousAndNextUnread)
     }
 }
 
+// Whichever way the store reads a selection (through the address index, or
+// the whole table for a large share of it, sorted afterwards), its compact
+// rows come in the order of the store's own ORDER BY: newest first, equal
+// dates by row id, undated last; a date not in the stored form leaves the
+// order to the store.
+TEST_F(ViewerTableTest, CompactRowsOfManyFeedsComeInTheStoresOrder)
+{
+    QStringList small;
+    for (int f = 0; f < 40; ++f)
+        small << QStringLiteral("http://f%1.example/").arg(f);
+    const QString big = QStringLiteral("http://big.example/");
+    const QDateTime base(QDate(2024, 3, 1), QTime(0, 0), QTimeZone::utc());
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 760; ++i) {
+        QVariantMap row{{"entry.link", QStringLiteral("http://e.example/m%1").arg(i)},
+                        {"entry.rdf_uri", i < 160 ? small[i % 40] : big},
+                        {"entry.title", QStringLiteral("T%1").arg(i)},
+                        // Few distinct dates: many ties across feeds.
+                        {"entry.date", base.addSecs(3600 * ((i * 7) % 13))},
+                        {"entry.read_status", i % 3 ? 1 : 0},
+                        {"entry.flag", 0}};
+        if (i % 37 == 5)
+            row.remove("entry.date");
+        rows << row;
+    }
+    Store(rows);
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    QStringList all = small;
+    all << big;
+    QStringList twice = all;
+    std::reverse(twice.begin(), twice.end());
+    twice += all;
+
+    const auto check = [&] {
+        const struct {
+            const char *name;
+            QStringList feeds;
+            bool unread;
+        } cases[] = {
+            {"the small feeds, through the index", small, false},
+            {"every feed, by the table", all, false},
+            {"every unread entry, by the table", all, true},
+            {"every feed named twice, backwards", twice, false},
+            {"one feed", {small[3]}, false},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            const QList<EntryRow> compact = store->entryRows(c.feeds, c.unread);
+            const QList<QVariantMap> maps = store->performQuery(DatabaseTool::entriesQuery(c.feeds, c.unread));
+            ASSERT_EQ(compact.size(), maps.size());
+            ASSERT_FALSE(compact.isEmpty());
+            for (qsizetype i = 0; i < compact.size(); ++i) {
+                ASSERT_EQ(compact[i].rowId, maps[i].value("entry.ROWID").toLongLong()) << i;
+                ASSERT_EQ(compact[i].rdfUri, maps[i].value("entry.rdf_uri").toString()) << i;
+                ASSERT_EQ(compact[i].title, maps[i].value("entry.title").toString()) << i;
+            }
+        }
+    };
+    check();
+    {
+        SCOPED_TRACE("with a date not in the stored form");
+        QVariantMap odd = Entry(small[1], "x1", 1);
+        odd.insert("entry.date", QStringLiteral("last Tuesday"));
+        Store({odd});
+        check();
+    }
+}
+
 // The store's compact rows show, sort and hand over exactly what the same
 // rows as whole maps do, and come in the same order.
 TEST_F(ViewerTableTest, CompactRowsShowWhatTheirMapsShow)
