@@ -131,6 +131,7 @@ struct MVSyndrill::ParsedFeed {
     std::unique_ptr<FeedAnalyzer> analyzer;
     bool stored = false;
     int unread = -1; // the feed's unread entries once stored
+    quint64 writesBeforeCount = 0; // the store's outside writes when counted
     QString title; // the channel's, null when it has none
     QString link;
 };
@@ -499,8 +500,10 @@ void MVSyndrill::storeReady()
                 }
             }
             // Counted here, not on the main thread, which only shows it.
-            if (feed->stored)
+            if (feed->stored) {
+                feed->writesBeforeCount = feed->store->outsideWrites();
                 feed->unread = feed->store->countUnreadRows(feed->feedURL);
+            }
             ChannelInfo *channel = feed->analyzer->channelInfo();
             feed->title = channel->title();
             feed->link = channel->link();
@@ -526,7 +529,10 @@ void MVSyndrill::finishParsed(const std::shared_ptr<ParsedFeed> &feed)
         doProgressWithoutLoad(FeedLoadError, node);
         return;
     }
-    finishStored(node, feed->title, feed->link, feed->unread);
+    // A read mark written since the count makes it stale: the outline then
+    // counts the feed itself.
+    const bool countHolds = feed->store && feed->store->outsideWrites() == feed->writesBeforeCount;
+    finishStored(node, feed->title, feed->link, countHolds ? feed->unread : -1);
 }
 
 bool MVSyndrill::rssAnalyzerDidParsed(FeedAnalyzer *analyzer, const QString &feedURL, KTree *node)

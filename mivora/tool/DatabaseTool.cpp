@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <climits>
@@ -786,6 +787,12 @@ QList<QVariantMap> DatabaseTool::performQuery(const SqlQuery &query)
     if (query.statement.isEmpty())
         return {};
     ++mQueriesPerformed;
+    // Counted once the statement has run, whatever its outcome.
+    const bool reads = query.statement.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
+    const auto counted = qScopeGuard([this, reads] {
+        if (!reads)
+            ++mOutsideWrites;
+    });
     try {
         SqlResult result = m_db->query(query);
         if (!result.ok()) {
@@ -806,6 +813,8 @@ bool DatabaseTool::setRowValues(const QVariantMap &row, bool overWrite)
 {
     if (row.isEmpty())
         return false;
+    // Counted once the row is written (or refused).
+    const auto counted = qScopeGuard([this] { ++mOutsideWrites; });
     const QString firstKey = row.firstKey();
     const QString table = firstKey.left(firstKey.indexOf(u'.'));
     // Only our own tables and columns may name what is written, whatever a

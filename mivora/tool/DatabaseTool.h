@@ -111,6 +111,11 @@ public:
     QList<QVariantMap> performQuery(const SqlQuery &query);
     // How many statements performQuery has run on this store.
     int queriesPerformed() const { return mQueriesPerformed; }
+    // Grows after every row written by setRowValues (the user's read
+    // marks and flags, merges) and every statement other than a SELECT run
+    // by performQuery: a count taken on another thread still holds when this
+    // has not moved since it was taken.
+    quint64 outsideWrites() const { return mOutsideWrites.load(); }
 
     // Writes one row: overWrite true writes its differing columns as they
     // are; false merges (the read-status rule, and entries older than their
@@ -267,6 +272,7 @@ private:
     // (or, outside transactions, by the thread that owns the store).
     std::unique_ptr<SqlDatabase> m_db;
     std::atomic<int> mQueriesPerformed{0};
+    std::atomic<quint64> mOutsideWrites{0};
     Statements mStatements;
     QHash<QString, QDateTime> mOldestEntryDic;
     bool mOldestEntryDicRead = false;
