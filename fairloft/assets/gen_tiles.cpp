@@ -298,15 +298,18 @@ public:
     }
 
     // Floor cut along a diagonal by a wall as high and thick as the walls
-    // along the edges: the blocked half is the rough of the outside tile,
-    // the wall is coded by the travel that hits it, and a wall facing away
-    // from the viewer leaves an edge marker on the floor in front of it, as
-    // the +x and +y walls do.
+    // along the edges: the blocked half is the rough of the outside tile and
+    // the wall is coded by the travel that hits it. The physics counts a
+    // wall facing away from the viewer only where the ball also covers an
+    // edge marker: the upright wall (hit toward 135°) leaves one on the floor
+    // in front of it, as the +x and +y walls do; the wall across the screen
+    // (hit toward 45°) hides that floor, so the foot of its face carries it.
     void Diagonal(int col, int row, int i)
     {
         const double t = 0.06 * std::sqrt(2.0), marker = 0.05 * std::sqrt(2.0);
         const int height = 16;
         const int hit = kDiagonalHit[i];
+        const double kFootMarker = 4.0 / kRise; // four pixels up the face
         const uint8_t code = WallHitToward(hit);
         // How far a ground point lies past the diagonal into the blocked half.
         auto depth = [i](double u, double v) {
@@ -325,10 +328,7 @@ public:
                 rgb = gen::Shade(p.rough, 0.8 + 0.4 * n);
             } else {
                 rgb = Grass(u, v, false);
-                // The wall across the screen (hit toward 45°) rises straight
-                // over the floor behind it: its marker lies behind its top.
-                const double hidden = hit == 45 ? static_cast<double>(height) / kRise : 0;
-                if (hit < 180 && d >= -marker - hidden && d < -hidden) {
+                if (hit == 135 && d >= -marker) {
                     rgb = gen::Shade(rgb, 0.7);
                     code = kEdge;
                 }
@@ -349,8 +349,20 @@ public:
                     if (pass == 0) {
                         const double n = gen::Noise(static_cast<uint32_t>(x / 6), static_cast<uint32_t>(y / 4), 7);
                         const uint32_t side = gen::Shade(p.wall, light * (0.9 + 0.1 * n));
-                        for (int h = 0; h < height; h++)
-                            Put(col, row, x, y - h, side, code);
+                        for (int h = 0; h < height; h++) {
+                            // The wall across the screen hides the floor
+                            // behind it, so its marker lies on the foot of its
+                            // face: a ball there touches the wall.
+                            uint8_t at = code;
+                            if (hit == 45 && y - h < kCell) {
+                                double fu, fv;
+                                GroundUV(x, y - h, 0, fu, fv);
+                                const double behind = depth(fu, fv);
+                                if (behind < 0 && behind >= -kFootMarker)
+                                    at = kEdge;
+                            }
+                            Put(col, row, x, y - h, side, at);
+                        }
                     } else {
                         Put(col, row, x, y - height, p.wallTop, code);
                     }
