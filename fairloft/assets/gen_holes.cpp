@@ -139,6 +139,16 @@ bool Build(const design& d, const std::string& sheet, const std::string& where, 
                 }
                 continue;
             }
+            if (c == '/') {
+                // A wall at an angle across the corner between two obstacles.
+                out.column = -1;
+                for (int i = 0; i < 4; i++)
+                    if (tile_layout::kDiagonalSets[i] == walls)
+                        out.column = tile_layout::kDiagonalColumn + i;
+                if (out.column < 0)
+                    return Fail(error, place, "a wall at an angle needs obstacles on two adjacent sides, open ground on the others");
+                continue;
+            }
             if (walls)
                 return Fail(error, place, std::string("'") + c + "' beside an obstacle");
             if (c == 's') out.column = 2;
@@ -151,8 +161,12 @@ bool Build(const design& d, const std::string& sheet, const std::string& where, 
                 // Down toward 0, 180, 90, 270: columns e, g, f, h.
                 const int dir[4] = {0, 2, 1, 3};
                 out.column = 4 + dir[slopes.find(c)];
-            } else if (conveyors.find(c) != std::string::npos)
-                out.column = 8 + static_cast<int>(conveyors.find(c));
+            } else if (conveyors.find(c) != std::string::npos) {
+                // Animated belts: the column is the direction, the renderer
+                // picks the frame.
+                out.row = tile_layout::kConveyorRow;
+                out.column = static_cast<int>(conveyors.find(c));
+            }
             else if (ramps.find(c) != std::string::npos)
                 out.row = 3, out.column = 1 + static_cast<int>(ramps.find(c));
             else

@@ -1,4 +1,4 @@
-// Tile sheets: one per course, four row types of sixteen 212 × 212 cells,
+// Tile sheets: one per course, five row types of sixteen 212 × 212 cells,
 // the alpha byte of every pixel holding its terrain code.
 #include <cmath>
 #include <algorithm>
@@ -250,17 +250,9 @@ public:
                     rgb = gen::Mix(rgb, 0xF4F0D8, 0.55);
                 code = static_cast<uint8_t>(kSlope0 - dir);
             });
-            Surface(8 + dir, 0, 0, [&](double u, double v, uint32_t& rgb, uint8_t& code) {
-                double along = dir == 0 ? u : dir == 1 ? v : dir == 2 ? 1 - u : 1 - v;
-                double across = dir % 2 == 0 ? v : u;
-                rgb = gen::Shade(p.belt, 0.9 + 0.1 * gen::Noise(static_cast<uint32_t>(along * 60), 1));
-                const double chevron = std::fmod(along * 4 - std::abs(across - 0.5) * 1.2 + 8, 1.0);
-                if (chevron > 0.55 && chevron < 0.75)
-                    rgb = 0xF2C230;
-                if (across < 0.06 || across > 0.94)
-                    rgb = gen::Shade(p.belt, 0.6);
-                code = static_cast<uint8_t>(kConveyor0 - dir);
-            });
+            Diagonal(kDiagonalColumn + dir, 0, dir);
+            for (int frame = 0; frame < kConveyorFrames; frame++)
+                Conveyor(dir * kConveyorFrames + frame, kConveyorRow, dir, frame);
         }
         for (int side = 0; side < 2; side++)
             Surface(12 + side, 0, 0, [&](double u, double v, uint32_t& rgb, uint8_t& code) {
@@ -287,6 +279,7 @@ public:
         // Row type 2: the animated water's frames.
         for (int frame = 0; frame < 16; frame++)
             Pond(frame, 2, frame + 1);
+        // Row type 4 (the animated conveyors) is drawn with row type 0.
         // Row type 3: raised floor, ramps up toward +x, +y, −x, −y, walled raised floor.
         Raised(0, 3, 0, 0, kRise, kFloor, false);
         Raised(1, 3, kRise, 0, 0, kSlope0 - 2, false);  // up toward +x: down toward 180°
@@ -302,6 +295,100 @@ public:
             if (col == 0 || col >= 5)
                 CloseEdges(col, 3, kRise);
         }
+    }
+
+    // Floor cut along a diagonal by a wall as high and thick as the walls
+    // along the edges: the blocked half is the rough of the outside tile and
+    // the wall is coded by the travel that hits it. The physics counts a
+    // wall facing away from the viewer only where the ball also covers an
+    // edge marker: the upright wall (hit toward 135°) leaves one on the floor
+    // in front of it, as the +x and +y walls do; the wall across the screen
+    // (hit toward 45°) hides that floor, so the foot of its face carries it.
+    void Diagonal(int col, int row, int i)
+    {
+        const double t = 0.06 * std::sqrt(2.0), marker = 0.05 * std::sqrt(2.0);
+        const int height = 16;
+        const int hit = kDiagonalHit[i];
+        const double kFootMarker = 4.0 / kRise; // four pixels up the face
+        const uint8_t code = WallHitToward(hit);
+        // How far a ground point lies past the diagonal into the blocked half.
+        auto depth = [i](double u, double v) {
+            switch (i) {
+            case 0: return 1 - u - v;
+            case 1: return u - v;
+            case 2: return u + v - 1;
+            default: return v - u;
+            }
+        };
+        Surface(col, row, 0, [&](double u, double v, uint32_t& rgb, uint8_t& code) {
+            const double d = depth(u, v);
+            code = kFloor;
+            if (d >= 0) {
+                const double n = gen::Smooth(u * 9, v * 9, 31 + course);
+                rgb = gen::Shade(p.rough, 0.8 + 0.4 * n);
+            } else {
+                rgb = Grass(u, v, false);
+                if (hit == 135 && d >= -marker) {
+                    rgb = gen::Shade(rgb, 0.7);
+                    code = kEdge;
+                }
+            }
+        });
+        // The band's columns, back to front, with a lighter top.
+        const double light = hit == 225 ? 1.0 : hit == 135 ? 0.9 : 0.8;
+        for (int pass = 0; pass < 2; pass++)
+            for (int y = 0; y < kCell; y++)
+                for (int x = 0; x < kCell; x++) {
+                    if (!InDiamond(x, y, 0))
+                        continue;
+                    double u, v;
+                    GroundUV(x, y, 0, u, v);
+                    const double d = depth(std::clamp(u, 0.0, 1.0), std::clamp(v, 0.0, 1.0));
+                    if (d < 0 || d >= t)
+                        continue;
+                    if (pass == 0) {
+                        const double n = gen::Noise(static_cast<uint32_t>(x / 6), static_cast<uint32_t>(y / 4), 7);
+                        const uint32_t side = gen::Shade(p.wall, light * (0.9 + 0.1 * n));
+                        for (int h = 0; h < height; h++) {
+                            // The wall across the screen hides the floor
+                            // behind it, so its marker lies on the foot of its
+                            // face: a ball there touches the wall.
+                            uint8_t at = code;
+                            if (hit == 45 && y - h < kCell) {
+                                double fu, fv;
+                                GroundUV(x, y - h, 0, fu, fv);
+                                const double behind = depth(fu, fv);
+                                if (behind < 0 && behind >= -kFootMarker)
+                                    at = kEdge;
+                            }
+                            Put(col, row, x, y - h, side, at);
+                        }
+                    } else {
+                        Put(col, row, x, y - height, p.wallTop, code);
+                    }
+                }
+    }
+
+    // A belt running toward dir × 90 degrees, its chevrons moved frame / 16
+    // of the cell that way.
+    void Conveyor(int col, int row, int dir, int frame)
+    {
+        Surface(col, row, 0, [&](double u, double v, uint32_t& rgb, uint8_t& code) {
+            const double along = dir == 0 ? u : dir == 1 ? v : dir == 2 ? 1 - u : 1 - v;
+            const double across = dir % 2 == 0 ? v : u;
+            const double moved = along - frame / 16.0;
+            // Everything drawn on the belt repeats with the chevrons, so that
+            // the last frame runs on into the first; the rollers at the sides
+            // stay put.
+            const double phase = std::fmod(moved * 4 + 8, 1.0);
+            rgb = gen::Shade(p.belt, 0.85 + 0.15 * phase);
+            const double chevron = std::fmod(moved * 4 - std::abs(across - 0.5) * 1.2 + 8, 1.0);
+            if (chevron > 0.55 && chevron < 0.75)
+                rgb = 0xF2C230;
+            if (across < 0.06 || across > 0.94)
+                rgb = gen::Shade(p.belt, 0.6);
+            code = static_cast<uint8_t>(kConveyor0 - dir);
+        });
     }
 
     // Water over the whole cell: still (frame 0) or frame n of the

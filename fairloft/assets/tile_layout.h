@@ -10,10 +10,16 @@ namespace tile_layout
 {
 constexpr int kCell = 212;
 constexpr int kColumns = 16;
-constexpr int kRows = 4;
+constexpr int kRows = 5;
 constexpr int kSheetWidth = kCell * kColumns;
 constexpr int kSheetHeight = kCell * kRows;
 constexpr int kRise = 53;
+// Row type 4 holds the animated conveyors: column 4·d + f is frame f of the
+// belt running toward d × 90 degrees. The chevrons repeat four times along a
+// cell and move a sixteenth of it per frame, so four frames make a seamless
+// loop (the renderer's sixteen-frame cycle takes each of them four times).
+constexpr int kConveyorRow = 4;
+constexpr int kConveyorFrames = 4;
 
 constexpr uint8_t kFloor = 0x08;
 constexpr uint8_t kConveyor0 = 0x1B; // toward 0°; 90° is 0x1A, 180° 0x19, 270° 0x18
@@ -32,6 +38,14 @@ constexpr uint8_t WallHitToward(int degrees)
 {
     return static_cast<uint8_t>(0xFF - ((degrees + 270) % 360) / 2);
 }
+
+// Walls at an angle: columns i to l of row type 0 are cut along a diagonal,
+// one half floor and the other half blocked. Column kDiagonalColumn + i
+// blocks the corner between the edges kDiagonalSets[i] (so those two edges
+// need no wall of their own) and is hit by travel toward kDiagonalHit[i].
+constexpr int kDiagonalColumn = 8;
+constexpr int kDiagonalSets[4] = {12, 9, 3, 6}; // −x−y, +x−y, +x+y, −x+y
+constexpr int kDiagonalHit[4] = {225, 315, 45, 135};
 
 // Edge bits of the walled tiles: the column letter's index is the set.
 constexpr int kEdgePlusX = 1, kEdgePlusY = 2, kEdgeMinusX = 4, kEdgeMinusY = 8;
@@ -58,8 +72,10 @@ constexpr bool KnownCode(uint8_t a)
     case kCup: case kCupLip: case kWater: case kWaterEdge:
         return true;
     default:
-        return a == WallHitToward(0) || a == WallHitToward(90) || a == WallHitToward(180) ||
-               a == WallHitToward(270);
+        for (int toward = 0; toward < 360; toward += 45)
+            if (a == WallHitToward(toward))
+                return true;
+        return false;
     }
 }
 } // namespace tile_layout

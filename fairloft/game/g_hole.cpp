@@ -283,8 +283,8 @@ f_resource_result g_hole::ParseMap(char* buffer, unsigned long size)
             if (level < '0' || level > '9')
                 return bad;
             const char row = p[1];
-            // Rows 4 and above have no graphics in a sheet.
-            if (row < '0' || row > '3')
+            // Rows 5 and above have no graphics in a sheet.
+            if (row < '0' || row > '4')
                 return bad;
             const char letter = p[2];
             int column;
@@ -293,6 +293,9 @@ f_resource_result g_hole::ParseMap(char* buffer, unsigned long size)
             else if (letter >= 'A' && letter <= 'P')
                 column = letter - 'A';
             else
+                return bad;
+            // An animated conveyor's column is its direction, 0 to 3.
+            if (row == '4' && column >= kConveyorDirections)
                 return bad;
             p += 3;
             if (*p == ' ')

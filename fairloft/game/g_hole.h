@@ -38,6 +38,11 @@ public:
     static constexpr int kCellWorld = 1060;   // world units per cell side
     static constexpr int kLevelWorld = 159;   // world units per height level
     static constexpr int kSquare = 212;       // pixels of a tile's graphics
+    // Row types 2 (water) and 4 (conveyors) are animated. A conveyor's
+    // column is its direction; its frames lie in row 4 four to a direction.
+    static constexpr int kConveyorDirections = 4;
+    static constexpr int kConveyorFrames = 4;
+    static bool Animated(uint32_t t) { return TileRow(t) == 2 || TileRow(t) == 4; }
     static constexpr int kMinCells = 5;
     static constexpr int kMaxCells = 30;
     static constexpr int kMaxParValue = 99;

@@ -107,6 +107,10 @@ void g_hole::GetTileGraphics(int cx, int cy, int& x, int& y)
         x = TileColumn(t) * kSquare;
         y = 3 * kSquare;
         break;
+    case 4:
+        x = (TileColumn(t) * kConveyorFrames + TileFrame(t) % kConveyorFrames) * kSquare;
+        y = 4 * kSquare;
+        break;
     default:
         F_ASSERT(false);
     }
@@ -187,7 +191,7 @@ void g_hole::CheckSheet()
     for (int y = 0; y < cells && fits; y++)
         for (int x = 0; x < cells && fits; x++) {
             const uint32_t t = tiles[y][x];
-            const int columns = TileRow(t) == 2 ? 16 : TileColumn(t) + 1;
+            const int columns = Animated(t) ? 16 : TileColumn(t) + 1;
             fits = columns * kSquare <= tileSheet->GetWidth() && (TileRow(t) + 1) * kSquare <= tileSheet->GetHeight();
         }
     if (!fits)
@@ -364,7 +368,7 @@ void g_hole::ScanInitial()
 {
     for (int y = 0; y < cells; y++)
         for (int x = 0; x < cells; x++) {
-            if (TileRow(tiles[y][x]) != 2)
+            if (!Animated(tiles[y][x]))
                 continue;
             g_hole_anim* anim = new g_hole_anim(this, x, y);
             g_hole_anim* at = anims.GetHead();

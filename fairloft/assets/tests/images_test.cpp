@@ -37,8 +37,8 @@ std::map<std::string, expected> Table()
         {"infobg.png", {240, 110, kind::keyed}},       {"velocitybg.png", {264, 23, kind::keyed}},
         {"scorebg.png", {800, 300, kind::keyed}},      {"endcoursebg.png", {800, 600, kind::keyed}},
         {"bases.png", {288, 36, kind::keyed}},         {"shoes.png", {128, 128, kind::texture}},
-        {"tilesa.png", {3392, 848, kind::tiles}},      {"tilesb.png", {3392, 848, kind::tiles}},
-        {"tilesc.png", {3392, 848, kind::tiles}},
+        {"tilesa.png", {3392, 1060, kind::tiles}},      {"tilesb.png", {3392, 1060, kind::tiles}},
+        {"tilesc.png", {3392, 1060, kind::tiles}},
     };
     for (int i = 1; i <= 14; i++) {
         t["bthair-" + std::to_string(i) + ".png"] = {30, 100, kind::opaque};
@@ -198,6 +198,14 @@ TEST(Images, TileSheetsCarryTerrainCodes)
             for (int y = 0; y < kCell; y++)
                 for (int x = 0; x < kCell; x++)
                     waterDiffers += p.Alpha(frame * kCell + x, 2 * kCell + y) != p.Alpha(x, 2 * kCell + y);
+        // A belt's frames move its picture, never its terrain.
+        size_t beltDiffers = 0;
+        for (int col = 0; col < kColumns; col++)
+            for (int y = 0; y < kCell; y++)
+                for (int x = 0; x < kCell; x++)
+                    beltDiffers += p.Alpha(col * kCell + x, kConveyorRow * kCell + y) !=
+                                   p.Alpha((col - col % kConveyorFrames) * kCell + x, kConveyorRow * kCell + y);
+        EXPECT_EQ(beltDiffers, 0u) << "the conveyor frames' codes differ";
         EXPECT_EQ(keyMismatch, 0u) << "alpha 0 exactly on magenta";
         EXPECT_EQ(unknown, 0u) << "codes outside the list";
         EXPECT_EQ(uncoded, 0u) << "ground pixels without a code";
@@ -216,12 +224,15 @@ TEST(Images, TileSheetsCarryTerrainCodes)
             uint8_t code;
         } catalogue[] = {{1, 0, kFloor},    {2, 0, kSand},       {3, 0, kCup},         {3, 0, kCupLip},
                          {4, 0, 0x33},      {5, 0, 0x32},        {6, 0, 0x31},         {7, 0, 0x30},
-                         {8, 0, 0x1B},      {9, 0, 0x1A},        {10, 0, 0x19},        {11, 0, 0x18},
+                         {8, 0, WallHitToward(225)}, {9, 0, WallHitToward(315)}, {10, 0, WallHitToward(45)},
+                         {11, 0, WallHitToward(135)}, {10, 0, kEdge}, {11, 0, kEdge},
                          {12, 0, kTunnel},  {13, 0, kTunnelSide}, {14, 0, kWater},     {14, 0, kWaterEdge},
                          {15, 0, kFloor},   {1, 1, WallHitToward(0)}, {2, 1, WallHitToward(90)},
                          {4, 1, WallHitToward(180)}, {8, 1, WallHitToward(270)}, {1, 1, kEdge},
                          {0, 2, kWater},    {0, 2, kWaterEdge},  {0, 3, kFloor},       {0, 3, WallHitToward(180)},
-                         {1, 3, 0x31},      {2, 3, 0x30},        {3, 3, 0x33},         {4, 3, 0x32}};
+                         {1, 3, 0x31},      {2, 3, 0x30},        {3, 3, 0x33},         {4, 3, 0x32},
+                         {0, 4, 0x1B},      {3, 4, 0x1B},        {4, 4, 0x1A},         {8, 4, 0x19},
+                         {15, 4, 0x18}};
         for (const auto& c : catalogue)
             EXPECT_TRUE(has(c.col, c.row, c.code)) << "cell " << c.col << "," << c.row << " lacks code " << int(c.code);
     }

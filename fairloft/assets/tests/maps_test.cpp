@@ -77,7 +77,8 @@ std::string Parse(const std::string& text, map& m)
             const std::string c = row.substr(static_cast<size_t>(4 * x), 3);
             if (x + 1 < m.n && row[static_cast<size_t>(4 * x + 3)] != ' ')
                 return "cells not separated by one space";
-            if (c[0] < '0' || c[0] > '1' || c[1] < '0' || c[1] > '3' || c[2] < 'a' || c[2] > 'p')
+            if (c[0] < '0' || c[0] > '1' || c[1] < '0' || c[1] > '4' || c[2] < 'a' || c[2] > 'p' ||
+                (c[1] == '4' && c[2] > 'd'))
                 return "bad cell '" + c + "'";
             m.cells.back().push_back(c);
         }
@@ -92,12 +93,19 @@ int WallSet(const std::string& c)
 {
     if (c[1] == '1')
         return c[2] - 'a';
+    // A wall at an angle closes the two edges of its blocked corner.
+    static const int diagonal[4] = {12, 9, 3, 6};
+    if (c[1] == '0' && c[2] >= 'i' && c[2] <= 'l')
+        return diagonal[c[2] - 'i'];
     static const int raised[11] = {1, 2, 4, 8, 3, 6, 12, 9, 5, 10, 15};
     if (c[1] == '3' && c[2] >= 'f')
         return raised[c[2] - 'f'];
     return 0;
 }
 bool Raised(const std::string& c) { return c[1] == '3' && (c[2] == 'a' || c[2] >= 'f'); }
+// Belts are the animated ones of row type 4, their column their direction.
+bool Conveyor(const std::string& c) { return c[1] == '4'; }
+bool Diagonal(const std::string& c) { return c[1] == '0' && c[2] >= 'i' && c[2] <= 'l'; }
 
 // The rules of every map; an empty text when it keeps them all.
 std::string Check(const map& m, const std::string& sheet)
@@ -176,7 +184,8 @@ std::vector<std::string> Layout(const map& m)
             else if (c == "00o" || c[1] == '2') k = 'w';
             else if (c == "00m" || c == "00n") k = 'T', tunnel = true;
             else if (c[1] == '0' && c[2] >= 'e' && c[2] <= 'h') k = 'v';
-            else if (c[1] == '0' && c[2] >= 'i' && c[2] <= 'l') k = 'R';
+            else if (Conveyor(c)) k = 'R';
+            else if (Diagonal(c)) k = '/';
             else if (Raised(c)) k = 'H';
             else if (c[1] == '3') k = '6';
             rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = k;
@@ -301,14 +310,16 @@ TEST(Maps, EveryMapKeepsTheRules)
                     if (cell == "00o") terrain.insert("still water");
                     if (cell[1] == '2') terrain.insert("animated water");
                     if (cell[1] == '0' && cell[2] >= 'e' && cell[2] <= 'h') terrain.insert("slope");
-                    if (cell[1] == '0' && cell[2] >= 'i' && cell[2] <= 'l') terrain.insert("conveyor");
+                    if (Conveyor(cell)) terrain.insert("conveyor");
+                    if (Diagonal(cell)) terrain.insert("wall at an angle");
                     if (cell == "00m") terrain.insert("tunnel");
                     if (cell == "00n") terrain.insert("side tunnel");
                     if (cell[0] == '1') terrain.insert("raised ground");
                 }
         }
         EXPECT_EQ(terrain, (std::set<std::string>{"animated water", "conveyor", "raised ground", "sand",
-                                                  "side tunnel", "slope", "still water", "tunnel"}))
+                                                  "side tunnel", "slope", "still water", "tunnel",
+                                                  "wall at an angle"}))
             << c.pattern;
     }
     EXPECT_EQ(sizes.size(), 2u) << "odd and even sizes are both used";

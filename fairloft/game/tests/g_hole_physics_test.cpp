@@ -72,7 +72,11 @@ std::string BuildSheet()
             for (int y = 0; y < kCell; y++)
                 for (int x = 0; x < kCell; x++)
                     if (InDiamond(x, y, 0))
-                        put(col, row, x, y, row == 0 && col < 15 ? row0[col] : row == 0 ? 0x33 : kFloor);
+                        put(col, row, x, y,
+                            row == 0 && col < 15     ? row0[col]
+                            : row == 0               ? 0x33
+                            : row == kConveyorRow    ? static_cast<unsigned char>(kConveyor0 - col / kConveyorFrames)
+                                                     : kFloor);
     for (int wall : {0, 90, 180, 270, 360}) {
         const int toward = wall % 360;
         const int col = wall == 360 ? kColSlopeIntoWall : WallColumn(toward);
@@ -382,12 +386,19 @@ TEST_F(Physics, SandSlopesAndConveyorsPushOncePerTick)
         EXPECT_DOUBLE_EQ(Tick().speed, 36);
         EXPECT_DOUBLE_EQ(Tick().speed, 42);
 
-        // A conveyor pushes 15 per tick, with notification 14.
-        Load(Map({{{3, 3}, Cell(0, kColConveyor + dir)}}));
-        Strike(kMid, kMid, across, 40);
-        t = Tick();
-        EXPECT_NEAR(t.speed, std::hypot(36, 15), 1e-9);
-        EXPECT_EQ(First({t}, g_hole::kNotifyConveyor), 0);
+        // A conveyor pushes 15 per tick, with notification 14: the still
+        // belt and every frame of the animated one alike.
+        for (int frame = -1; frame < 16; frame++) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            h = Load(Map({{{3, 3}, frame < 0 ? Cell(0, kColConveyor + dir) : Cell(kConveyorRow, dir)}}));
+            if (frame >= 0)
+                h->tiles[3][3] = (h->tiles[3][3] & ~(0xFu << 18)) | static_cast<uint32_t>(frame) << 18;
+            Strike(kMid, kMid, across, 40);
+            t = Tick();
+            EXPECT_NEAR(t.speed, std::hypot(36, 15), 1e-9);
+            EXPECT_NEAR(t.angle, std::fmod(across - std::atan2(15, 36) * 180 / M_PI + 360, 360), 1e-9);
+            EXPECT_EQ(First({t}, g_hole::kNotifyConveyor), 0);
+        }
         // ... and not at all once the ball has left conveyors 20 times.
         Load(Map({{{3, 3}, Cell(0, kColConveyor + dir)}}));
         Strike(kMid, kMid, across, 40);

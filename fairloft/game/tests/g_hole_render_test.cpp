@@ -170,23 +170,32 @@ TEST_F(HoleRender, TileGraphics)
 {
     g_hole hole(display, g_hole_character_boy, g_hole_ball_normal, nullptr);
     ASSERT_EQ(hole.ReadTxt(folder.Write("map.txt", "3\nt.png\n5\n0,0,0\n0,0,0,0\n"
-                                                   "00a 01c 02p 03d 30a\n00a 00a 00a 00a 00a\n"
+                                                   "00a 01c 02p 03d 30a\n04c 04a 04D 00a 00a\n"
                                                    "00a 00a 00a 00a 00a\n00a 00a 00a 00a 00a\n"
                                                    "00a 00a 00a 00a 00a\n")
                                   .c_str()),
               f_resource_ok);
     hole.tiles[0][2] |= 7u << 18; // the animation's frame 7
+    hole.tiles[1][0] |= 7u << 18; // a conveyor's frames repeat every four
+    hole.tiles[1][2] |= 12u << 18;
     const struct
     {
         int cx, cy, x, y;
     } cases[] = {{0, 0, 0, 0},        {1, 0, 2 * 212, 212}, {2, 0, 7 * 212, 424}, {3, 0, 3 * 212, 636},
-                 {4, 0, 0, 0},        {-1, 0, 0, 0},        {0, 5, 0, 0},         {5, 0, 0, 0}};
+                 {4, 0, 0, 0},        {-1, 0, 0, 0},        {0, 5, 0, 0},         {5, 0, 0, 0},
+                 {0, 1, 11 * 212, 848}, {1, 1, 0, 848},      {2, 1, 12 * 212, 848}};
     for (const auto& c : cases) {
         int x = -1, y = -1;
         hole.GetTileGraphics(c.cx, c.cy, x, y);
         EXPECT_EQ(x, c.x) << c.cx << "," << c.cy;
         EXPECT_EQ(y, c.y) << c.cx << "," << c.cy;
     }
+    // Water and conveyors are the animated tiles.
+    hole.ScanInitial();
+    int anims = 0;
+    for (g_hole_anim* a = hole.anims.GetHead(); a; a = hole.anims.GetNext(a) ? a : nullptr)
+        anims++;
+    EXPECT_EQ(anims, 4);
 }
 
 TEST_F(HoleRender, TileFramesAdvanceEveryFiveTicksAndWrapAfterSixteen)

@@ -75,11 +75,11 @@ TEST_F(HoleShots, ThreeHolesOfEachCourseOnScreen)
     {
         const char* map;
         const char* shot;
-    } holes[] = {{"hole1.txt", "course-a-1.png"},    {"hole9.txt", "course-a-9.png"},
-                 {"hole17.txt", "course-a-17.png"},  {"holeb5.txt", "course-b-5.png"},
-                 {"holeb10.txt", "course-b-10.png"}, {"holeb17.txt", "course-b-17.png"},
-                 {"holec3.txt", "course-c-3.png"},   {"holec8.txt", "course-c-8.png"},
-                 {"holec16.txt", "course-c-16.png"}};
+    } holes[] = {{"hole10.txt", "course-a-10.png"},  {"hole14.txt", "course-a-14.png"},
+                 {"hole17.txt", "course-a-17.png"},  {"holeb1.txt", "course-b-1.png"},
+                 {"holeb8.txt", "course-b-8.png"},   {"holeb16.txt", "course-b-16.png"},
+                 {"holec1.txt", "course-c-1.png"},   {"holec13.txt", "course-c-13.png"},
+                 {"holec17.txt", "course-c-17.png"}};
     g_hole_charsettings look = {1, 3, 2, 2};
     // The information panel where it rests, as the view avoids it.
     f_image* panelImage = g_game::ReadImage("infobg.png");
@@ -125,10 +125,10 @@ TEST_F(HoleShots, OneShotPerKindOfTerrain)
     {
         const char* kind;
         int row, first, last; // tile row type and column range
-    } kinds[] = {{"slope", 0, 4, 7},       {"conveyor", 0, 8, 11}, {"still-water", 0, 14, 14},
+    } kinds[] = {{"slope", 0, 4, 7},       {"conveyor", 4, 0, 3}, {"still-water", 0, 14, 14},
                  {"animated-water", 2, 0, 15}, {"tunnel", 0, 12, 12}, {"side-tunnel", 0, 13, 13},
                  {"tunnel-exit", 0, 15, 15}, {"sand", 0, 2, 2},       {"cup", 0, 3, 3},
-                 {"ramp", 3, 1, 4}};
+                 {"ramp", 3, 1, 4}, {"wall-at-an-angle", 0, 8, 11}};
     std::vector<std::string> maps;
     for (const char* pattern : {"hole%d.txt", "holeb%d.txt", "holec%d.txt"})
         for (int n = 1; n <= 18; n++) {
@@ -164,6 +164,37 @@ TEST_F(HoleShots, OneShotPerKindOfTerrain)
             hole_test_data::SaveShot(picture, std::string("terrain-") + k.kind + ".png", std::max(px - 106, 0),
                                      std::max(py - 106, 0), 424, 318);
             delete picture;
+            if (k.row == 4) {
+                // The belt's four frames side by side, 100 ms apart: its
+                // chevrons step on toward its direction and the fifth frame
+                // is the first again.
+                f_surface* strip = new f_surface(display, 4 * 424, 318);
+                auto square = [&](std::vector<uint32_t>& out) {
+                    out.clear();
+                    for (int y = py - 106; y < py + 106; y++)
+                        for (int x = px; x < px + 212; x++)
+                            out.push_back(GetPixel(hole.mapWindow->GetSurface(), x, y));
+                };
+                std::vector<uint32_t> first, now;
+                for (int frame = 0; frame <= 4; frame++) {
+                    square(now);
+                    if (frame == 0)
+                        first = now;
+                    else if (frame < 4)
+                        EXPECT_NE(now, first) << "frame " << frame << " shows the first again";
+                    else
+                        EXPECT_EQ(now, first) << "the loop does not close";
+                    if (frame < 4) {
+                        f_surface* p = Compose(hole);
+                        strip->BlitOpaque(p, frame * 424, 0, std::max(px - 106, 0), std::max(py - 106, 0), 424, 318);
+                        delete p;
+                    }
+                    for (int tick = 0; tick < 5; tick++)
+                        f_anim::ExecAnimStep(20);
+                }
+                hole_test_data::SaveShot(strip, std::string("terrain-") + k.kind + "-frames.png", 0, 0, 4 * 424, 318);
+                delete strip;
+            }
             shot = true;
             break;
         }

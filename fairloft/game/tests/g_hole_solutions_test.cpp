@@ -99,6 +99,9 @@ TEST_F(HoleSolutions, EveryStoredSolutionHolesTheBallWithinPar)
         player p(display, map);
         ASSERT_EQ(p.ReadResult(), 0);
         EXPECT_LE(static_cast<int>(s->strokes.size()), p.Hole()->par);
+        // A fair par: the search may beat it by two (an eagle), not more.
+        EXPECT_GE(static_cast<int>(s->strokes.size()), p.Hole()->par - 2)
+            << "holed in " << s->strokes.size() << " at par " << p.Hole()->par;
         for (size_t i = 0; i < s->strokes.size(); i++) {
             const outcome o = p.Play(s->strokes[i]);
             ASSERT_TRUE(o.ended) << "stroke " << i + 1;

@@ -130,7 +130,8 @@ bool ReadHoleMap(const Bytes& input)
                      a.tileSheetName[0] && std::memchr(a.tileSheetName, '\0', sizeof a.tileSheetName);
         for (int y = 0; y < a.cells && sound; y++)
             for (int x = 0; x < a.cells && sound; x++)
-                sound = g_hole::TileRow(a.GetTile(x, y)) <= 3;
+                sound = g_hole::TileRow(a.GetTile(x, y)) <= 3 ||
+                        (g_hole::TileRow(a.GetTile(x, y)) == 4 && g_hole::TileColumn(a.GetTile(x, y)) < 4);
         if (!sound) {
             std::fprintf(stderr, "game.fuzz.holemap: a field out of its range\n");
             std::abort();
