@@ -195,10 +195,17 @@ TEST(e2e, ContextMenu)
     ASSERT_TRUE(session.waitForWindowName(window, "Mivora (5)")) << session.windowName(window).toStdString();
     // The feed below "Search Result": its five entries fill the list.
     ASSERT_TRUE(session.pressKeys(window, "Down")) << session.error().toStdString();
-    QThread::msleep(1500);
+    // Pictures until the list shows its five rows: on a loaded machine the
+    // list may draw late.
     const QString rowsPicture = QDir(MivoraSession::screenshotFolder()).filePath("context-menu-rows.png");
-    ASSERT_TRUE(session.screenshot("context-menu-rows.png")) << session.error().toStdString();
-    const QList<QRect> rows = RedBands(QImage(rowsPicture));
+    QList<QRect> rows;
+    QElapsedTimer clock;
+    clock.start();
+    while (rows.size() != 5 && clock.elapsed() < 60000) {
+        QThread::msleep(250);
+        ASSERT_TRUE(session.screenshot("context-menu-rows.png")) << session.error().toStdString();
+        rows = RedBands(QImage(rowsPicture));
+    }
     QFile::remove(rowsPicture);
     ASSERT_EQ(rows.size(), 5);
 

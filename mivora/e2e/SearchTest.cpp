@@ -6,6 +6,7 @@
 #include "TestHttpServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QThread>
@@ -59,18 +60,27 @@ TEST(e2e, Search)
     QThread::msleep(500);
     ASSERT_TRUE(session.pressKeys({}, "Right")) << session.error().toStdString();
     EXPECT_TRUE(session.waitForWindowName(window, "Mivora (3)")) << session.windowName(window).toStdString();
-    QThread::msleep(1000);
-    EXPECT_TRUE(session.screenshot("search.png")) << session.error().toStdString();
     // The hit in the found entry's title is highlighted (the list's titles
-    // take the Web pane's style sheet).
-    const QImage picture(QDir(MivoraSession::screenshotFolder()).filePath("search.png"));
-    int highlighted = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            const QColor c = picture.pixelColor(x, y);
-            if (std::abs(c.red() - 0xff) < 8 && std::abs(c.green() - 0xe0) < 8 && std::abs(c.blue() - 0x66) < 8)
-                ++highlighted;
+    // take the Web pane's style sheet). Pictures until it shows: on a loaded
+    // machine the list may draw late.
+    const auto highlightedPixels = [](const QImage &picture) {
+        int highlighted = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (std::abs(c.red() - 0xff) < 8 && std::abs(c.green() - 0xe0) < 8 && std::abs(c.blue() - 0x66) < 8)
+                    ++highlighted;
+            }
         }
+        return highlighted;
+    };
+    int highlighted = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (highlighted <= 50 && clock.elapsed() < 60000) {
+        QThread::msleep(500);
+        ASSERT_TRUE(session.screenshot("search.png")) << session.error().toStdString();
+        highlighted = highlightedPixels(QImage(QDir(MivoraSession::screenshotFolder()).filePath("search.png")));
     }
     EXPECT_GT(highlighted, 50);
 
