@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -65,10 +66,21 @@ int StraightAim(g_hole* h)
 } // namespace
 
 // No hole is holed in one by aiming at the cup from the tee, at any
-// velocity the bar gives: every hole asks for a line of its own.
-TEST_F(HolesPlay, NoHoleFallsToAStraightStrokeFromTheTee)
+// velocity the bar gives: every hole asks for a line of its own. One test
+// per course, so that the three run side by side.
+class StraightStrokes : public HolesPlay, public ::testing::WithParamInterface<const char*>
 {
+};
+
+TEST_P(StraightStrokes, NoHoleFallsToAStraightStrokeFromTheTee)
+{
+    // Course A's maps are "hole<n>.txt", B's and C's "holeb<n>.txt", "holec<n>.txt".
+    const std::string prefix = GetParam();
+    int maps = 0;
     for (const std::string& map : MapNames()) {
+        if (map.compare(0, prefix.size(), prefix) != 0 || !std::isdigit(static_cast<unsigned char>(map[prefix.size()])))
+            continue;
+        ++maps;
         SCOPED_TRACE(map);
         player p(display, map);
         ASSERT_EQ(p.ReadResult(), 0);
@@ -82,7 +94,13 @@ TEST_F(HolesPlay, NoHoleFallsToAStraightStrokeFromTheTee)
                 break;
         }
     }
+    EXPECT_EQ(maps, 18);
 }
+
+INSTANTIATE_TEST_SUITE_P(Course, StraightStrokes, ::testing::Values("hole", "holeb", "holec"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(1, static_cast<char>('A' + info.index));
+                         });
 
 // Walls at an angle on the generated sheet: an octagon of outside cells with
 // the four diagonal cells cut across its corners. A ball rolling along a
