@@ -52,6 +52,7 @@ bool NameMatches(const unsigned char* field, const char* name)
 
 f_resource_result f_resource_archive::OpenResource(const char* name, f_resource* out)
 {
+    std::lock_guard<std::mutex> held(lookup);
     if (f_resource_result r = Seek(f_resource_from_start, 0); r != f_resource_ok)
         return r;
     unsigned char header[kBlock];

@@ -155,6 +155,31 @@ TEST(ResourceTest, TwoMembersAndTheArchiveReadInterleaved)
     EXPECT_EQ(got, "hweolrllod");
 }
 
+// A worker thread opens members (a tile sheet decoded ahead) while the
+// game's thread opens others in the same archive: every lookup finds its own.
+TEST(ResourceTest, LookupsFromTwoThreadsEachFindTheirMember)
+{
+    test_folder folder;
+    members many;
+    for (int i = 0; i < 40; i++)
+        many.push_back({"m" + std::to_string(i), "data of " + std::to_string(i)});
+    f_resource_archive archive;
+    ASSERT_EQ(archive.Open(folder.Write("a.tar", tar_writer::Build(many)).c_str()), f_resource_ok);
+    const auto lookups = [&archive](int first) {
+        int wrong = 0;
+        for (int round = 0; round < 300; round++) {
+            const int i = (first + round * 7) % 40;
+            const std::string name = "m" + std::to_string(i), data = "data of " + std::to_string(i);
+            f_resource member;
+            wrong += archive.OpenResource(name.c_str(), &member) != f_resource_ok || ReadAll(member, data.size()) != data;
+        }
+        return wrong;
+    };
+    std::future<int> worker = std::async(std::launch::async, lookups, 39);
+    EXPECT_EQ(lookups(0), 0);
+    EXPECT_EQ(worker.get(), 0);
+}
+
 TEST(ResourceTest, OpenLooksInTheRegisteredArchivesThenTheLooseFile)
 {
     test_folder folder;
