@@ -1,5 +1,8 @@
 #include "MivoraSession.h"
 
+#include "SqlDatabase.h"
+#include "SqlResult.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -255,4 +258,22 @@ int MivoraSession::waitForExit(int limitMs)
     if (!mProgram.waitForFinished(limitMs))
         return -1;
     return mProgram.exitStatus() == QProcess::NormalExit ? mProgram.exitCode() : -1;
+}
+
+std::optional<QStringList> MivoraSession::readLinks()
+{
+    SqlDatabase database;
+    if (!database.open(dataHome() + "/Mivora/Mivora.db")) {
+        mError = QStringLiteral("the store cannot be opened");
+        return std::nullopt;
+    }
+    const SqlResult read = database.tryQuery({"SELECT link FROM entry WHERE read_status=? ORDER BY link;", {0}});
+    if (!read.ok()) {
+        mError = QStringLiteral("the store cannot be read");
+        return std::nullopt;
+    }
+    QStringList links;
+    for (const QVariantMap &row : read.rows())
+        links << row.first().toString();
+    return links;
 }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 // One run of the real reader under its own X server: a temporary home with
 // its own data, configuration, cache and runtime folders, an Xvfb screen of
@@ -59,6 +60,10 @@ public:
     bool killServer();
     // Waits for the reader to end; its exit code, or -1 when it did not.
     int waitForExit(int limitMs = 60000);
+
+    // The links of the entries the store holds as read, in order; nothing,
+    // the reason in error(), when the store cannot be read.
+    std::optional<QStringList> readLinks();
 
     QString dataHome() const { return mHome.filePath("data"); }
     QString configHome() const { return mHome.filePath("config"); }

@@ -1,7 +1,5 @@
 #include "MivoraSession.h"
 
-#include "SqlDatabase.h"
-#include "SqlResult.h"
 #include "TestHttpServer.h"
 
 #include <QBuffer>
@@ -133,14 +131,9 @@ TEST(e2e, ReadEntries)
     ASSERT_TRUE(session.pressKeys(window, "ctrl+q")) << session.error().toStdString();
     EXPECT_EQ(session.waitForExit(), 0);
 
-    SqlDatabase database;
-    ASSERT_TRUE(database.open(session.dataHome() + "/Mivora/Mivora.db"));
-    const SqlResult read =
-        database.tryQuery({"SELECT link FROM entry WHERE read_status=? ORDER BY link;", {0}});
-    ASSERT_TRUE(read.ok());
-    QStringList links;
-    for (const QVariantMap &row : read.rows())
-        links << row.first().toString();
+    const std::optional<QStringList> read = session.readLinks();
+    ASSERT_TRUE(read) << session.error().toStdString();
+    const QStringList &links = *read;
     const bool feedA = links.value(0).startsWith("http://a.test/");
     const QString site = feedA ? "http://a.test/" : "http://b.test/";
     EXPECT_EQ(links, (QStringList{site + "0", site + "1", site + "2"}));
@@ -217,13 +210,9 @@ TEST(e2e, ContextMenu)
     ASSERT_TRUE(session.pressKeys(window, "ctrl+q")) << session.error().toStdString();
     EXPECT_EQ(session.waitForExit(), 0);
 
-    SqlDatabase database;
-    ASSERT_TRUE(database.open(session.dataHome() + "/Mivora/Mivora.db"));
-    const SqlResult read = database.tryQuery({"SELECT link FROM entry WHERE read_status=? ORDER BY link;", {0}});
-    ASSERT_TRUE(read.ok());
-    QStringList links;
-    for (const QVariantMap &row : read.rows())
-        links << row.first().toString();
+    const std::optional<QStringList> read = session.readLinks();
+    ASSERT_TRUE(read) << session.error().toStdString();
+    const QStringList &links = *read;
     EXPECT_EQ(links, QStringList{"http://a.test/2"});
 }
 

@@ -1,8 +1,6 @@
 #include "MivoraSession.h"
 
 #include "PropertyList.h"
-#include "SqlDatabase.h"
-#include "SqlResult.h"
 #include "TestHttpServer.h"
 
 #include <QDir>
@@ -87,13 +85,9 @@ TEST(e2e, Search)
     ASSERT_TRUE(session.pressKeys(window, "ctrl+q")) << session.error().toStdString();
     EXPECT_EQ(session.waitForExit(), 0);
 
-    SqlDatabase database;
-    ASSERT_TRUE(database.open(session.dataHome() + "/Mivora/Mivora.db"));
-    const SqlResult read = database.tryQuery({"SELECT link FROM entry WHERE read_status=? ORDER BY link;", {0}});
-    ASSERT_TRUE(read.ok());
-    QStringList links;
-    for (const QVariantMap &row : read.rows())
-        links << row.first().toString();
+    const std::optional<QStringList> read = session.readLinks();
+    ASSERT_TRUE(read) << session.error().toStdString();
+    const QStringList &links = *read;
     EXPECT_EQ(links, QStringList{"http://s.test/2"});
 
     QFile defaults(session.configHome() + "/Mivora/Mivora.plist");

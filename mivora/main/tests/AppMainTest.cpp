@@ -166,6 +166,27 @@ private:
     bool mOpens;
 };
 
+// Starts the reader a second time, with a data folder of its own, and waits
+// for it to hand over and end: its exit code (-1 for a crash), or nothing
+// when it did not start or end.
+std::optional<int> RunSecondReader(const QStringList &arguments, const QString &dataHome)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", dataHome);
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(MIVORA_EXECUTABLE, arguments);
+    if (!second.waitForStarted())
+        return std::nullopt;
+    if (!second.waitForFinished(60000)) {
+        second.kill();
+        second.waitForFinished();
+        return std::nullopt;
+    }
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+}
+
 class AppMainTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -536,20 +557,9 @@ TEST_F(AppMainTest, ALinkGivenToASecondReaderArrivesOnceInTheRunningOne)
     app.applicationDidFinishLaunching();
 
     QTemporaryDir childData;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_DATA_HOME", childData.path());
-    QProcess second;
-    second.setProcessEnvironment(environment);
-    second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(MIVORA_EXECUTABLE, {"feed://example.com/handed.rss"});
-    ASSERT_TRUE(second.waitForStarted());
-    if (!second.waitForFinished(60000)) {
-        second.kill();
-        second.waitForFinished();
-        FAIL() << "the second reader did not hand over and end";
-    }
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+    const std::optional<int> exitCode = RunSecondReader({"feed://example.com/handed.rss"}, childData.path());
+    ASSERT_TRUE(exitCode) << "the second reader did not hand over and end";
+    EXPECT_EQ(*exitCode, 0);
 
     // Then every connection of the hand-off is read and closed.
     for (int i = 0; i < 200 && mJournal.filter("link").isEmpty(); ++i)
@@ -573,20 +583,9 @@ TEST_F(AppMainTest, ASecondReaderWithoutALinkBringsTheRunningOnesWindowBack)
     app.applicationDidFinishLaunching();
 
     QTemporaryDir childData;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_DATA_HOME", childData.path());
-    QProcess second;
-    second.setProcessEnvironment(environment);
-    second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(MIVORA_EXECUTABLE, {});
-    ASSERT_TRUE(second.waitForStarted());
-    if (!second.waitForFinished(60000)) {
-        second.kill();
-        second.waitForFinished();
-        FAIL() << "the second reader did not hand over and end";
-    }
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+    const std::optional<int> exitCode = RunSecondReader(QStringList{}, childData.path());
+    ASSERT_TRUE(exitCode) << "the second reader did not hand over and end";
+    EXPECT_EQ(*exitCode, 0);
     for (int i = 0; i < 200 && mJournal.filter("showWindow").isEmpty(); ++i)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(mJournal.filter("showWindow"), Journal{"showWindow"});
