@@ -574,6 +574,12 @@ bool SqlDatabase::hasChanges()
     return mDb && mTransactionOpen && !sqlite3_get_autocommit(mDb) && sqlite3_total_changes64(mDb) != mChangesMark;
 }
 
+qint64 SqlDatabase::rowsChanged()
+{
+    QMutexLocker lock(&mMutex);
+    return mDb ? sqlite3_total_changes64(mDb) : 0;
+}
+
 bool SqlDatabase::save()
 {
     QMutexLocker lock(&mMutex);

@@ -101,6 +101,9 @@ public:
     bool inTransaction();
     // Whether the open transaction holds changes not yet saved.
     bool hasChanges();
+    // The rows this connection has inserted, updated or deleted since it
+    // opened: a figure that has not moved means it wrote nothing meanwhile.
+    qint64 rowsChanged();
     // Saves the open transaction's changes and goes on in a new one (rolls
     // them back instead when a statement failed; commit() then reports it).
     bool save();

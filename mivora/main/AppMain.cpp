@@ -129,6 +129,10 @@ void AppMain::applicationWillFinishLaunching()
 
     if (mHandoff)
         connect(mHandoff, &InstanceHandoff::messageReceived, this, &AppMain::handleHandoff, Qt::UniqueConnection);
+    // The store's check and counts run while the application starts and the
+    // components are built.
+    if (mStore)
+        mStore->prepare();
 }
 
 void AppMain::applicationDidFinishLaunching()
@@ -136,12 +140,6 @@ void AppMain::applicationDidFinishLaunching()
     if (mLaunched)
         return;
     mLaunched = true;
-
-    QString storeError;
-    const bool storeFailed = mStore && !mStore->open(&storeError);
-    if (storeFailed)
-        Log::write("The store cannot be opened: %@", storeError);
-    const QString storeNotice = mStore && !storeFailed ? mStore->openNotice() : QString();
 
     SetProgressPanel(oProgressPanel);
     SetMenuManager(oMenuManager.get());
@@ -154,15 +152,26 @@ void AppMain::applicationDidFinishLaunching()
     });
 
     // One at a time: a component may look up the ones before it while it is
-    // being created.
+    // being created. None uses the store before its setup, so they are
+    // built while the store's check runs.
     while (TakeLastMVComponent()) {
     }
     for (const ComponentFactory &factory : mFactories) {
         if (factory)
             AppendMVComponent(factory());
     }
+    RSSViewer *viewer = GetProtocol<RSSViewer>();
+    if (viewer)
+        viewer->readTreeDataAhead();
+
+    QString storeError;
+    const bool storeFailed = mStore && !mStore->open(&storeError);
+    if (storeFailed)
+        Log::write("The store cannot be opened: %@", storeError);
+    const QString storeNotice = mStore && !storeFailed ? mStore->openNotice() : QString();
+
     mViewer = GetProtocol<RSSViewerProtocol>();
-    if (RSSViewer *viewer = GetProtocol<RSSViewer>()) {
+    if (viewer) {
         viewer->setMainMenus(mMainMenu->mainMenus());
         viewer->setMenuManager(oMenuManager.get(), oMenuManager->menuWithType(MenuManager::OutlineMenu),
                                oMenuManager->menuWithType(MenuManager::ViewMenu));

@@ -8,16 +8,24 @@ namespace {
 // current columns) at launch, saved and closed at quit.
 class DatabaseStore : public StoreControl {
 public:
+    void prepare() override
+    {
+        if (!DatabaseTool::defaultDatabase())
+            mAhead = DatabaseTool::openAhead();
+    }
     bool open(QString *error) override
     {
         mNotice.clear();
-        return DatabaseTool::initializeDatabase(error, &mNotice) != nullptr;
+        const bool opened = DatabaseTool::initializeDatabase(error, &mNotice, mAhead.get()) != nullptr;
+        mAhead.reset();
+        return opened;
     }
     QString openNotice() const override { return mNotice; }
     void close() override { DatabaseTool::finalizeDatabase(); }
 
 private:
     QString mNotice;
+    std::unique_ptr<DatabaseTool::OpenAhead> mAhead;
 };
 
 } // namespace

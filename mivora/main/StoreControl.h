@@ -7,6 +7,9 @@ class StoreControl {
 public:
     virtual ~StoreControl() = default;
 
+    // Starts what the open reads ahead, on threads of its own, so that the
+    // caller can go on meanwhile; open() waits for it. Optional.
+    virtual void prepare() {}
     // Opens the store; false (the reason in *error) when it cannot be opened.
     virtual bool open(QString *error = nullptr) = 0;
     // What the user must be told of the last open although it succeeded

@@ -182,47 +182,83 @@ DatabaseTool::~DatabaseTool()
     m_db->close();
 }
 
-DatabaseTool *DatabaseTool::initializeDatabase(QString *error, QString *notice)
+DatabaseTool *DatabaseTool::initializeDatabase(QString *error, QString *notice, OpenAhead *ahead)
 {
     if (s_self)
         return s_self;
     const QString path = defaultPath();
-    if (!setAsideIfDamaged(path, notice, error))
-        return nullptr;
+    const bool readAhead = ahead && ahead->path == path && ahead->damage.valid();
+    const QString damage = readAhead ? ahead->damage.get() : damageOf(path);
+    // Waited for in any case: the counting connection is closed before the
+    // file is moved aside or opened for writing.
+    std::optional<QHash<QString, int>> counts;
+    if (readAhead && ahead->counts.valid())
+        counts = ahead->counts.get();
+    if (!damage.isEmpty()) {
+        counts.reset();
+        if (!setAside(path, damage, notice, error))
+            return nullptr;
+    }
     s_self = initWithPath(path, error).release();
+    if (s_self && counts) {
+        std::lock_guard lock(s_self->mLaunchCountsLock);
+        s_self->mLaunchCounts = std::move(counts);
+        s_self->mLaunchCountsMark = s_self->m_db->rowsChanged();
+    }
     return s_self;
+}
+
+std::unique_ptr<DatabaseTool::OpenAhead> DatabaseTool::openAhead()
+{
+    auto ahead = std::make_unique<OpenAhead>();
+    ahead->path = defaultPath();
+    ahead->damage = std::async(std::launch::async, [path = ahead->path] { return damageOf(path); });
+    // A new account has no file yet: nothing to count, and no file is made
+    // here.
+    if (QFileInfo(ahead->path).isFile()) {
+        ahead->counts = std::async(std::launch::async, [path = ahead->path]() -> std::optional<QHash<QString, int>> {
+            SqlDatabase db;
+            QHash<QString, int> counts;
+            if (!db.open(path) || !readUnreadCounts(db, &counts))
+                return std::nullopt;
+            return counts;
+        });
+    }
+    return ahead;
 }
 
 // A store with damaged pages loses rows at every write, silently: it is
 // checked before use, and a damaged one is kept in "backup" (with its log)
 // while a new store starts. A file that is no database at all is left to
-// initWithPath, which refuses it. False only when a damaged file could not
-// be moved away.
-bool DatabaseTool::setAsideIfDamaged(const QString &path, QString *notice, QString *error)
+// initWithPath, which refuses it.
+QString DatabaseTool::damageOf(const QString &path)
 {
     QFile header(path);
     if (!header.open(QIODevice::ReadOnly) || header.read(16) != QByteArray("SQLite format 3\0", 16))
-        return true;
+        return {};
     header.close();
-    QString reason;
-    {
-        // A file that cannot be opened or checked now (locked, unreadable)
-        // is not called damaged: initWithPath tells why it cannot be used.
-        SqlDatabase check;
-        if (!check.open(path))
-            return true;
-        switch (check.checkPages(checkLimitMs)) {
-        case SqlDatabase::Check::Sound:
-        case SqlDatabase::Check::Failed:
-            return true;
-        case SqlDatabase::Check::Unfinished:
-            Log::write("initializeDatabase : %@ : the check stopped after %d ms", path, checkLimitMs);
-            return true;
-        case SqlDatabase::Check::Damaged:
-            break;
-        }
-        reason = check.lastError();
+    SqlDatabase check;
+    if (!check.open(path))
+        return {};
+    // The check reads every page once: a small cache is faster than the
+    // default, whose pages would be fresh memory all the way.
+    check.tryQuery({QStringLiteral("PRAGMA cache_size=32;"), {}});
+    switch (check.checkPages(checkLimitMs)) {
+    case SqlDatabase::Check::Sound:
+    case SqlDatabase::Check::Failed:
+        return {};
+    case SqlDatabase::Check::Unfinished:
+        Log::write("initializeDatabase : %@ : the check stopped after %d ms", path, checkLimitMs);
+        return {};
+    case SqlDatabase::Check::Damaged:
+        break;
     }
+    const QString reason = check.lastError();
+    return reason.isEmpty() ? QStringLiteral("the database check failed") : reason;
+}
+
+bool DatabaseTool::setAside(const QString &path, const QString &reason, QString *notice, QString *error)
+{
     Log::write("initializeDatabase : %@ : damaged : %@", path, reason);
     const QString folder = SupportFolder::filePath(QStringLiteral("backup"));
     QDir().mkpath(folder);
@@ -354,6 +390,13 @@ bool DatabaseTool::setupForMivora()
     ok = ok && m_db->tryQuery({QStringLiteral("DROP INDEX IF EXISTS entry_rdf_uri_link;"), {}}).ok();
     ok = ok && m_db->createIndex(QStringLiteral("entry_rdf_uri_link_read"), DatabaseSchema::entryTable(),
                                  {QStringLiteral("rdf_uri"), QStringLiteral("link"), QStringLiteral("read_status")});
+    // Every open sets null flags to 0. Only rows whose flag is null are in
+    // this index, which is therefore empty nearly always: the open finds
+    // them without reading the whole table.
+    ok = ok && m_db->tryQuery({QStringLiteral("CREATE INDEX IF NOT EXISTS entry_flag_unset ON entry(flag) "
+                                              "WHERE flag ISNULL;"),
+                               {}})
+                   .ok();
     ok = ok && m_db->tryQuery({QStringLiteral("DROP INDEX IF EXISTS entry_rdf_uri;"), {}}).ok();
     ok = ok && m_db->tryQuery({QStringLiteral("DROP INDEX IF EXISTS entry_link_rdf_uri;"), {}}).ok();
     return m_db->commit() && ok;
@@ -1089,11 +1132,24 @@ int DatabaseTool::countUnreadRows(const QString &rdfUri)
 
 bool DatabaseTool::countUnreadRowsByFeed(QHash<QString, int> *counts)
 {
+    {
+        std::lock_guard lock(mLaunchCountsLock);
+        std::optional<QHash<QString, int>> launch = std::exchange(mLaunchCounts, std::nullopt);
+        if (launch && m_db->rowsChanged() == mLaunchCountsMark) {
+            *counts = std::move(*launch);
+            return true;
+        }
+    }
+    return readUnreadCounts(*m_db, counts);
+}
+
+bool DatabaseTool::readUnreadCounts(SqlDatabase &db, QHash<QString, int> *counts)
+{
     counts->clear();
     QHash<QString, int> found;
     // Counted from the address, link and read status index alone: the rows
     // themselves are never read.
-    const bool ok = m_db->readRows(
+    const bool ok = db.readRows(
         {QStringLiteral("SELECT rdf_uri,count(*) FROM entry WHERE read_status=1 GROUP BY rdf_uri;"), {}},
         [&found](const SqlRow &row) {
             found.insert(row.text(0), static_cast<int>(std::clamp<qint64>(row.integer(1), 0, INT_MAX)));

@@ -15,8 +15,10 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class ChannelInfo;
@@ -58,8 +60,23 @@ public:
     // first (for at most checkLimitMs): a damaged one is moved into the
     // support folder's "backup" and a new, empty store is started, and
     // notice, when given, receives the text that tells the user.
-    static DatabaseTool *initializeDatabase(QString *error = nullptr, QString *notice = nullptr);
+    // An OpenAhead for the default file, when given, has read ahead what
+    // the open needs: it is waited for here.
+    struct OpenAhead;
+    static DatabaseTool *initializeDatabase(QString *error = nullptr, QString *notice = nullptr,
+                                            OpenAhead *ahead = nullptr);
     static constexpr int checkLimitMs = 2000;
+    // The slow reads of opening the shared store, started on threads of
+    // their own so that the caller can build its window meanwhile: the
+    // damage check of the default file and the unread counts of its feeds
+    // (the first recount's figures, used when nothing was written in
+    // between). Destroying it unused waits for both.
+    struct OpenAhead {
+        QString path;
+        std::future<QString> damage; // why the file is damaged; empty when it is not
+        std::future<std::optional<QHash<QString, int>>> counts;
+    };
+    static std::unique_ptr<OpenAhead> openAhead();
     static DatabaseTool *defaultDatabase();
     // Saves, closes and forgets the shared store.
     static void finalizeDatabase();
@@ -245,7 +262,14 @@ private:
     bool prepareStatements();
     bool finishTransaction(bool keep);
     void tellWriteFailure(const QString &reason);
-    static bool setAsideIfDamaged(const QString &path, QString *notice, QString *error);
+    // Why the file's pages are damaged; empty when they are sound, when it
+    // is no database (initWithPath refuses it) or when it cannot be checked
+    // now (locked, unreadable: initWithPath tells why it cannot be used).
+    static QString damageOf(const QString &path);
+    // Moves the damaged file (with its log) into the backup folder; false
+    // when it could not be moved.
+    static bool setAside(const QString &path, const QString &reason, QString *notice, QString *error);
+    static bool readUnreadCounts(SqlDatabase &db, QHash<QString, int> *counts);
     struct MergeProgress {
         qint64 total = 0;
         qint64 done = 0;
@@ -285,4 +309,10 @@ private:
     std::atomic<bool> mIsCanceled{false};
     std::atomic<bool> mWriteFailureTold{false};
     QByteArray mUploadedDigest;
+    // The counts read ahead at open, and this connection's changed rows
+    // then: they stand for the first count asked for while it has written
+    // nothing.
+    std::mutex mLaunchCountsLock;
+    std::optional<QHash<QString, int>> mLaunchCounts;
+    qint64 mLaunchCountsMark = 0;
 };

@@ -167,6 +167,41 @@ MVTreeFile::ReadResult MVTreeFile::read(const QString &path, const QString &back
     return result;
 }
 
+MVTreeFile::ReadAhead::ReadAhead(const QString &path) : mPath(path)
+{
+    // The stamp is taken before the read: a change during it shows too.
+    mStamp = stampOf(path);
+    mTree = std::async(std::launch::async, [path]() -> std::unique_ptr<KTree> {
+        QVariantMap plist;
+        QString reason;
+        if (ReadPlist(path, &plist, &reason) != FileRead::Read)
+            return nullptr;
+        return MVTreeConverter().treeFromPlist(plist, &reason);
+    });
+}
+
+MVTreeFile::ReadAhead::~ReadAhead()
+{
+    if (mTree.valid())
+        mTree.wait();
+}
+
+std::unique_ptr<KTree> MVTreeFile::ReadAhead::take()
+{
+    if (!mTree.valid())
+        return nullptr;
+    std::unique_ptr<KTree> tree = mTree.get();
+    return tree && stampOf(mPath) == mStamp ? std::move(tree) : nullptr;
+}
+
+MVTreeFile::ReadAhead::Stamp MVTreeFile::ReadAhead::stampOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return {info.size(), info.lastModified(), info.metadataChangeTime()};
+}
+
 bool MVTreeFile::write(const KTree *tree, const QString &path, const MVOutlineState *outline, QString *error)
 {
     MVFeedInfo::defaultMVFeedInfo().flush();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class KTree;
@@ -46,6 +48,36 @@ public:
     // Reads the tree file at the path. backupFolder receives migrated and
     // unreadable files; empty means the support folder's "backup".
     static ReadResult read(const QString &path, const QString &backupFolder = {});
+
+    // A read of the tree file on a thread of its own, so that the caller
+    // can go on meanwhile. take() gives the tree when the file read cleanly
+    // and has not changed since; null otherwise: read() then handles the
+    // file (its alerts, backups and migration). Destroying it waits for
+    // the read. Any thread.
+    class ReadAhead {
+    public:
+        explicit ReadAhead(const QString &path);
+        ~ReadAhead();
+        ReadAhead(const ReadAhead &) = delete;
+        ReadAhead &operator=(const ReadAhead &) = delete;
+
+        const QString &path() const { return mPath; }
+        std::unique_ptr<KTree> take();
+
+    private:
+        // What tells a file replaced or written since it was read.
+        struct Stamp {
+            qint64 size = -1;
+            QDateTime modified;
+            QDateTime changed;
+            bool operator==(const Stamp &) const = default;
+        };
+        static Stamp stampOf(const QString &path);
+
+        QString mPath;
+        Stamp mStamp;
+        std::future<std::unique_ptr<KTree>> mTree;
+    };
 
     // Writes the tree's dictionary form, with the outline's expansion state
     // when one is given; false (the reason in *error) keeps the old file and

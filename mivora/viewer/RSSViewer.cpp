@@ -317,6 +317,11 @@ void RSSViewer::reloadAll()
     mViewerOutline->loadAllRSS();
 }
 
+void RSSViewer::readTreeDataAhead()
+{
+    mViewerOutline->readTreeFileAhead(SupportFolder::filePath(kTreeFile));
+}
+
 void RSSViewer::reloadTreeData()
 {
     reloadTreeDataFromFile(SupportFolder::filePath(kTreeFile));

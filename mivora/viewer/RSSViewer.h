@@ -83,6 +83,9 @@ public:
     ViewerOutline *viewerOutline() const { return mViewerOutline.get(); }
     MVSyndrill *syndrill() const { return mSyndrill.get(); }
 
+    // Starts reading the tree file ahead, on a thread of its own, for the
+    // setup's load: for a launch that has other work before its setup.
+    void readTreeDataAhead();
     void setup() override;
     void finalize() override;
 

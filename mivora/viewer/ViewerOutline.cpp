@@ -212,9 +212,20 @@ void ViewerOutline::awakeFromNib()
 
 // ---- the tree file
 
+void ViewerOutline::readTreeFileAhead(const QString &path)
+{
+    mTreeAhead = std::make_unique<MVTreeFile::ReadAhead>(path);
+}
+
 bool ViewerOutline::loadTreeDataFromFile(const QString &path)
 {
-    MVTreeFile::ReadResult read = MVTreeFile::read(path);
+    MVTreeFile::ReadResult read;
+    if (const std::unique_ptr<MVTreeFile::ReadAhead> ahead = std::move(mTreeAhead); ahead && ahead->path() == path)
+        read.tree = ahead->take();
+    if (read.tree)
+        read.status = MVTreeFile::Status::Loaded;
+    else
+        read = MVTreeFile::read(path);
     if (read.status == MVTreeFile::Status::Unreadable)
         mTreeFileUnreadable = true;
     if (read.status == MVTreeFile::Status::Loaded && read.tree) {

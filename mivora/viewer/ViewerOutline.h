@@ -5,6 +5,7 @@
 #include "KOutlineDataSourceDelegate.h"
 #include "MVFeedInfoLookup.h"
 #include "MVOutlineState.h"
+#include "MVTreeFile.h"
 #include "MVOPMLOptionsDialog.h"
 #include "MVOutlineViewDelegate.h"
 #include "NotificationCenter.h"
@@ -95,6 +96,9 @@ public:
     // Reads the tree from the path; an unreadable or missing file leaves the
     // tree as it is (with a search node). Always true.
     bool loadTreeDataFromFile(const QString &path);
+    // Starts reading the tree file on a thread of its own: the next load
+    // of that path takes what it read when the file has not changed since.
+    void readTreeFileAhead(const QString &path);
     bool saveTreeData();
     // True when written, false when unchanged (or the write failed).
     bool compareAndSaveTreeData();
@@ -262,6 +266,7 @@ private:
     QString mTreeFilePath;
     AlertFunction mAlert;
     bool mTreeFileUnreadable = false;
+    std::unique_ptr<MVTreeFile::ReadAhead> mTreeAhead;
     bool mSelecting = false;
     bool mInRecount = false;
     bool mAwoken = false;

@@ -154,6 +154,7 @@ public:
 class RecordingStore : public StoreControl {
 public:
     RecordingStore(Journal &journal, bool opens) : mJournal(journal), mOpens(opens) {}
+    void prepare() override { mJournal << "prepare store"; }
     bool open(QString *) override
     {
         mJournal << "open store";
@@ -312,10 +313,13 @@ TEST_F(AppMainTest, ComponentsAreSetUpInOrderAndFinalizedInReverseBeforeTheStore
     app.applicationWillTerminate();
     app.applicationWillTerminate(); // a second quit does nothing
 
-    EXPECT_EQ(mJournal, (Journal{"open store", "create outline", "create preferences", "create viewer",
-                                 "viewer sees preferences", "create network", "setup outline", "setup preferences",
-                                 "setup viewer", "setup network", "cancel transfers", "finalize network",
-                                 "finalize viewer", "finalize preferences", "finalize outline", "close store"}));
+    // The store's slow reads run ahead while the components are built; none
+    // uses the store before its setup.
+    EXPECT_EQ(mJournal, (Journal{"prepare store", "create outline", "create preferences", "create viewer",
+                                 "viewer sees preferences", "create network", "open store", "setup outline",
+                                 "setup preferences", "setup viewer", "setup network", "cancel transfers",
+                                 "finalize network", "finalize viewer", "finalize preferences", "finalize outline",
+                                 "close store"}));
     EXPECT_EQ(GetProtocol<PreferenceManager>(), nullptr);
     EXPECT_TRUE(MVComponents().empty());
 }

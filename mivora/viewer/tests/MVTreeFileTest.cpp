@@ -130,6 +130,45 @@ TEST_F(TreeFileTest, WriteWhenChangedWritesOnlyChanges)
     EXPECT_FALSE(MVTree::setTreeObject(tree->childAtIndex(0), QVariant(), MVTree::CustomTitle));
 }
 
+// A read ahead gives only a tree the file still holds, and leaves every
+// other case (no file, a bad one, a legacy one) to read(), with its alert
+// and backups: it neither tells nor copies anything itself.
+TEST_F(TreeFileTest, AReadAheadGivesOnlyATreeTheFileStillHolds)
+{
+    const auto tree = SampleTree();
+    ASSERT_TRUE(MVTreeFile::write(tree.get(), mPath));
+    {
+        MVTreeFile::ReadAhead ahead(mPath);
+        const std::unique_ptr<KTree> read = ahead.take();
+        ASSERT_NE(read, nullptr);
+        EXPECT_TRUE(read->isEqualTo(MVTreeFile::read(mPath, mBackup).tree.get()));
+        EXPECT_EQ(ahead.take(), nullptr) << "taken once";
+    }
+    {
+        // Replaced after the read began, with a tree of the same size.
+        MVTreeFile::ReadAhead ahead(mPath);
+        MVTree::setTreeObject(tree->childAtIndex(0), QStringLiteral("a"), MVTree::BaseTitle);
+        ASSERT_TRUE(MVTreeFile::write(tree.get(), mPath));
+        EXPECT_EQ(ahead.take(), nullptr);
+    }
+    for (const QByteArray &contents : {QByteArray("<plist><dict><key>child</key><string/>"), QByteArray()}) {
+        if (contents.isNull()) {
+            QFile::remove(mPath);
+            QFile legacy(mDir.filePath("MivoraTree.data"));
+            ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+            legacy.write(tree->archivedData());
+        } else {
+            QFile file(mPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(contents);
+        }
+        EXPECT_EQ(MVTreeFile::ReadAhead(mPath).take(), nullptr);
+    }
+    EXPECT_TRUE(mAlerts.isEmpty());
+    EXPECT_FALSE(QDir(mBackup).exists());
+    EXPECT_TRUE(QFile::exists(mDir.filePath("MivoraTree.data")));
+}
+
 TEST_F(TreeFileTest, LegacyFileMigratesOnce)
 {
     const auto tree = SampleTree();
