@@ -129,10 +129,12 @@ void AppMain::applicationWillFinishLaunching()
 
     if (mHandoff)
         connect(mHandoff, &InstanceHandoff::messageReceived, this, &AppMain::handleHandoff, Qt::UniqueConnection);
-    // The store's check and counts run while the application starts and the
-    // components are built.
+    // The launch's slow reads (the store's check and counts, the tree file)
+    // run on threads of their own while the components and their windows
+    // are built.
     if (mStore)
         mStore->prepare();
+    mTreeAhead = std::make_unique<MVTreeFile::ReadAhead>(RSSViewer::treeFilePath());
 }
 
 void AppMain::applicationDidFinishLaunching()
@@ -161,8 +163,8 @@ void AppMain::applicationDidFinishLaunching()
             AppendMVComponent(factory());
     }
     RSSViewer *viewer = GetProtocol<RSSViewer>();
-    if (viewer)
-        viewer->readTreeDataAhead();
+    if (viewer && mTreeAhead)
+        viewer->setTreeReadAhead(std::move(mTreeAhead));
 
     QString storeError;
     const bool storeFailed = mStore && !mStore->open(&storeError);

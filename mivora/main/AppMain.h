@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionTable.h"
+#include "MVTreeFile.h"
 #include "MVNetworkDelegate.h"
 #include "MivoraComponent.h"
 #include "NotificationCenter.h"
@@ -113,6 +114,7 @@ private:
 
     QList<ComponentFactory> mFactories;
     std::unique_ptr<StoreControl> mStore;
+    std::unique_ptr<MVTreeFile::ReadAhead> mTreeAhead;
     QPointer<InstanceHandoff> mHandoff;
     int mQuitSyncLimitMs = defaultQuitSyncLimitMs;
     bool mLaunched = false;

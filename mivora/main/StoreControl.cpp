@@ -10,7 +10,7 @@ class DatabaseStore : public StoreControl {
 public:
     void prepare() override
     {
-        if (!DatabaseTool::defaultDatabase())
+        if (!mAhead && !DatabaseTool::defaultDatabase())
             mAhead = DatabaseTool::openAhead();
     }
     bool open(QString *error) override

@@ -194,12 +194,13 @@ DatabaseTool *DatabaseTool::initializeDatabase(QString *error, QString *notice, 
     std::optional<QHash<QString, int>> counts;
     if (readAhead && ahead->counts.valid())
         counts = ahead->counts.get();
+    const bool nullFlags = !readAhead || !ahead->nullFlags.valid() || ahead->nullFlags.get();
     if (!damage.isEmpty()) {
         counts.reset();
         if (!setAside(path, damage, notice, error))
             return nullptr;
     }
-    s_self = initWithPath(path, error).release();
+    s_self = initWithPath(path, error, nullFlags || !damage.isEmpty()).release();
     if (s_self && counts) {
         std::lock_guard lock(s_self->mLaunchCountsLock);
         s_self->mLaunchCounts = std::move(counts);
@@ -219,9 +220,24 @@ std::unique_ptr<DatabaseTool::OpenAhead> DatabaseTool::openAhead()
         ahead->counts = std::async(std::launch::async, [path = ahead->path]() -> std::optional<QHash<QString, int>> {
             SqlDatabase db;
             QHash<QString, int> counts;
-            if (!db.open(path) || !readUnreadCounts(db, &counts))
+            if (!db.open(path))
+                return std::nullopt;
+            db.tryQuery({QStringLiteral("PRAGMA cache_size=32;"), {}});
+            if (!readUnreadCounts(db, &counts))
                 return std::nullopt;
             return counts;
+        });
+        // Setting null flags to 0 reads the whole table even when there are
+        // none, as nearly always; looking for one is a read, which may run
+        // before the check, and the open then writes only when needed.
+        ahead->nullFlags = std::async(std::launch::async, [path = ahead->path] {
+            SqlDatabase db;
+            if (!db.open(path))
+                return true;
+            db.tryQuery({QStringLiteral("PRAGMA cache_size=32;"), {}});
+            const SqlResult found =
+                db.tryQuery({QStringLiteral("SELECT EXISTS (SELECT 1 FROM entry WHERE flag ISNULL);"), {}});
+            return !found.ok() || found.rowCount() != 1 || found.rows()[0].first().toInt() != 0;
         });
     }
     return ahead;
@@ -310,7 +326,7 @@ QString DatabaseTool::defaultPath()
     return SupportFolder::filePath(QStringLiteral("Mivora.db"));
 }
 
-std::unique_ptr<DatabaseTool> DatabaseTool::initWithPath(const QString &path, QString *error)
+std::unique_ptr<DatabaseTool> DatabaseTool::initWithPath(const QString &path, QString *error, bool setNullFlags)
 {
     std::unique_ptr<DatabaseTool> tool(new DatabaseTool);
     if (!tool->m_db->open(path) || !tool->setupForMivora() || !tool->prepareStatements()) {
@@ -320,7 +336,8 @@ std::unique_ptr<DatabaseTool> DatabaseTool::initWithPath(const QString &path, QS
             *error = reason;
         return nullptr;
     }
-    tool->checkNULLValue(DatabaseSchema::entryTable(), {{QStringLiteral("entry.flag"), 0}});
+    if (setNullFlags)
+        tool->checkNULLValue(DatabaseSchema::entryTable(), {{QStringLiteral("entry.flag"), 0}});
     // Every feed becomes its own small commit: with a log, a commit appends
     // to it instead of syncing the file several times.
     if (!tool->m_db->useWriteAheadLog())
@@ -390,13 +407,6 @@ bool DatabaseTool::setupForMivora()
     ok = ok && m_db->tryQuery({QStringLiteral("DROP INDEX IF EXISTS entry_rdf_uri_link;"), {}}).ok();
     ok = ok && m_db->createIndex(QStringLiteral("entry_rdf_uri_link_read"), DatabaseSchema::entryTable(),
                                  {QStringLiteral("rdf_uri"), QStringLiteral("link"), QStringLiteral("read_status")});
-    // Every open sets null flags to 0. Only rows whose flag is null are in
-    // this index, which is therefore empty nearly always: the open finds
-    // them without reading the whole table.
-    ok = ok && m_db->tryQuery({QStringLiteral("CREATE INDEX IF NOT EXISTS entry_flag_unset ON entry(flag) "
-                                              "WHERE flag ISNULL;"),
-                               {}})
-                   .ok();
     ok = ok && m_db->tryQuery({QStringLiteral("DROP INDEX IF EXISTS entry_rdf_uri;"), {}}).ok();
     ok = ok && m_db->tryQuery({QStringLiteral("DROP INDEX IF EXISTS entry_link_rdf_uri;"), {}}).ok();
     return m_db->commit() && ok;

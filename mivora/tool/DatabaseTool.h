@@ -68,13 +68,15 @@ public:
     static constexpr int checkLimitMs = 2000;
     // The slow reads of opening the shared store, started on threads of
     // their own so that the caller can build its window meanwhile: the
-    // damage check of the default file and the unread counts of its feeds
+    // damage check of the default file, the unread counts of its feeds
     // (the first recount's figures, used when nothing was written in
-    // between). Destroying it unused waits for both.
+    // between) and whether it holds null flags. Destroying it unused waits
+    // for them.
     struct OpenAhead {
         QString path;
         std::future<QString> damage; // why the file is damaged; empty when it is not
         std::future<std::optional<QHash<QString, int>>> counts;
+        std::future<bool> nullFlags; // whether an entry's flag is null (true when unknown)
     };
     static std::unique_ptr<OpenAhead> openAhead();
     static DatabaseTool *defaultDatabase();
@@ -89,7 +91,10 @@ public:
     // Each feed's oldest entry date is read when a merge first needs it.
     // Null when the file is no database or cannot be opened or brought up to
     // date; such a file is left as it was.
-    static std::unique_ptr<DatabaseTool> initWithPath(const QString &path, QString *error = nullptr);
+    // setNullFlags false leaves out setting null flags to 0, for a file
+    // known to hold none.
+    static std::unique_ptr<DatabaseTool> initWithPath(const QString &path, QString *error = nullptr,
+                                                      bool setNullFlags = true);
     ~DatabaseTool(); // saves and closes
     DatabaseTool(const DatabaseTool &) = delete;
     DatabaseTool &operator=(const DatabaseTool &) = delete;

@@ -317,14 +317,19 @@ void RSSViewer::reloadAll()
     mViewerOutline->loadAllRSS();
 }
 
-void RSSViewer::readTreeDataAhead()
+QString RSSViewer::treeFilePath()
 {
-    mViewerOutline->readTreeFileAhead(SupportFolder::filePath(kTreeFile));
+    return SupportFolder::filePath(kTreeFile);
+}
+
+void RSSViewer::setTreeReadAhead(std::unique_ptr<MVTreeFile::ReadAhead> ahead)
+{
+    mViewerOutline->setTreeReadAhead(std::move(ahead));
 }
 
 void RSSViewer::reloadTreeData()
 {
-    reloadTreeDataFromFile(SupportFolder::filePath(kTreeFile));
+    reloadTreeDataFromFile(treeFilePath());
 }
 
 void RSSViewer::reloadTreeDataFromFile(const QString &path)

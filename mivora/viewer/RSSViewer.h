@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionTable.h"
+#include "MVTreeFile.h"
 #include "MivoraComponent.h"
 #include "NotificationCenter.h"
 #include "RSSMain.h"
@@ -83,9 +84,10 @@ public:
     ViewerOutline *viewerOutline() const { return mViewerOutline.get(); }
     MVSyndrill *syndrill() const { return mSyndrill.get(); }
 
-    // Starts reading the tree file ahead, on a thread of its own, for the
-    // setup's load: for a launch that has other work before its setup.
-    void readTreeDataAhead();
+    // The tree file the setup loads, and a read of it begun ahead (for a
+    // launch that has other work before the setup).
+    static QString treeFilePath();
+    void setTreeReadAhead(std::unique_ptr<MVTreeFile::ReadAhead> ahead);
     void setup() override;
     void finalize() override;
 

@@ -212,11 +212,6 @@ void ViewerOutline::awakeFromNib()
 
 // ---- the tree file
 
-void ViewerOutline::readTreeFileAhead(const QString &path)
-{
-    mTreeAhead = std::make_unique<MVTreeFile::ReadAhead>(path);
-}
-
 bool ViewerOutline::loadTreeDataFromFile(const QString &path)
 {
     MVTreeFile::ReadResult read;

@@ -96,9 +96,9 @@ public:
     // Reads the tree from the path; an unreadable or missing file leaves the
     // tree as it is (with a search node). Always true.
     bool loadTreeDataFromFile(const QString &path);
-    // Starts reading the tree file on a thread of its own: the next load
-    // of that path takes what it read when the file has not changed since.
-    void readTreeFileAhead(const QString &path);
+    // A read of the tree file begun ahead: the next load of its path takes
+    // what it read when the file has not changed since.
+    void setTreeReadAhead(std::unique_ptr<MVTreeFile::ReadAhead> ahead) { mTreeAhead = std::move(ahead); }
     bool saveTreeData();
     // True when written, false when unchanged (or the write failed).
     bool compareAndSaveTreeData();
