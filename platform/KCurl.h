@@ -54,6 +54,9 @@ public:
     // The values given at creation.
     QString remotePath() const { return mRemotePath; }
     QString localPath() const { return mLocalPath; }
+    // The reply's Last-Modified date, from its headers on; invalid when it
+    // had none.
+    QDateTime lastModified() const { return mLastModified; }
 
     // Before the start: HTTP credentials, and this transfer's time-out in
     // seconds (0: no limit on the whole transfer; below 0: the default).
@@ -109,10 +112,8 @@ protected:
     // Hands the finished transfer to the target's final callback.
     virtual void deliver(std::unique_ptr<KCurl> self, KCurlTarget *target, const KCurlResult &result) = 0;
     // The reply's header text (status line, then one "Name: value" line per
-    // field), and its Last-Modified date; available from the reply's
-    // headers on.
+    // field); available from the reply's headers on.
     QString headerText() const { return mHeaderText; }
-    QDateTime lastModified() const { return mLastModified; }
     // The cap on the body this transfer keeps.
     virtual qint64 bodyCap() const { return kMaxMemoryBytes; }
 

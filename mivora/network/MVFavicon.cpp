@@ -26,11 +26,7 @@ constexpr int kAllocationLimitMB = 64;
 QString StoredHomePage(const QString &feedURL)
 {
     DatabaseTool *store = DatabaseTool::defaultDatabase();
-    if (!store)
-        return QString();
-    const QList<QVariantMap> rows =
-        store->select(QStringLiteral("feed"), {{QStringLiteral("feed.rdf_uri"), feedURL}}, {});
-    return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("feed.link")).toString();
+    return store ? store->feedLink(feedURL) : QString();
 }
 
 // The icon's key: its file name without ".ico" (cut with a hash when the

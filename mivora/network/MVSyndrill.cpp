@@ -50,6 +50,14 @@ QString FeedURLOf(const KTree *node)
     return MVTree::treeObjectForKey(node, MVTree::RdfUri).toString();
 }
 
+// Whether the feed has a cached copy for a HEAD's date to be compared with
+// (as the comparison itself sees it: a link counts).
+bool HasCachedCopy(const QString &path)
+{
+    struct stat attributes {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &attributes) == 0;
+}
+
 // A server that will not answer HEAD may still serve the document.
 bool RefusesHead(const KCurlResult &result)
 {
@@ -320,12 +328,20 @@ bool MVSyndrill::startLoading(KTree *node)
         return false;
     }
     notify(node);
-    std::unique_ptr<KCurlHead> head = KCurlHead::create(feedURL, FeedCacheFile::feedPath(feedURL));
-    if (!head) {
-        doProgressWithoutLoad(FeedLoadError, node);
-        return false;
+    const QString cached = FeedCacheFile::feedPath(feedURL);
+    if (HasCachedCopy(cached)) {
+        std::unique_ptr<KCurlHead> head = KCurlHead::create(feedURL, cached);
+        if (!head) {
+            doProgressWithoutLoad(FeedLoadError, node);
+            return false;
+        }
+        KCurlHead::getHeaderInBackground(std::move(head), this, QVariant::fromValue(beginLoad(node)));
+    } else {
+        // Nothing for a HEAD's date to be compared with: the download would
+        // follow whatever it said. A feed's first load is one request.
+        beginLoad(node);
+        startDownload(node, feedURL, QDateTime());
     }
-    KCurlHead::getHeaderInBackground(std::move(head), this, QVariant::fromValue(beginLoad(node)));
     if (mFavicons)
         mFavicons->downloadFavicon(feedURL);
     return true;
@@ -403,7 +419,10 @@ void MVSyndrill::kCurlDidFinishDownloadWithData(std::unique_ptr<KCurlDownload> c
     KTree *node = nodeOf(result);
     if (!node)
         return;
-    const QDateTime lastModified = mServerDates.take(node);
+    // The HEAD's date, or the download's own when it came without one.
+    QDateTime lastModified = mServerDates.take(node);
+    if (!lastModified.isValid() && curl)
+        lastModified = curl->lastModified();
     DatabaseTool *db = DatabaseTool::defaultDatabase();
     if (result.resultCode != KCurlOK || !db) {
         doProgressWithoutLoad(FeedLoadError, node);

@@ -1131,6 +1131,17 @@ QList<QVariantMap> DatabaseTool::search(const QStringList &keywords, const QStri
     return kept;
 }
 
+QString DatabaseTool::feedLink(const QString &rdfUri)
+{
+    QString link;
+    m_db->readRows({QStringLiteral("SELECT link FROM feed WHERE rdf_uri=? LIMIT 1;"), {rdfUri}},
+                   [&link](const SqlRow &row) {
+                       link = row.text(0);
+                       return false;
+                   });
+    return link;
+}
+
 int DatabaseTool::countUnreadRows(const QString &rdfUri)
 {
     const SqlResult result =

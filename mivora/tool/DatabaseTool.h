@@ -124,6 +124,9 @@ public:
     // A feed's entries, newest first; a null address gives every entry.
     QList<QVariantMap> entriesWithURI(const QString &rdfUri);
     QList<QVariantMap> feeds();
+    // The stored link (home page) of the feed; empty when none is stored.
+    // Cheap enough to ask once per feed in a pass.
+    QString feedLink(const QString &rdfUri);
     // Every column of the table's rows whose columns equal the where values
     // (null values are passed over), in the sort order. Keys must be column
     // keys of that table; a table or key that is not ours gives no rows.

@@ -123,7 +123,7 @@ TEST_F(MVSyndrillPass, CancelFreesWaitingFeedsAndAbortsRunningOnes)
         nodes << addFeed(QString("/w%1").arg(i));
     }
     mLoader->loadRSS(nodes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("HEAD") == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("GET") == 1; }, 60000));
     ASSERT_EQ(CountState(nodes, FeedLoadWaiting), 4);
 
     mPanel.pressCancel();
@@ -141,8 +141,9 @@ TEST_F(MVSyndrillPass, CancelFreesWaitingFeedsAndAbortsRunningOnes)
     EXPECT_FALSE(mPanel.animating);
     EXPECT_EQ(mPanel.hides, 1);
     EXPECT_EQ(mPanel.cancelTarget, nullptr);
-    EXPECT_EQ(mServer->count("HEAD"), 1);
-    EXPECT_EQ(mServer->count("GET"), 0);
+    // The one request made: a first load is a GET alone.
+    EXPECT_EQ(mServer->count("HEAD"), 0);
+    EXPECT_EQ(mServer->count("GET"), 1);
     // The waiting feeds were reported idle straight from waiting.
     for (int i = 1; i < 5; ++i) {
         QList<int> states;
@@ -167,7 +168,7 @@ TEST_F(MVSyndrillPass, AReloadRightAfterCancelLoadsTheFeeds)
         nodes << addFeed(QString("/r%1").arg(i));
     }
     mLoader->loadRSS(nodes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("HEAD") == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("GET") == 1; }, 20000));
     ASSERT_EQ(CountState(nodes, FeedLoadWaiting), 3);
 
     mPanel.pressCancel();
@@ -289,7 +290,7 @@ TEST_F(MVSyndrillPass, LoadDuringAPassJoinsIt)
         (i < 3 ? first : second) << addFeed(QString("/j%1").arg(i));
     }
     mLoader->loadRSS(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("HEAD") >= 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("GET") >= 1; }, 60000));
     mLoader->loadRSS(second + QList<KTree *>{first.last()});
     EXPECT_EQ(mPanel.maxValue, 5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return mLoader->isDone(); }, 60000));

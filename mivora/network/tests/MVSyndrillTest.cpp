@@ -16,9 +16,10 @@ using MVSyndrillFeed = LoaderFixture;
 
 } // namespace
 
-// The first load of a feed always downloads; afterwards the server's
-// Last-Modified decides: one HEAD and no GET unless it is later than the
-// cached copy or cannot be compared.
+// The first load of a feed always downloads, without a HEAD, and the cached
+// copy takes the download's date; afterwards the server's Last-Modified
+// decides: one HEAD and no GET unless it is later than the cached copy or
+// cannot be compared.
 TEST_F(MVSyndrillFeed, LastModifiedDecidesTheDownload)
 {
     const QString longPath = "/" + QString(300, 'l') + ".xml";
@@ -42,6 +43,7 @@ TEST_F(MVSyndrillFeed, LastModifiedDecidesTheDownload)
     }
     ASSERT_TRUE(runPass(nodes));
     EXPECT_EQ(mServer->count("GET"), int(std::size(cases)));
+    EXPECT_EQ(mServer->count("HEAD"), 0) << "no cached copy: nothing for a HEAD to tell";
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const Case &c = cases[i];
         SCOPED_TRACE(c.path.left(20).toStdString());

@@ -99,6 +99,10 @@ TEST_F(DatabaseToolTest, AFeedIsInsertedOnceThenUpdated)
     EXPECT_GE(feed.value("feed.date").toDateTime(), before) << "a feed without date is dated now";
     const QVariantMap other = mStore->select("feed", {{"feed.rdf_uri", kOther}}, {}).value(0);
     EXPECT_EQ(other.value("feed.title"), QVariant(""));
+    // The home page a favicon is looked for on.
+    EXPECT_EQ(mStore->feedLink(kFeed), "http://example.org/");
+    EXPECT_EQ(mStore->feedLink(kOther), "");
+    EXPECT_EQ(mStore->feedLink("http://unknown.example/"), "");
 }
 
 // Storing an entry again keeps its flag, and its read status unless its date
