@@ -163,8 +163,12 @@ void AppMain::applicationDidFinishLaunching()
             AppendMVComponent(factory());
     }
     RSSViewer *viewer = GetProtocol<RSSViewer>();
-    if (viewer && mTreeAhead)
-        viewer->setTreeReadAhead(std::move(mTreeAhead));
+    if (viewer) {
+        if (mTreeAhead)
+            viewer->setTreeReadAhead(std::move(mTreeAhead));
+        // Drawn only once the launch returns, with its counts in place.
+        viewer->setupWindow();
+    }
 
     QString storeError;
     const bool storeFailed = mStore && !mStore->open(&storeError);

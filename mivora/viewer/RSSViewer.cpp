@@ -266,17 +266,13 @@ void RSSViewer::setEntryPanes(MVEntryPanes *panes)
     mViewerOutline->setEntryPanes(oEntryPanes);
 }
 
-void RSSViewer::setup()
+void RSSViewer::setupWindow()
 {
+    if (std::exchange(mWindowSetUp, true))
+        return;
     mViewerOutline->awakeFromNib();
     setApplicationIcon(mDefaultIconImg);
-    reloadTreeData();
-    mActiveConnection = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s == Qt::ApplicationActive)
-            applicationDidBecomeActive();
-    });
-    NotificationCenter::defaultCenter().addObserver(
-        this, [this](const Notification &n) { rssViewerMenuAction(n); }, MVMenuActionNotification);
+    mViewerOutline->loadTreeDataFromFile(treeFilePath(), false);
     KObject::loadAndSetUserDefaults(this, QVariantMap{{::cIs3Pane, true}});
     // The window comes first; the web engine starts when a pane is first
     // needed (it holds some 60 MB of code pages in the process).
@@ -284,6 +280,18 @@ void RSSViewer::setup()
     applyLayout();
     oViewerWindow->raise();
     oViewerWindow->activateWindow();
+}
+
+void RSSViewer::setup()
+{
+    setupWindow();
+    updateAllReadStatus();
+    mActiveConnection = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            applicationDidBecomeActive();
+    });
+    NotificationCenter::defaultCenter().addObserver(
+        this, [this](const Notification &n) { rssViewerMenuAction(n); }, MVMenuActionNotification);
 }
 
 void RSSViewer::startWebPanes()
@@ -579,7 +587,10 @@ void RSSViewer::setCIs3Pane(bool value)
 void RSSViewer::observeValue(const QString &keyPath, const QVariant &value)
 {
     applyLayout();
+    // The launch sets the saved value again: the file is not rewritten.
     UserDefaults &defaults = UserDefaults::standard();
+    if (defaults.value(keyPath) == value)
+        return;
     defaults.setValue(keyPath, value);
     defaults.synchronize();
 }

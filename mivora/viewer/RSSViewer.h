@@ -88,6 +88,11 @@ public:
     // launch that has other work before the setup).
     static QString treeFilePath();
     void setTreeReadAhead(std::unique_ptr<MVTreeFile::ReadAhead> ahead);
+    // The part of the setup that needs no store: the outline and its tree
+    // (not yet counted), the saved layout, the window shown. A launch runs
+    // it while the store is checked; setup() runs it when it has not run,
+    // then counts the tree.
+    void setupWindow();
     void setup() override;
     void finalize() override;
 
@@ -218,6 +223,7 @@ private:
     QElapsedTimer mBadgeClock; // since the last drawing
     ActionTable<RSSViewer> mDoActionDic;
     bool mIs3Pane = false;
+    bool mWindowSetUp = false;
     int mRowFontSize = 0;
     QString mTextModalMsg;
     QString mTextModalInput;

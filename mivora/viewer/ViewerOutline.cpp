@@ -212,7 +212,7 @@ void ViewerOutline::awakeFromNib()
 
 // ---- the tree file
 
-bool ViewerOutline::loadTreeDataFromFile(const QString &path)
+bool ViewerOutline::loadTreeDataFromFile(const QString &path, bool count)
 {
     MVTreeFile::ReadResult read;
     if (const std::unique_ptr<MVTreeFile::ReadAhead> ahead = std::move(mTreeAhead); ahead && ahead->path() == path)
@@ -239,7 +239,7 @@ bool ViewerOutline::loadTreeDataFromFile(const QString &path)
     mDataSource->setTree(mTree.get());
     clear();
     checkExpandStatus(mTree.get());
-    if (oRSSMain)
+    if (count && oRSSMain)
         oRSSMain->updateAllReadStatus();
     return true;
 }

@@ -94,8 +94,9 @@ public:
 
     // ---- the tree file
     // Reads the tree from the path; an unreadable or missing file leaves the
-    // tree as it is (with a search node). Always true.
-    bool loadTreeDataFromFile(const QString &path);
+    // tree as it is (with a search node). Then counts it, unless count is
+    // false (a launch counts once its store is open). Always true.
+    bool loadTreeDataFromFile(const QString &path, bool count = true);
     // A read of the tree file begun ahead: the next load of its path takes
     // what it read when the file has not changed since.
     void setTreeReadAhead(std::unique_ptr<MVTreeFile::ReadAhead> ahead) { mTreeAhead = std::move(ahead); }
