@@ -122,6 +122,17 @@ const MVMerge *mergeRule(const QString &key)
     return key == QLatin1String("entry.flag") ? &flag : nullptr;
 }
 
+// A connection for one read over much of the file (a check, a count): it
+// reads each page about once, so a small cache serves it better than the
+// default, whose pages would all be fresh memory.
+bool OpenForOneRead(SqlDatabase &db, const QString &path)
+{
+    if (!db.open(path))
+        return false;
+    db.tryQuery({QStringLiteral("PRAGMA cache_size=32;"), {}});
+    return true;
+}
+
 // A list of values bound as one JSON array, read back by json_each(): one
 // statement and one bound value whatever the list's length, where a chain
 // of OR tests stops compiling at 1,000 terms and bound values at 32,766.
@@ -220,10 +231,7 @@ std::unique_ptr<DatabaseTool::OpenAhead> DatabaseTool::openAhead()
         ahead->counts = std::async(std::launch::async, [path = ahead->path]() -> std::optional<QHash<QString, int>> {
             SqlDatabase db;
             QHash<QString, int> counts;
-            if (!db.open(path))
-                return std::nullopt;
-            db.tryQuery({QStringLiteral("PRAGMA cache_size=32;"), {}});
-            if (!readUnreadCounts(db, &counts))
+            if (!OpenForOneRead(db, path) || !readUnreadCounts(db, &counts))
                 return std::nullopt;
             return counts;
         });
@@ -232,9 +240,8 @@ std::unique_ptr<DatabaseTool::OpenAhead> DatabaseTool::openAhead()
         // before the check, and the open then writes only when needed.
         ahead->nullFlags = std::async(std::launch::async, [path = ahead->path] {
             SqlDatabase db;
-            if (!db.open(path))
+            if (!OpenForOneRead(db, path))
                 return true;
-            db.tryQuery({QStringLiteral("PRAGMA cache_size=32;"), {}});
             const SqlResult found =
                 db.tryQuery({QStringLiteral("SELECT EXISTS (SELECT 1 FROM entry WHERE flag ISNULL);"), {}});
             return !found.ok() || found.rowCount() != 1 || found.rows()[0].first().toInt() != 0;
@@ -254,11 +261,8 @@ QString DatabaseTool::damageOf(const QString &path)
         return {};
     header.close();
     SqlDatabase check;
-    if (!check.open(path))
+    if (!OpenForOneRead(check, path))
         return {};
-    // The check reads every page once: a small cache is faster than the
-    // default, whose pages would be fresh memory all the way.
-    check.tryQuery({QStringLiteral("PRAGMA cache_size=32;"), {}});
     switch (check.checkPages(checkLimitMs)) {
     case SqlDatabase::Check::Sound:
     case SqlDatabase::Check::Failed:
