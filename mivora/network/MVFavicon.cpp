@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMutexLocker>
+#include <QScopeGuard>
 
 #include <cstdio>
 
@@ -160,6 +161,32 @@ void MVFavicon::downloadFavicon(const QString &feedURL)
 {
     if (feedURL.isEmpty() || MVString::uriToFilename(feedURL).isEmpty())
         return;
+    if (mPending < fetchesAtOnce) {
+        startFetch(feedURL);
+        return;
+    }
+    if (!mWaitingSet.contains(feedURL)) {
+        mWaitingSet.insert(feedURL);
+        mWaiting.append(feedURL);
+    }
+}
+
+void MVFavicon::startWaiting(const KCurlResult &ended)
+{
+    // A cancel stops the waiting fetches too.
+    if (ended.resultCode == KCurlCancelled) {
+        mWaiting.clear();
+        mWaitingSet.clear();
+    }
+    while (mPending < fetchesAtOnce && !mWaiting.isEmpty()) {
+        const QString feedURL = mWaiting.takeFirst();
+        mWaitingSet.remove(feedURL);
+        startFetch(feedURL);
+    }
+}
+
+void MVFavicon::startFetch(const QString &feedURL)
+{
     const QString homePage = mHomePage ? mHomePage(feedURL) : QString();
     if (homePage.isEmpty())
         return;
@@ -177,6 +204,8 @@ void MVFavicon::kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QString
                                   const KCurlResult &result)
 {
     --mPending;
+    // Whether it goes on to a download or ends here.
+    const auto next = qScopeGuard([this, &result] { startWaiting(result); });
     if (!curl || result.resultCode != KCurlOK || header.isEmpty())
         return;
     qint32 interval = 0;
@@ -204,6 +233,7 @@ void MVFavicon::kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QString
 void MVFavicon::kCurlDidFinishDownload(std::unique_ptr<KCurlDownload> curl, const KCurlResult &result)
 {
     --mPending;
+    const auto next = qScopeGuard([this, &result] { startWaiting(result); });
     if (!curl)
         return;
     const QString temporary = curl->localPath();

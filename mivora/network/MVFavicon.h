@@ -5,7 +5,9 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -24,6 +26,11 @@ class MVFavicon : public FaviconDownloader, public KCurlTarget {
 public:
     // Largest icon file taken.
     static constexpr qint64 maxIconBytes = 1024 * 1024;
+    // Fetches that run at once; the others wait in turn. A pass asks for
+    // every feed's icon, each from a host of its own, and a host whose name
+    // does not resolve (no network) holds its fetch, and a thread of the
+    // transfer library, for the whole name-lookup time-out.
+    static constexpr int fetchesAtOnce = 4;
 
     // The shared cache over support/cache/favicon, made on first use.
     static MVFavicon &shared();
@@ -39,18 +46,19 @@ public:
     using HomePageLookup = std::function<QString(const QString &feedURL)>;
     void setHomePageLookup(HomePageLookup lookup);
 
-    // Starts fetching the feed's icon: a HEAD of the icon URL, then a
-    // download when the server's Last-Modified is later than the icon file,
-    // or when either is unknown.
+    // Starts fetching the feed's icon, or queues it behind the running
+    // fetches (once per feed): a HEAD of the icon URL, then a download when
+    // the server's Last-Modified is later than the icon file, or when either
+    // is unknown.
     void downloadFavicon(const QString &feedURL) override;
     // The icon file of the feed in this cache's folder.
     QString iconPath(const QString &feedURL) const;
     // The feed's icon, or the default image.
     QImage favicon(const QString &feedURL) const;
     QImage defaultFavicon() const { return mDefaultFavicon; }
-    // Fetches started and not yet ended (a HEAD and the download it leads
-    // to count as one).
-    int pendingFetches() const { return mPending; }
+    // Fetches asked for and not yet ended, waiting ones included (a HEAD and
+    // the download it leads to count as one).
+    int pendingFetches() const { return mPending + int(mWaiting.size()); }
 
     // Removes the feed's icon file and forgets its image (a deleted feed).
     void removeFavicon(const QString &feedURL);
@@ -71,12 +79,18 @@ public:
     void kCurlDidFinishDownload(std::unique_ptr<KCurlDownload> curl, const KCurlResult &result) override;
 
 private:
+    void startFetch(const QString &feedURL);
+    // After a fetch ended: starts waiting ones while fewer than
+    // fetchesAtOnce run, or drops them all when it was cancelled.
+    void startWaiting(const KCurlResult &ended);
     void scanFolder();
     QString folder() const;
     static QImage imageFromFile(const QString &path);
 
     QString mFolder;
     int mPending = 0;
+    QList<QString> mWaiting; // feed URLs, in turn
+    QSet<QString> mWaitingSet;
     HomePageLookup mHomePage;
     mutable QMutex mLock;
     QHash<QString, QImage> mFavicons;

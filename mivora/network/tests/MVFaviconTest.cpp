@@ -2,6 +2,7 @@
 #include "MVFavicon.h"
 #include "MVFeedInfo.h"
 #include "MVString.h"
+#include "NotificationCenter.h"
 #include "TestHttpServer.h"
 
 #include <QBuffer>
@@ -127,6 +128,38 @@ TEST_F(MVFaviconTest, AHomePageWithAPathGivesTheIconAtTheRootOfItsHost)
     auto none = cache(QString());
     fetch(*none, "http://other.example/rss");
     EXPECT_EQ(mServer->count("HEAD"), 1);
+}
+
+// A pass asks for every feed's icon at once: they are fetched a few at a
+// time, a feed asked for again while it waits once; a cancel drops the
+// waiting ones.
+TEST_F(MVFaviconTest, IconsAreFetchedAFewAtATime)
+{
+    TestHttpServer::Response slow;
+    slow.body = Png(Qt::red);
+    slow.delayMs = 100;
+    {
+        QMutexLocker locker(mLock.get());
+        (*mServed)["/favicon.ico"] = slow;
+    }
+    const auto feed = [](int i) { return QString("http://feeds.example/%1/rss.xml").arg(i); };
+    auto icons = cache(mServer->url("/"));
+    for (int i = 0; i < 10; ++i)
+        icons->downloadFavicon(feed(i));
+    icons->downloadFavicon(feed(9));
+    EXPECT_EQ(icons->pendingFetches(), 10);
+    ASSERT_TRUE(QTest::qWaitFor([&icons] { return icons->pendingFetches() == 0; }, 60000));
+    EXPECT_LE(mServer->maxInFlight(), MVFavicon::fetchesAtOnce);
+    EXPECT_EQ(mServer->count("HEAD"), 10);
+    EXPECT_EQ(mServer->count("GET"), 10);
+
+    mServer->resetStatistics();
+    for (int i = 10; i < 20; ++i)
+        icons->downloadFavicon(feed(i));
+    NotificationCenter::defaultCenter().post(KCurlCancelTransferNotification);
+    ASSERT_TRUE(QTest::qWaitFor([&icons] { return icons->pendingFetches() == 0; }, 60000));
+    EXPECT_LE(mServer->count("HEAD"), MVFavicon::fetchesAtOnce);
+    EXPECT_EQ(mServer->count("GET"), 0);
 }
 
 TEST_F(MVFaviconTest, LastModifiedDecidesWhetherTheIconIsFetchedAgain)
