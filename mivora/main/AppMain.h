@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ActionTable.h"
-#include "MVTreeFile.h"
 #include "MVNetworkDelegate.h"
+#include "MVTreeFile.h"
 #include "MivoraComponent.h"
 #include "NotificationCenter.h"
 
