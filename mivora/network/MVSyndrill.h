@@ -53,11 +53,11 @@ enum FeedLoadState : int {
 // download file and parse it, and then to the one store thread, which
 // stores every feed ready at that moment in one transaction (each feed
 // whole or absent), counts each one's unread entries and moves its file
-// into the cache; the outcome comes
-// back to the main thread as a queued call. Workers see a node only as a
-// token they hand back, never dereference. Nodes must outlive the pass
-// that loads them; the loader waits for its workers when destroyed, so it
-// must go before the store does.
+// into the cache; the outcome comes back to the main thread as a queued
+// call. Workers see a node only as a token they hand back, never
+// dereference. Nodes must outlive the pass that loads them; the loader
+// waits for its workers when destroyed, so it must go before the store
+// does.
 class MVSyndrill : public QObject, public KCurlTarget {
     Q_OBJECT
 

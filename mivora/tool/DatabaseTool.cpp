@@ -211,7 +211,7 @@ DatabaseTool *DatabaseTool::initializeDatabase(QString *error, QString *notice, 
         if (!setAside(path, damage, notice, error))
             return nullptr;
     }
-    s_self = initWithPath(path, error, nullFlags || !damage.isEmpty()).release();
+    s_self = initWithPath(path, error, nullFlags).release();
     if (s_self && counts) {
         std::lock_guard lock(s_self->mLaunchCountsLock);
         s_self->mLaunchCounts = std::move(counts);

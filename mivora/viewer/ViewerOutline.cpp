@@ -417,8 +417,7 @@ int ViewerOutline::updateReadStatus(KTree *node)
         return 0;
     QMutexLocker lock(&mDataSource->recountLock());
     // The window shows the total once, at the end, not at every feed.
-    const bool outer = !mInRecount;
-    mInRecount = true;
+    const bool outer = !std::exchange(mInRecount, true);
     DatabaseTool *store = DatabaseTool::defaultDatabase();
     const QList<KTree *> feeds = FeedsOf(node);
     // Past a few hundred feeds one statement counting them all is cheaper
@@ -456,11 +455,8 @@ int ViewerOutline::updateReadStatus(KTree *node)
     }
     if (!changes.contains(node))
         scheduleRedraw(node);
-    if (outer) {
-        mInRecount = false;
-        if (oRSSMain && oRSSMain->numberOfUnreadEntries() != UnreadCountOf(mTree.get()))
-            oRSSMain->displayAllReadStatus(UnreadCountOf(mTree.get()));
-    }
+    if (outer)
+        endRecount();
     return 0;
 }
 
@@ -470,15 +466,18 @@ void ViewerOutline::setStoredUnreadCount(KTree *feed, int count)
         return;
     QMutexLocker lock(&mDataSource->recountLock());
     // As a recount of the feed: the window shows the total once.
-    const bool outer = !mInRecount;
-    mInRecount = true;
+    const bool outer = !std::exchange(mInRecount, true);
     incrementUnreadCount(count - UnreadCountOf(feed), feed);
     scheduleRedraw(feed);
-    if (outer) {
-        mInRecount = false;
-        if (oRSSMain && oRSSMain->numberOfUnreadEntries() != UnreadCountOf(mTree.get()))
-            oRSSMain->displayAllReadStatus(UnreadCountOf(mTree.get()));
-    }
+    if (outer)
+        endRecount();
+}
+
+void ViewerOutline::endRecount()
+{
+    mInRecount = false;
+    if (oRSSMain && oRSSMain->numberOfUnreadEntries() != UnreadCountOf(mTree.get()))
+        oRSSMain->displayAllReadStatus(UnreadCountOf(mTree.get()));
 }
 
 int ViewerOutline::updateOutlineReadStatus()

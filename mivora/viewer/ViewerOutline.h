@@ -244,6 +244,8 @@ private:
     // deleteFeed's work, inside a transaction the caller holds.
     void removeNode(KTree *node);
     void redraw(KTree *node);
+    // The end of the outermost recount: the window shows the total.
+    void endRecount();
     // Counts change once per feed in a pass: their rows are redrawn together,
     // at most every countRedrawIntervalMs.
     void scheduleRedraw(KTree *node);
