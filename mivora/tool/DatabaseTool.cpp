@@ -941,6 +941,29 @@ bool DatabaseTool::setRowValues(const QVariantMap &row, bool overWrite)
     return m_db->updateRow(table, found.rows()[0].value(rowIdKey).toLongLong(), columns, values);
 }
 
+bool DatabaseTool::setEntryValue(const QVariantMap &row, const QString &key)
+{
+    const auto counted = qScopeGuard([this] { ++mOutsideWrites; });
+    const QString &table = DatabaseSchema::entryTable();
+    const QString keyColumn = DatabaseSchema::keyColumn(table);
+    const QString addressColumn = QStringLiteral("rdf_uri");
+    QString keyTable;
+    QString column;
+    if (!DatabaseSchema::splitKey(key, &keyTable, &column) || keyTable != table || column == keyColumn
+        || column == addressColumn || column == kRowId) {
+        Log::write("setEntryValue : unknown column : %@", key);
+        return false;
+    }
+    const QVariant keyValue = row.value(MakeTableColumn(table, keyColumn));
+    const QVariant address = row.value(MakeTableColumn(table, addressColumn));
+    if (isMissing(keyValue) || isMissing(address))
+        return false;
+    return m_db
+        ->tryQuery({QStringLiteral("UPDATE %1 SET %2=? WHERE %3=? AND %4=?;").arg(table, column, keyColumn, addressColumn),
+                    {row.value(key), keyValue, address}})
+        .ok();
+}
+
 DatabaseTool::MergeResult DatabaseTool::mergeDatabaseWithPath(const QString &path, QString *error)
 {
     mIsCanceled.store(false);

@@ -146,6 +146,12 @@ public:
     // are; false merges (the read-status rule, and entries older than their
     // feed's kept history are not brought back).
     bool setRowValues(const QVariantMap &row, bool overWrite);
+    // Writes one column of a stored entry, found by the row's link and feed
+    // address, and nothing else of it: the user's read mark or flag on a row
+    // whose texts may be shown changed (a search hit's are marked). An entry
+    // no longer stored is not brought back. The key must be a column of the
+    // entry table other than those two.
+    bool setEntryValue(const QVariantMap &row, const QString &key);
 
     // How a merge of another database ended.
     enum class MergeResult {

@@ -54,6 +54,18 @@ QString TemplateText(const QVariant &value)
     return value.toString();
 }
 
+// The values a copy takes: the stored ones, not those on display (a search
+// hit's texts are marked); the row as shown when the store has it no more.
+QVariantMap StoredRow(const QVariantMap &row)
+{
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    if (!store || !IsPresent(row.value(kLink)) || !IsPresent(row.value(kRdfUri)))
+        return row;
+    const QList<QVariantMap> stored =
+        store->select(QStringLiteral("entry"), {{kLink, row.value(kLink)}, {kRdfUri, row.value(kRdfUri)}}, {});
+    return stored.size() == 1 ? stored.first() : row;
+}
+
 void SetFlag(const char *name, bool value)
 {
     if (MenuManager *manager = GetMenuManager())
@@ -230,7 +242,7 @@ void ViewerTable::tableViewSelectionDidChange()
     if (entry.value(kReadStatus).toLongLong() != 1 || !IsPresent(entry.value(kReadStatus)))
         return;
     entry.insert(kReadStatus, qlonglong(0));
-    writeRow(entry);
+    writeValue(entry, kReadStatus);
     if (oViewerOutline) {
         if (KTree *node = oViewerOutline->treeWithURI(entry.value(kRdfUri).toString()))
             oViewerOutline->incrementUnreadCount(-1, node);
@@ -238,7 +250,7 @@ void ViewerTable::tableViewSelectionDidChange()
     replaceArrangedRow(row, entry);
 }
 
-bool ViewerTable::writeRow(const QVariantMap &row)
+bool ViewerTable::writeValue(const QVariantMap &row, const QString &key)
 {
     DatabaseTool *store = DatabaseTool::defaultDatabase();
     if (!store)
@@ -246,7 +258,9 @@ bool ViewerTable::writeRow(const QVariantMap &row)
     DatabaseTool::Transaction transaction(store);
     if (!transaction.ok())
         return false;
-    store->setRowValues(row, true);
+    // The one column only: the row on display may hold texts the store
+    // does not (a search hit's are marked).
+    store->setEntryValue(row, key);
     store->saveIfNeeded();
     return transaction.commit();
 }
@@ -282,7 +296,7 @@ void ViewerTable::doFlag(MenuActionType)
     QVariantMap entry = mProxy->rowAt(row);
     const bool flag = !checkFlag(entry);
     entry.insert(kFlag, qlonglong(flag ? 1 : 0));
-    writeRow(entry);
+    writeValue(entry, kFlag);
     replaceArrangedRow(row, entry);
     SetFlag("cFlagChecked", flag);
 }
@@ -399,9 +413,10 @@ void ViewerTable::mvTableViewWillDisplayMenu(MVTableView *, QMenu *)
     const QList<int> selected = selectedRows();
     if (selected.size() != 1)
         return;
-    const QVariantMap row = mProxy->rowAt(selected.first());
-    if (row.isEmpty())
+    const QVariantMap shown = mProxy->rowAt(selected.first());
+    if (shown.isEmpty())
         return;
+    const QVariantMap row = StoredRow(shown);
     for (const auto &[title, key] : mCopyPBMenuItemDic) {
         for (QAction *item : mCopyMenu->actions()) {
             if (item->text() == title) {

@@ -90,7 +90,8 @@ private:
     bool tableIsFirstResponder() const;
     QList<int> selectedRows() const;
     void replaceArrangedRow(int arrangedRow, const QVariantMap &row);
-    bool writeRow(const QVariantMap &row);
+    // Stores the row's value of that column, and nothing else of the row.
+    bool writeValue(const QVariantMap &row, const QString &key);
     // The first display row from "from" on (back when previous) whose
     // entry is unread; -1 when none.
     int unreadRowFrom(int from, bool previous, bool includeFrom) const;

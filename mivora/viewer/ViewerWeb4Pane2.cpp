@@ -72,11 +72,13 @@ void ViewerWeb4Pane2::doMarkAllAsRead(MenuActionType)
     if (DatabaseTool *store = DatabaseTool::defaultDatabase()) {
         DatabaseTool::Transaction transaction(store);
         if (transaction.ok()) {
+            // The read status alone: the page's rows may hold texts the
+            // store does not (a search's hits are marked).
             for (const QVariantMap &row : std::as_const(mUnreadEntries)) {
                 QVariantMap copy = row;
                 copy.insert(kReadStatus, 0);
                 if (copy != row)
-                    store->setRowValues(copy, true);
+                    store->setEntryValue(copy, kReadStatus);
             }
             store->saveIfNeeded();
             transaction.commit();

@@ -19,6 +19,7 @@
 #include "MivoraNotifications.h"
 #include "PreferenceManager.h"
 #include "RSSViewer.h"
+#include "SearchMarker.h"
 #include "UserDefaults.h"
 #include "ValueTransformers.h"
 #include "ViewerTable.h"
@@ -409,6 +410,71 @@ TEST_F(ViewerTableTest, FlagToggles)
         EXPECT_EQ(ViewerTable::checkFlag(Stored(name)), stored);
         EXPECT_EQ(mManager.cFlagChecked(), stored);
     }
+}
+
+// A search hit shows its keyword marked, but the marks are for display
+// only: reading it (in the list or on the two-pane page), flagging it and
+// copying from it act on the stored values, and each write stores only the
+// read status or the flag.
+TEST_F(ViewerTableTest, SearchHitsAreReadFlaggedAndCopiedAsStored)
+{
+    UserDefaults::standard().setValue(
+        cSnipvaneArray, QVariantList{QVariantMap{{"cSnipvaneTitle", "T"}, {"cSnipvaneTemplate", "%%_entry.title_%%"}}});
+    PostMVNotification(MVUserDefaultsDidChangeNotification, nullptr, cSnipvaneArray);
+    const auto withContent = [](QVariantMap row) {
+        row.insert("entry.content", "<p>Content " + row.value("entry.link").toString().section('/', -1) + "</p>");
+        return row;
+    };
+    const QVariantMap a1 = withContent(Entry(A, "a1", 1));
+    const QVariantMap a2 = withContent(Entry(A, "a2", 1));
+    Store({a1, a2});
+    SearchMarker marker;
+    const auto search = [&marker] {
+        DatabaseTool *store = DatabaseTool::defaultDatabase();
+        DatabaseTool::Transaction transaction(store);
+        return store->search({"a1", "a2"}, {}, &marker, false);
+    };
+    const auto unmarked = [&](const QString &name, const QVariantMap &original) {
+        const QVariantMap stored = Stored(name);
+        for (const char *key : {"entry.title", "entry.description", "entry.content"})
+            EXPECT_EQ(stored.value(key), original.value(key)) << name.toStdString() << " " << key;
+    };
+    const QList<QVariantMap> hits = search();
+    ASSERT_EQ(hits.size(), 2);
+    ASSERT_TRUE(hits.first().value("entry.title").toString().contains("<span class='search'>"));
+
+    // The list: selecting a hit reads it, the flag toggles, the copy items
+    // and the templates give the stored texts.
+    mTable->setCEntryArray(hits);
+    selectRows({rowOf("a1")});
+    EXPECT_EQ(Stored("a1").value("entry.read_status").toInt(), 0);
+    PostMenuAction(MenuAction::Flag);
+    EXPECT_TRUE(ViewerTable::checkFlag(Stored("a1")));
+    unmarked("a1", a1);
+    // The list goes on showing the marks.
+    EXPECT_TRUE(mTable->arrangedObjects()->rowAt(rowOf("a1")).value("entry.title").toString().contains("search"));
+    mTable->mvTableViewWillDisplayMenu(table(), table()->menu());
+    QHash<QString, QString> copied;
+    for (QAction *item : mTable->copyMenu()->actions() + mTable->customMenu()->actions()) {
+        if (item->isEnabled() && !item->menu() && !item->isSeparator() && !item->data().toString().isEmpty())
+            copied.insert(item->text(), item->data().toString());
+    }
+    const QHash<QString, QString> expected{{"URI", "http://e.example/a1"},
+                                           {"Title", "Title a1"},
+                                           {"Description", "Description a1"},
+                                           {"Content", "<p>Content a1</p>"},
+                                           {"T", "Title a1"}};
+    EXPECT_EQ(copied, expected);
+
+    // The two-pane page of the hits: Mark All as Read writes the read
+    // status alone.
+    mViewer->setCIs3Pane(false);
+    mViewer->viewerWeb4Pane2()->setEntries(search());
+    ASSERT_EQ(mViewer->viewerWeb4Pane2()->unreadEntries().size(), 1);
+    PostMenuAction(MenuAction::MarkAllAsRead);
+    EXPECT_EQ(Stored("a2").value("entry.read_status").toInt(), 0);
+    unmarked("a2", a2);
+    unmarked("a1", a1);
 }
 
 // A right click acts on the row under the pointer, wherever in the row it
