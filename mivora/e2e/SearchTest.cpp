@@ -1,6 +1,8 @@
 #include "MivoraSession.h"
 
 #include "PropertyList.h"
+#include "SqlDatabase.h"
+#include "SqlResult.h"
 #include "TestHttpServer.h"
 
 #include <QDir>
@@ -58,29 +60,43 @@ TEST(e2e, Search)
     QThread::msleep(500);
     ASSERT_TRUE(session.pressKeys({}, "Right")) << session.error().toStdString();
     EXPECT_TRUE(session.waitForWindowName(window, "Mivora (3)")) << session.windowName(window).toStdString();
-    // The hit in the found entry's title is highlighted (the list's titles
-    // take the Web pane's style sheet). Pictures until it shows: on a loaded
-    // machine the list may draw late.
-    const auto highlightedPixels = [](const QImage &picture) {
-        int highlighted = 0;
+    // The hit in the found entry's title is highlighted twice: in the list
+    // (its titles take the Web pane's style sheet) and on the entry's page
+    // below it. Pictures until both show: on a loaded machine the list and
+    // the page may draw late.
+    struct Highlight {
+        int pixels = 0;
+        int bands = 0; // runs of picture rows holding highlighted pixels
+    };
+    const auto highlightOf = [](const QImage &picture) {
+        Highlight found;
+        int lastY = -10;
         for (int y = 0; y < picture.height(); ++y) {
+            int inRow = 0;
             for (int x = 0; x < picture.width(); ++x) {
                 const QColor c = picture.pixelColor(x, y);
                 if (std::abs(c.red() - 0xff) < 8 && std::abs(c.green() - 0xe0) < 8 && std::abs(c.blue() - 0x66) < 8)
-                    ++highlighted;
+                    ++inRow;
             }
+            if (inRow == 0)
+                continue;
+            found.pixels += inRow;
+            if (y - lastY > 2)
+                ++found.bands;
+            lastY = y;
         }
-        return highlighted;
+        return found;
     };
-    int highlighted = 0;
+    Highlight highlight;
     QElapsedTimer clock;
     clock.start();
-    while (highlighted <= 50 && clock.elapsed() < 60000) {
+    while ((highlight.pixels <= 50 || highlight.bands < 2) && clock.elapsed() < 60000) {
         QThread::msleep(500);
         ASSERT_TRUE(session.screenshot("search.png")) << session.error().toStdString();
-        highlighted = highlightedPixels(QImage(QDir(MivoraSession::screenshotFolder()).filePath("search.png")));
+        highlight = highlightOf(QImage(QDir(MivoraSession::screenshotFolder()).filePath("search.png")));
     }
-    EXPECT_GT(highlighted, 50);
+    EXPECT_GT(highlight.pixels, 50);
+    EXPECT_GE(highlight.bands, 2) << "the list's title and the entry page's title";
 
     ASSERT_TRUE(session.pressKeys(window, "ctrl+q")) << session.error().toStdString();
     EXPECT_EQ(session.waitForExit(), 0);
@@ -89,6 +105,20 @@ TEST(e2e, Search)
     ASSERT_TRUE(read) << session.error().toStdString();
     const QStringList &links = *read;
     EXPECT_EQ(links, QStringList{"http://s.test/2"});
+    // Reading the hit wrote its read status, not the marks it was shown
+    // with.
+    SqlDatabase database;
+    ASSERT_TRUE(database.open(session.dataHome() + "/Mivora/Mivora.db"));
+    const SqlResult stored = database.tryQuery({"SELECT title FROM entry WHERE link=?;", {"http://s.test/2"}});
+    ASSERT_TRUE(stored.ok());
+    ASSERT_EQ(stored.rowCount(), 1);
+    EXPECT_EQ(stored.rows().first().first().toString().toStdString(), "Gamma ray");
+    EXPECT_EQ(database
+                  .tryQuery({"SELECT link FROM entry WHERE title LIKE '%span%' OR description LIKE '%span%' OR "
+                             "content LIKE '%span%';",
+                             {}})
+                  .rowCount(),
+              0);
 
     QFile defaults(session.configHome() + "/Mivora/Mivora.plist");
     ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));

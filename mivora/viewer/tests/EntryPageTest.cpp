@@ -1,6 +1,8 @@
 #include "EntryPage.h"
 #include "PreferencePaneBundle.h"
 #include "ViewerTable.h"
+#include "ViewerWeb4Pane3.h"
+#include "WebPane.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -164,15 +166,18 @@ QString ReadText(const QString &path)
 
 } // namespace
 
-// A search marks its hits; both pages' style sheets make them stand out:
-// the two-pane page (style.css) and the list's titles (the Web pane's
-// mivora.css).
+// A search marks its hits; the pages' style sheets make them stand out:
+// the two-pane page (style.css), the three-pane entry page (the sheet its
+// pane is given) and the list's titles (the Web pane's mivora.css).
 TEST(EntryPageTest, SearchHitsAreHighlighted)
 {
     Q_INIT_RESOURCE(mivora);
     const QString hit = QStringLiteral("a <span class='search'>hit</span> here");
     const QString twoPane = EntryPage::twoPanePage({Entry({{"entry.title", hit}, {"entry.description", "D"}})},
                                                    [](const QString &) { return QStringLiteral("site"); });
+    const QString threePane = EntryPage::entryPage(Entry({{"entry.title", hit}, {"entry.description", "D"}}), false).html;
+    // The pane's controller gives its pages their style sheet.
+    ViewerWeb4Pane3 pane3(nullptr, nullptr);
     const auto webPane = PreferencePaneBundle::open(QString(MIVORA_PANES) + "/Web.prefPane");
     const struct {
         const char *name;
@@ -180,6 +185,7 @@ TEST(EntryPageTest, SearchHitsAreHighlighted)
         QString html;
     } cases[] = {
         {"style.css", ReadText(":/mivora/style.css"), twoPane},
+        {"three-pane", WebPane::userStyleSheet(QStringLiteral("Mivora_Pane3")), threePane},
         {"mivora.css", ReadText(webPane ? webPane->pathForResource("mivora.css") : QString()),
          QStringLiteral("<div style='color:black;'>%1</div>").arg(hit)},
     };
