@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 // An entry's HTML as a feed carries it, escaped inside the XML.
@@ -163,8 +165,40 @@ QList<QRect> RedBands(const QImage &image)
     return bands;
 }
 
+// The band of the picture's rows, within the region, that hold the
+// selection's colour (a focused row's background); empty when none does.
+QRect SelectionBand(const QImage &image, const QRect &region)
+{
+    QRect band;
+    const QRect area = region & image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - 0x30) < 12 && std::abs(c.green() - 0x8c) < 12 && std::abs(c.blue() - 0xc6) < 12)
+                band |= QRect(x, y, 1, 1);
+        }
+    }
+    return band;
+}
+
+// Polls until the program shows more windows than those given (a menu
+// opened); false when it does not by the limit.
+bool WaitForMoreWindows(MivoraSession &session, const QStringList &before, int limitMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < limitMs) {
+        if (session.visibleWindows().size() > before.size())
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
 // A right click on the third entry of the list opens the menu on that row:
-// it, and no other, is selected and read.
+// it, and no other, is selected and read. The subscription outline has its
+// menu too, by a right click on a feed and by the Menu key, and its items
+// work.
 TEST(e2e, ContextMenu)
 {
     QString base;
@@ -207,6 +241,42 @@ TEST(e2e, ContextMenu)
     EXPECT_TRUE(session.screenshot("context-menu.png")) << session.error().toStdString();
     ASSERT_TRUE(session.pressKeys({}, "Escape")) << session.error().toStdString();
     EXPECT_TRUE(session.waitForWindowName(window, "Mivora (4)")) << session.windowName(window).toStdString();
+
+    // The outline: Left in the list takes the focus back to it, its feed
+    // row selected and drawn in the selection's colour, left of the list.
+    ASSERT_TRUE(session.pressKeys(window, "Left")) << session.error().toStdString();
+    const std::optional<QRect> frame = session.windowFrame(window);
+    ASSERT_TRUE(frame) << session.error().toStdString();
+    const QRect outlineArea(frame->left(), frame->top(), rows[2].left() - frame->left() - 10, frame->height());
+    const QString outlinePicture = QDir(MivoraSession::screenshotFolder()).filePath("outline-rows.png");
+    QRect feedRow;
+    clock.restart();
+    while (feedRow.height() < 8 && clock.elapsed() < 60000) {
+        QThread::msleep(250);
+        ASSERT_TRUE(session.screenshot("outline-rows.png")) << session.error().toStdString();
+        feedRow = SelectionBand(QImage(outlinePicture), outlineArea);
+    }
+    QFile::remove(outlinePicture);
+    ASSERT_GE(feedRow.height(), 8) << "no selected row in the outline";
+
+    const QStringList shown = session.visibleWindows();
+    ASSERT_TRUE(session.rightClick(QPoint(feedRow.left() + 20, feedRow.center().y()))) << session.error().toStdString();
+    ASSERT_TRUE(WaitForMoreWindows(session, shown)) << "the outline's menu did not open";
+    QThread::msleep(1000);
+    EXPECT_TRUE(session.screenshot("outline-menu.png")) << session.error().toStdString();
+    ASSERT_TRUE(session.pressKeys({}, "Escape")) << session.error().toStdString();
+    clock.restart();
+    while (session.visibleWindows().size() > shown.size() && clock.elapsed() < 20000)
+        QThread::msleep(200);
+
+    // The Menu key opens it on the selected feed; "Show Info", the third
+    // item from its end, shows the feed's info panel.
+    ASSERT_TRUE(session.pressKeys(window, "Menu")) << session.error().toStdString();
+    ASSERT_TRUE(WaitForMoreWindows(session, shown)) << "the Menu key opened no menu";
+    for (const char *key : {"Up", "Up", "Up", "Return"})
+        ASSERT_TRUE(session.pressKeys({}, key)) << session.error().toStdString();
+    EXPECT_FALSE(session.waitForWindow(QStringLiteral("^Feed Info$"), 20000).isEmpty()) << "no info panel";
+
     ASSERT_TRUE(session.pressKeys(window, "ctrl+q")) << session.error().toStdString();
     EXPECT_EQ(session.waitForExit(), 0);
 

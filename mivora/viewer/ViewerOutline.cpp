@@ -191,6 +191,18 @@ void ViewerOutline::awakeFromNib()
 
     mConverter = std::make_unique<MVTreeConverter>();
 
+    attachOutlineMenu();
+}
+
+void ViewerOutline::setOutlineMenu(QMenu *menu)
+{
+    oOutlineMenu = menu;
+    if (mAwoken)
+        attachOutlineMenu();
+}
+
+void ViewerOutline::attachOutlineMenu()
+{
     oOutline->setMenu(oOutlineMenu);
     if (oOutlineMenu && oRSSMain) {
         const QString copyTitle = tr("Copy to Pasteboard");

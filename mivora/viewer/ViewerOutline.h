@@ -77,8 +77,9 @@ public:
     // selection sets (the menu manager).
     void setMenuFlags(QObject *flags) { oMenuFlags = flags; }
     // The outline's context menu; its item "Copy to Pasteboard" gets the
-    // copy submenu at set-up.
-    void setOutlineMenu(QMenu *menu) { oOutlineMenu = menu; }
+    // copy submenu. The view gets it at set-up, or at once when set-up has
+    // run: the menu may be made after the window.
+    void setOutlineMenu(QMenu *menu);
     // The search list the search node stands for.
     void setSearchList(MVSmartList *list) { oSearchList = list; }
     // Where the tree is written; the support folder's tree file by default.
@@ -236,6 +237,8 @@ public:
     QList<QPair<QString, QString>> copyPBMenuItems() const { return mCopyPBMenuItemDic; }
 
 private:
+    // Hands the context menu to the view, its copy submenu made.
+    void attachOutlineMenu();
     void setSearchNode();
     void syncDidEnd();
     void alert(const QString &message);

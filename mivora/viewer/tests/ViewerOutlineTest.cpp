@@ -568,6 +568,21 @@ TEST_F(ViewerOutlineTest, ContextMenuSelectsTheRowAndFillsTheCopyMenu)
     EXPECT_EQ(items[0]->data().toString(), "http://menu.test/");
 }
 
+// The launch sets the window up before the menus exist: the menu handed
+// over afterwards still becomes the outline's, with its copy submenu.
+TEST_F(ViewerOutlineTest, AMenuMadeAfterTheWindowIsTheOutlines)
+{
+    QMenu menu;
+    QAction *copy = menu.addAction("Copy to Pasteboard");
+    RSSViewer viewer;
+    viewer.setupWindow();
+    EXPECT_EQ(viewer.outlineView()->menu(), nullptr);
+    viewer.setMenuManager(nullptr, &menu);
+    EXPECT_EQ(viewer.outlineView()->menu(), &menu);
+    ASSERT_TRUE(copy->menu());
+    EXPECT_EQ(copy->menu()->actions().size(), 5);
+}
+
 // A right click selects the row under the pointer, also on the row's top
 // edge.
 TEST_F(ViewerOutlineTest, TheContextMenuSelectsTheRowClicked)
