@@ -9,6 +9,11 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 MivoraSession::MivoraSession()
 {
     for (const char *folder : {"data", "config", "cache", "runtime"})
@@ -243,6 +248,98 @@ bool MivoraSession::rightClick(const QPoint &onScreen)
 {
     return run("xdotool", {"mousemove", "--sync", QString::number(onScreen.x()), QString::number(onScreen.y())})
         && run("xdotool", {"click", "3"});
+}
+
+bool MivoraSession::leftClick(const QPoint &onScreen)
+{
+    return run("xdotool", {"mousemove", "--sync", QString::number(onScreen.x()), QString::number(onScreen.y())})
+        && run("xdotool", {"click", "1"});
+}
+
+std::optional<QRect> MivoraSession::windowFrame(const QString &windowId)
+{
+    QString out;
+    if (!run("xdotool", {"getwindowgeometry", "--shell", live(windowId)}, &out))
+        return std::nullopt;
+    QMap<QString, int> values;
+    for (const QString &line : out.split('\n')) {
+        const QStringList pair = line.trimmed().split('=');
+        if (pair.size() == 2)
+            values.insert(pair[0], pair[1].toInt());
+    }
+    for (const char *key : {"X", "Y", "WIDTH", "HEIGHT"}) {
+        if (!values.contains(QString::fromLatin1(key))) {
+            mError = "xdotool gave no " + QString::fromLatin1(key);
+            return std::nullopt;
+        }
+    }
+    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+}
+
+bool MivoraSession::setWindowFrame(const QString &windowId, const QRect &frame, int limitMs)
+{
+    const QString id = live(windowId);
+    if (!run("xdotool", {"windowmove", id, QString::number(frame.x()), QString::number(frame.y())})
+        || !run("xdotool", {"windowsize", id, QString::number(frame.width()), QString::number(frame.height())}))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < limitMs) {
+        if (windowFrame(id) == frame)
+            return true;
+        QThread::msleep(200);
+    }
+    mError = QStringLiteral("the window did not take the frame");
+    return false;
+}
+
+bool MivoraSession::closeWindow(const QString &windowId)
+{
+    bool ok = false;
+    const xcb_window_t window = live(windowId).toUInt(&ok);
+    if (!ok) {
+        mError = QStringLiteral("no window to close");
+        return false;
+    }
+    xcb_connection_t *connection = xcb_connect(mDisplay.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        mError = QStringLiteral("no connection to the X server");
+        return false;
+    }
+    const auto atom = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    const xcb_void_cookie_t sent = xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                                          reinterpret_cast<const char *>(&event));
+    xcb_generic_error_t *error = xcb_request_check(connection, sent);
+    ok = error == nullptr && event.type != XCB_ATOM_NONE && event.data.data32[0] != XCB_ATOM_NONE;
+    std::free(error);
+    xcb_disconnect(connection);
+    if (!ok)
+        mError = QStringLiteral("the close request was not sent");
+    return ok;
+}
+
+QStringList MivoraSession::visibleWindows()
+{
+    QString ids;
+    // xdotool ends with 1 when it finds nothing.
+    if (!run("xdotool", {"search", "--onlyvisible", "--class", "."}, &ids))
+        return {};
+    return ids.split('\n', Qt::SkipEmptyParts);
 }
 
 bool MivoraSession::killServer()

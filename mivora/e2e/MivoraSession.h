@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QPoint>
+#include <QRect>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -56,6 +57,20 @@ public:
     bool screenshot(const QString &name);
     // Right-clicks at the point of the screen through XTEST.
     bool rightClick(const QPoint &onScreen);
+    // Left-clicks there the same way.
+    bool leftClick(const QPoint &onScreen);
+    // The window's place and size on the screen (its client area); nothing,
+    // the reason in error(), when it cannot be read.
+    std::optional<QRect> windowFrame(const QString &windowId);
+    // Moves and resizes the window as a window manager would, then polls
+    // until it has that frame; false when it does not by the limit.
+    bool setWindowFrame(const QString &windowId, const QRect &frame, int limitMs = 20000);
+    // Asks the window to close as a window manager's close button does
+    // (WM_DELETE_WINDOW).
+    bool closeWindow(const QString &windowId);
+    // The ids of the program's visible windows, menus and other pop-ups
+    // included.
+    QStringList visibleWindows();
     // Ends the X server at once, as a display that dies does.
     bool killServer();
     // Waits for the reader to end; its exit code, or -1 when it did not.

@@ -5,12 +5,18 @@
 #include "SqlResult.h"
 #include "TestHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+std::string Text(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
+}
 
 TEST(e2e, WindowOpensAndQuits)
 {
@@ -34,6 +40,67 @@ TEST(e2e, WindowOpensAndQuits)
     EXPECT_TRUE(values.contains("KSplitView MainSplit"));
     EXPECT_TRUE(values.contains("KSplitView SubSplit"));
     EXPECT_TRUE(QFile::exists(session.dataHome() + "/Mivora/Mivora.db"));
+}
+
+// The main window comes back where the user left it, as large as it was,
+// however the reader was ended: Ctrl+Q, Mivora > Quit Mivora, or the
+// frame's close button. Without a window manager the window has no border
+// of its own, so the frame comes back exactly.
+TEST(e2e, TheWindowKeepsItsFrame)
+{
+    enum Way { CtrlQ, QuitItem, CloseButton };
+    const struct {
+        const char *name;
+        Way way;
+        QRect frame;
+    } cases[] = {
+        {"Ctrl+Q", CtrlQ, QRect(40, 30, 700, 480)},
+        {"Mivora > Quit Mivora", QuitItem, QRect(130, 90, 820, 520)},
+        {"the close button", CloseButton, QRect(210, 60, 760, 600)},
+    };
+    MivoraSession session;
+    QString window = session.start(QStringLiteral("^Mivora$"));
+    ASSERT_FALSE(window.isEmpty()) << session.error().toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(session.setWindowFrame(window, c.frame)) << session.error().toStdString();
+        switch (c.way) {
+        case CtrlQ:
+            ASSERT_TRUE(session.pressKeys(window, "ctrl+q")) << session.error().toStdString();
+            break;
+        case QuitItem: {
+            // "Mivora" is the menu bar's first menu, "Quit Mivora" its last
+            // item.
+            const QStringList before = session.visibleWindows();
+            ASSERT_TRUE(session.leftClick(c.frame.topLeft() + QPoint(20, 10))) << session.error().toStdString();
+            QElapsedTimer clock;
+            clock.start();
+            while (session.visibleWindows().size() <= before.size() && clock.elapsed() < 20000)
+                QThread::msleep(200);
+            ASSERT_GT(session.visibleWindows().size(), before.size()) << "the menu did not open";
+            ASSERT_TRUE(session.pressKeys({}, "Up")) << session.error().toStdString();
+            ASSERT_TRUE(session.pressKeys({}, "Return")) << session.error().toStdString();
+            break;
+        }
+        case CloseButton:
+            ASSERT_TRUE(session.closeWindow(window)) << session.error().toStdString();
+            break;
+        }
+        ASSERT_EQ(session.waitForExit(), 0);
+
+        QFile defaults(session.configHome() + "/Mivora/Mivora.plist");
+        ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(PropertyList::read(defaults.readAll()).toMap().contains("ViewerWindow Frame"));
+
+        ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
+        window = session.waitForWindow(QStringLiteral("^Mivora$"));
+        ASSERT_FALSE(window.isEmpty()) << "the window did not come back";
+        const std::optional<QRect> frame = session.windowFrame(window);
+        ASSERT_TRUE(frame) << session.error().toStdString();
+        EXPECT_EQ(*frame, c.frame) << Text(*frame) << " instead of " << Text(c.frame);
+    }
+    ASSERT_TRUE(session.pressKeys(window, "ctrl+q")) << session.error().toStdString();
+    EXPECT_EQ(session.waitForExit(), 0);
 }
 
 // The display dies under a running reader: it ends at once with code 1,

@@ -32,6 +32,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -93,6 +94,7 @@ RSSViewer::RSSViewer(QObject *parent)
 {
     InitViewerResources();
     buildWindow();
+    oViewerWindow->installEventFilter(this);
     buildSheets();
     // A web view's input widget, made with its page, moves it in the focus
     // chain.
@@ -149,6 +151,7 @@ RSSViewer::RSSViewer(QObject *parent)
 RSSViewer::~RSSViewer()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    oViewerWindow->removeEventFilter(this);
     // The controllers before the window that holds their views; the entry
     // list lets go of the outline first.
     delete oViewerTable;
@@ -313,11 +316,25 @@ void RSSViewer::finalize()
     mBadgeTimer->stop();
     mBadgeTotal = 0;
     setApplicationIcon(mDefaultIconImg);
-    // The frame of the normal window, also when it is minimised or maximised;
-    // a window never shown has no place of its own.
-    if (oViewerWindow->isVisible())
-        UserDefaults::standard().setValue(kWindowFrame, KSplitView::stringFromRect(oViewerWindow->normalGeometry()));
+    saveWindowFrame();
     oViewerWindow->hide();
+}
+
+bool RSSViewer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == oViewerWindow.get() && event->type() == QEvent::Close)
+        saveWindowFrame();
+    return QObject::eventFilter(watched, event);
+}
+
+void RSSViewer::saveWindowFrame()
+{
+    // The frame of the normal window, also when it is minimised or maximised;
+    // a window never shown, or closed already, has no place of its own now.
+    if (!oViewerWindow->isVisible())
+        return;
+    UserDefaults::standard().setValue(kWindowFrame, KSplitView::stringFromRect(oViewerWindow->normalGeometry()));
+    UserDefaults::standard().synchronize();
 }
 
 void RSSViewer::reloadAll()

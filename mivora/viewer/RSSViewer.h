@@ -182,7 +182,15 @@ signals:
     void cTextModalInputChanged(const QString &value);
     void cModalMsgChanged(const QString &value);
 
+protected:
+    // Keeps the main window's frame when it closes (see saveWindowFrame).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The main window's frame into the user defaults, written at once, while
+    // it is shown: a window that closes is hidden, and quitting closes every
+    // window before the components are finalized.
+    void saveWindowFrame();
     void buildWindow();
     void buildSheets();
     void observeValue(const QString &keyPath, const QVariant &value);
