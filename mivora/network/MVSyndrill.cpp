@@ -64,6 +64,13 @@ bool RefusesHead(const KCurlResult &result)
     return result.resultCode == KCurlHTTPError && (result.httpCode == 405 || result.httpCode == 501);
 }
 
+// The state a load that ended without a feed leaves its node in: a failed
+// load is marked, a cancelled one is not.
+int EndState(const KCurlResult &result)
+{
+    return result.resultCode == KCurlCancelled ? FeedLoadIdle : FeedLoadError;
+}
+
 // Writes the download where the cache will take it once stored; the
 // server's date, when known, becomes the file's modification time so that
 // the next HEAD compares equal.
@@ -379,10 +386,12 @@ void MVSyndrill::kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QStrin
     if (!node)
         return;
     if (result.resultCode != KCurlOK) {
+        // A refused HEAD during a cancel: the download it leads to is what
+        // the cancel stops.
         if (RefusesHead(result) && !mIsCanceled)
             startDownload(node, curl->remotePath(), QDateTime());
         else
-            doProgressWithoutLoad(FeedLoadError, node);
+            doProgressWithoutLoad(RefusesHead(result) ? FeedLoadIdle : EndState(result), node);
         return;
     }
     qint32 interval = 0;
@@ -391,9 +400,10 @@ void MVSyndrill::kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QStrin
         doProgressWithoutLoad(FeedLoadIdle, node);
         return;
     }
-    // A HEAD that came back just before a cancel starts no download.
+    // A HEAD that came back just before a cancel starts no download; the
+    // feed is not marked failed for it.
     if (mIsCanceled) {
-        doProgressWithoutLoad(FeedLoadError, node);
+        doProgressWithoutLoad(FeedLoadIdle, node);
         return;
     }
     startDownload(node, curl->remotePath(), MVString::lastModifiedDate(header));
@@ -425,7 +435,7 @@ void MVSyndrill::kCurlDidFinishDownloadWithData(std::unique_ptr<KCurlDownload> c
         lastModified = curl->lastModified();
     DatabaseTool *db = DatabaseTool::defaultDatabase();
     if (result.resultCode != KCurlOK || !db) {
-        doProgressWithoutLoad(FeedLoadError, node);
+        doProgressWithoutLoad(result.resultCode != KCurlOK ? EndState(result) : FeedLoadError, node);
         return;
     }
     auto feed = std::make_shared<ParsedFeed>();

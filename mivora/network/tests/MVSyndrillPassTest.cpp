@@ -112,7 +112,8 @@ TEST_F(MVSyndrillPass, ConnectionsNeverExceedTheSetting)
 }
 
 // Cancel gives the waiting feeds back at once, counted as finished, and
-// aborts the running one, which then ends the pass in error.
+// aborts the running one, which then ends the pass. A cancelled load is no
+// failed one: the aborted feed goes back to idle, never marked failed.
 TEST_F(MVSyndrillPass, CancelFreesWaitingFeedsAndAbortsRunningOnes)
 {
     QList<KTree *> nodes;
@@ -135,7 +136,13 @@ TEST_F(MVSyndrillPass, CancelFreesWaitingFeedsAndAbortsRunningOnes)
     EXPECT_FALSE(mLoader->isDone());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return mLoader->isDone(); }, 60000));
-    EXPECT_EQ(state(nodes[0]), FeedLoadError);
+    EXPECT_EQ(state(nodes[0]), FeedLoadIdle);
+    QList<int> aborted;
+    for (const auto &[node, s] : mOutline.updates) {
+        if (node == nodes[0])
+            aborted << s;
+    }
+    EXPECT_FALSE(aborted.contains(FeedLoadError));
     EXPECT_EQ(mPanel.value, 5);
     EXPECT_EQ(mPanel.maxValue, 5);
     EXPECT_FALSE(mPanel.animating);
@@ -153,6 +160,30 @@ TEST_F(MVSyndrillPass, CancelFreesWaitingFeedsAndAbortsRunningOnes)
         }
         EXPECT_EQ(states, (QList<int>{FeedLoadWaiting, FeedLoadIdle}));
     }
+}
+
+// A cached feed's load begins with a HEAD: one cancelled there is not
+// marked failed either, while one that fails is.
+TEST_F(MVSyndrillPass, ACancelledHeadLeavesTheFeedUnmarked)
+{
+    serve("/h", {200, 200, httpDate(1700000000), rss("H", "h", 1)});
+    KTree *node = addFeed("/h");
+    ASSERT_TRUE(runPass({node}));
+    ASSERT_EQ(state(node), FeedLoadIdle);
+
+    ServedFeed silent;
+    silent.hang = true;
+    serve("/h", silent);
+    mServer->resetStatistics();
+    mLoader->loadRSS({node});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("HEAD") == 1; }, 60000));
+    mPanel.pressCancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mLoader->isDone(); }, 60000));
+    EXPECT_EQ(state(node), FeedLoadIdle);
+
+    serve("/h", {500, 500, {}, {}});
+    ASSERT_TRUE(runPass({node}));
+    EXPECT_EQ(state(node), FeedLoadError);
 }
 
 // A reload asked for right after Cancel, before the cancelled transfer has
