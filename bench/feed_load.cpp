@@ -507,8 +507,6 @@ int main(int argc, char **argv)
         const double seconds =
             LoaderPass(home, server, connections, QStringLiteral("data%1").arg(connections), &stored, &errors);
         acceptedAt[connections] = server.connections();
-        if (connections == 7)
-            PrintRequests("loader, cMaxConnection 7", server);
         if (seconds < 0) {
             std::fprintf(stderr, "feed_load: cannot open the store\n");
             return 1;
@@ -516,6 +514,8 @@ int main(int argc, char **argv)
         timeAt[connections] = seconds;
         std::printf("cMaxConnection %d: %.2f s, %.1f feeds/s (%d entries stored, %d feeds in error)\n", connections,
                     seconds, kFeeds / seconds, stored, errors);
+        if (connections == 7)
+            PrintRequests("loader, cMaxConnection 7", server);
         std::fflush(stdout);
     }
 
