@@ -49,12 +49,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <utility>
 
 namespace {
@@ -352,18 +355,20 @@ int main(int argc, char **argv)
     {
         const std::unique_ptr<DatabaseTool::OpenAhead> ahead = DatabaseTool::openAhead();
         const double started = clock.nsecsElapsed() / 1e6;
+        // Each read's end, polled: they run at once.
         double damage = -1, counts = -1, nullFlags = -1;
-        if (ahead->damage.valid()) {
-            ahead->damage.wait();
-            damage = clock.nsecsElapsed() / 1e6;
-        }
-        if (ahead->counts.valid()) {
-            ahead->counts.wait();
-            counts = clock.nsecsElapsed() / 1e6;
-        }
-        if (ahead->nullFlags.valid()) {
-            ahead->nullFlags.wait();
-            nullFlags = clock.nsecsElapsed() / 1e6;
+        const auto ended = [&](auto &future, double *at) {
+            if (*at < 0 && future.valid() && future.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                *at = clock.nsecsElapsed() / 1e6;
+            return *at >= 0 || !future.valid();
+        };
+        for (;;) {
+            const bool checked = ended(ahead->damage, &damage);
+            const bool counted = ended(ahead->counts, &counts);
+            const bool looked = ended(ahead->nullFlags, &nullFlags);
+            if (checked && counted && looked)
+                break;
+            QThread::usleep(200);
         }
         std::printf("beside the launch, alone: the store's reads started in %.1f ms; the check done after %.1f ms, "
                     "the unread counts after %.1f ms, the look for null flags after %.1f ms\n",
