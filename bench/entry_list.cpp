@@ -39,11 +39,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <malloc.h>
-#include <string>
-#include <vector>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -104,49 +107,117 @@ void Generate(DatabaseTool *store)
     transaction.commit();
 }
 
-// The same rows as the list's read, with sqlite3 alone, each row's columns
-// copied into a vector: in the list's order through the address index and
-// an ORDER BY (the baseline of the ratio), or, for comparison, unordered in
-// the table's order as the store reads a large selection before sorting it
-// itself.
+// The same rows as the list's read, with sqlite3 alone: each row's columns
+// copied into a vector, its feed named by its place in the selection (as
+// the list's rows name theirs), newest first and equal dates by row id.
+// There is more than one plain way there; each is timed, and the fastest is
+// the baseline of the ratio.
 struct BareRow {
     sqlite3_int64 rowId;
-    sqlite3_int64 feed;
+    int feed;
     std::string title;
     std::string date;
     sqlite3_int64 readStatus;
     sqlite3_int64 flag;
 };
 
-size_t BareRead(const QString &path, const QStringList &uris, bool ordered = true)
+struct BareWay {
+    const char *name;
+    const char *statement;
+    bool feedByAddress; // column 1 is the address, not the feed's place
+    bool sortHere;      // the rows come unordered and are sorted in memory
+};
+
+// The selection's addresses are bound as one JSON array; a way that reads
+// the whole table picks the selected rows by their address itself.
+const BareWay kBareWays[] = {
+    {"address index join, ORDER BY",
+     "SELECT entry.ROWID,feeds.key,entry.title,entry.date,entry.read_status,entry.flag FROM json_each(?) AS feeds "
+     "JOIN entry ON entry.rdf_uri=feeds.value ORDER BY entry.date DESC, entry.ROWID ASC;",
+     false, false},
+    {"address index join, sorted in memory",
+     "SELECT entry.ROWID,feeds.key,entry.title,entry.date,entry.read_status,entry.flag FROM json_each(?) AS feeds "
+     "JOIN entry ON entry.rdf_uri=feeds.value;",
+     false, true},
+    {"table order with IN, ORDER BY",
+     "SELECT entry.ROWID,entry.rdf_uri,entry.title,entry.date,entry.read_status,entry.flag FROM entry "
+     "WHERE +entry.rdf_uri IN (SELECT value FROM json_each(?)) ORDER BY entry.date DESC, entry.ROWID ASC;",
+     true, false},
+    {"table order with IN, sorted in memory",
+     "SELECT entry.ROWID,entry.rdf_uri,entry.title,entry.date,entry.read_status,entry.flag FROM entry "
+     "WHERE +entry.rdf_uri IN (SELECT value FROM json_each(?));",
+     true, true},
+    {"whole table, selected and sorted in memory",
+     "SELECT entry.ROWID,entry.rdf_uri,entry.title,entry.date,entry.read_status,entry.flag FROM entry;", true, true},
+};
+constexpr int kBareWayCount = static_cast<int>(std::size(kBareWays));
+
+// The rows of the selection read the bare way over the open connection;
+// with "sorted" false they stay in the order they came (no sort in memory).
+std::vector<BareRow> BareRead(sqlite3 *db, const QStringList &uris, const BareWay &way, bool sorted = true)
 {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return 0;
-    }
-    const char *statement =
-        ordered ? "SELECT entry.ROWID,feeds.key,entry.title,entry.date,entry.read_status,entry.flag FROM "
-                  "json_each(?) AS feeds JOIN entry ON entry.rdf_uri=feeds.value ORDER BY entry.date DESC, "
-                  "entry.ROWID ASC;"
-                : "SELECT entry.ROWID,entry.rdf_uri,entry.title,entry.date,entry.read_status,entry.flag FROM entry "
-                  "WHERE +entry.rdf_uri IN (SELECT value FROM json_each(?));";
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, statement, -1, &stmt, nullptr);
-    const QByteArray json = QJsonDocument(QJsonArray::fromStringList(uris)).toJson(QJsonDocument::Compact);
-    sqlite3_bind_text(stmt, 1, json.constData(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
     std::vector<BareRow> rows;
+    std::vector<std::string> addresses;
+    addresses.reserve(static_cast<size_t>(uris.size()));
+    for (const QString &uri : uris)
+        addresses.push_back(uri.toStdString());
+    std::unordered_map<std::string_view, int> feedOfAddress;
+    if (way.feedByAddress) {
+        for (size_t i = 0; i < addresses.size(); ++i)
+            feedOfAddress.emplace(addresses[i], static_cast<int>(i));
+    }
+    const QByteArray json = QJsonDocument(QJsonArray::fromStringList(uris)).toJson(QJsonDocument::Compact);
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, way.statement, -1, &stmt, nullptr) != SQLITE_OK)
+        return rows;
+    if (sqlite3_bind_parameter_count(stmt) > 0)
+        sqlite3_bind_text(stmt, 1, json.constData(), static_cast<int>(json.size()), SQLITE_STATIC);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const auto text = [&](int column) {
             const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
             return bytes ? std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
         };
-        rows.push_back({sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), text(2), text(3),
-                        sqlite3_column_int64(stmt, 4), sqlite3_column_int64(stmt, 5)});
+        int feed = -1;
+        if (way.feedByAddress) {
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1));
+            const auto found = bytes ? feedOfAddress.find(std::string_view(
+                                           bytes, static_cast<size_t>(sqlite3_column_bytes(stmt, 1))))
+                                     : feedOfAddress.end();
+            if (found == feedOfAddress.end())
+                continue; // not selected
+            feed = found->second;
+        } else {
+            feed = sqlite3_column_int(stmt, 1);
+        }
+        rows.push_back({sqlite3_column_int64(stmt, 0), feed, text(2), text(3), sqlite3_column_int64(stmt, 4),
+                        sqlite3_column_int64(stmt, 5)});
     }
     sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows.size();
+    if (way.sortHere && sorted) {
+        // The stored dates share one form, so their bytes sort as the dates.
+        std::sort(rows.begin(), rows.end(), [](const BareRow &a, const BareRow &b) {
+            const int byDate = a.date.compare(b.date);
+            return byDate != 0 ? byDate > 0 : a.rowId < b.rowId;
+        });
+    }
+    return rows;
+}
+
+// EXPLAIN QUERY PLAN of the statement, its steps joined by "; ".
+std::string QueryPlan(sqlite3 *db, const char *statement)
+{
+    std::string plan;
+    sqlite3_stmt *stmt = nullptr;
+    const std::string explain = std::string("EXPLAIN QUERY PLAN ") + statement;
+    if (sqlite3_prepare_v2(db, explain.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        return "(no plan)";
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        if (!plan.empty())
+            plan += "; ";
+        plan += reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3));
+    }
+    sqlite3_finalize(stmt);
+    return plan;
 }
 
 size_t HeapInUse()
@@ -190,12 +261,26 @@ int main(int argc, char **argv)
     viewer->window()->show();
     QCoreApplication::processEvents();
 
+    // The bare reads share one connection opened here, as the store's is
+    // open before any selection.
+    sqlite3 *bareDb = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(DatabaseTool::defaultPath()).constData(), &bareDb, SQLITE_OPEN_READONLY,
+                        nullptr)
+        != SQLITE_OK) {
+        std::fprintf(stderr, "entry_list: the store cannot be opened with sqlite3\n");
+        return 1;
+    }
+    const BareWay &unorderedWay = kBareWays[3];
+
     // Selecting the folder: its rows read and shown, best of three (each
-    // selection replaces the last).
+    // selection replaces the last); each bare way in turn after it.
     double select = 1e9;
     double storeRead = 1e9;
-    double bare = 1e9;
     double bareUnordered = 1e9;
+    double bareBest[kBareWayCount];
+    std::fill(std::begin(bareBest), std::end(bareBest), 1e9);
+    bool sameOrder[kBareWayCount];
+    std::fill(std::begin(sameOrder), std::end(sameOrder), true);
     double perEntry = 0;
     size_t bareRows = 0;
     QElapsedTimer timer;
@@ -220,20 +305,41 @@ int main(int argc, char **argv)
         const int n = std::max(1, table->model()->rowCount());
         perEntry = (static_cast<double>(after) - static_cast<double>(before) - static_cast<double>(titles)) / n;
 
+        for (int way = 0; way < kBareWayCount; ++way) {
+            timer.restart();
+            const std::vector<BareRow> rows = BareRead(bareDb, outline.order, kBareWays[way]);
+            bareBest[way] = std::min(bareBest[way], Ms(timer));
+            bareRows = rows.size();
+            // The same rows in the list's order, each of the same feed.
+            bool same = rows.size() == static_cast<size_t>(table->model()->rowCount());
+            for (size_t i = 0; same && i < rows.size(); ++i) {
+                const EntryRow &shown = table->model()->entryRow(static_cast<int>(i));
+                same = rows[i].rowId == shown.rowId && outline.order.value(rows[i].feed) == shown.rdfUri;
+            }
+            sameOrder[way] = sameOrder[way] && same;
+        }
         timer.restart();
-        bareRows = BareRead(DatabaseTool::defaultPath(), outline.order);
-        bare = std::min(bare, Ms(timer));
-        timer.restart();
-        BareRead(DatabaseTool::defaultPath(), outline.order, false);
+        BareRead(bareDb, outline.order, unorderedWay, false);
         bareUnordered = std::min(bareUnordered, Ms(timer));
     }
+    int fastest = -1;
+    for (int way = 0; way < kBareWayCount; ++way) {
+        std::printf("bare sqlite3, %s: %.1f ms%s\n  plan: %s\n", kBareWays[way].name, bareBest[way],
+                    sameOrder[way] ? "" : " (NOT the list's rows in its order: left out)",
+                    QueryPlan(bareDb, kBareWays[way].statement).c_str());
+        if (sameOrder[way] && (fastest < 0 || bareBest[way] < bareBest[fastest]))
+            fastest = way;
+    }
+    sqlite3_close(bareDb);
+    const double bare = fastest >= 0 ? bareBest[fastest] : 0;
     std::printf("of the selection, the store's read and sort: %.1f ms; bare sqlite3 loop in table order, "
                 "unsorted: %.1f ms\n",
                 storeRead, bareUnordered);
-    std::printf("select folder (%d entries): %.1f ms; bare sqlite3 loop (%zu rows): %.1f ms\n",
-                table->model()->rowCount(), select, bareRows, bare);
+    std::printf("select folder (%d entries): %.1f ms; fastest bare sqlite3 way to the same rows in the same order "
+                "(%s, %zu rows): %.1f ms\n",
+                table->model()->rowCount(), select, fastest >= 0 ? kBareWays[fastest].name : "none", bareRows, bare);
     std::printf("entry list memory beyond the titles: %.0f bytes per entry\n", perEntry);
-    std::printf("ratio entry_list_select %.2f\n", select / bare);
+    std::printf("ratio entry_list_select %.2f\n", bare > 0 ? select / bare : 0.0);
 
     timer.restart();
     viewer->tableView()->sortByColumn(MVEntryModel::Date, Qt::AscendingOrder);

@@ -1,10 +1,16 @@
-// Loads 500 feeds of 50 entries each through the feed loader (HEAD, GET,
-// parse, store) from a local HTTP server on eight loopback addresses
-// (127.0.0.1 to 127.0.0.8, so that no per-host connection cap hides the
-// setting), from an empty cache and store, with cMaxConnection 0, 3 and 7.
-// In the same run it measures the bare work: the same HEAD and GET requests
-// at the same concurrency by a minimal client, the parse of the same bytes,
-// and plain prepared inserts of the same entries in one transaction.
+// Loads 500 feeds of 50 entries each through the feed loader (GET, parse,
+// store) from a local HTTP server on eight loopback addresses (127.0.0.1 to
+// 127.0.0.8, so that no per-host connection cap hides the setting), from an
+// empty cache and store, with cMaxConnection 0, 3 and 7. In the same run it
+// measures the bare work: the same requests at the same concurrency by a
+// minimal client, the parse of the same bytes, and plain prepared inserts of
+// the same entries in one transaction.
+//
+// Every pass is a first load: the loader has no cached copy to compare a
+// HEAD's date with, so it sends one GET per feed and no HEAD, and the bare
+// client sends that same GET. The server counts the requests of each method
+// and both sides' counts are printed, so that a ratio is known to stand on
+// the same requests.
 //
 //   feed_load [--latency-ms N]   N ms of server latency per request
 //   feed_load --only-2000        the 2,000-feed pass alone (for profiling it)
@@ -137,6 +143,17 @@ public:
     void setLatency(int ms) { mLatencyMs = ms; }
     int connections() const { return mConnections.load(); }
     void resetConnections() { mConnections = 0; }
+    // The requests answered since the last reset, by method.
+    struct Requests {
+        int gets = 0;
+        int heads = 0;
+    };
+    Requests requests() const { return {mGets.load(), mHeads.load()}; }
+    void resetRequests()
+    {
+        mGets = 0;
+        mHeads = 0;
+    }
     pid_t threadId() const { return mThreadId; }
 
 private:
@@ -153,6 +170,7 @@ private:
                 buffer->remove(0, end + 4);
                 const QList<QByteArray> words = head.left(head.indexOf("\r\n")).split(' ');
                 const bool isHead = words.value(0) == "HEAD";
+                ++(isHead ? mHeads : mGets);
                 const QByteArray path = words.value(1);
                 const int feed = path.startsWith("/feed/") ? path.mid(6).toInt() : -1;
                 QByteArray reply;
@@ -179,6 +197,8 @@ private:
     quint16 mPorts[kHosts] = {};
     std::atomic<int> mLatencyMs{0};
     std::atomic<int> mConnections{0};
+    std::atomic<int> mGets{0};
+    std::atomic<int> mHeads{0};
     std::atomic<pid_t> mThreadId{0};
 };
 
@@ -225,8 +245,9 @@ double LoaderPass(const QTemporaryDir &home, const FeedServer &server, int conne
     return seconds;
 }
 
-// Seconds for a HEAD then a GET of every feed with at most `concurrency`
-// feeds in flight, by a bare client; the bodies come back in *bodies.
+// Seconds for a GET of every feed with at most `concurrency` feeds in
+// flight, by a bare client: a first load, as the loader's; the bodies come
+// back in *bodies.
 double BareTransfers(const FeedServer &server, int concurrency, std::vector<QByteArray> *bodies, int feeds = kFeeds)
 {
     QNetworkAccessManager manager;
@@ -238,18 +259,14 @@ double BareTransfers(const FeedServer &server, int concurrency, std::vector<QByt
         if (next >= feeds)
             return;
         const int feed = next++;
-        QNetworkReply *head = manager.head(QNetworkRequest(QUrl(server.url(feed))));
-        QObject::connect(head, &QNetworkReply::finished, &loop, [&, head, feed] {
-            head->deleteLater();
-            QNetworkReply *get = manager.get(QNetworkRequest(QUrl(server.url(feed))));
-            QObject::connect(get, &QNetworkReply::finished, &loop, [&, get, feed] {
-                (*bodies)[feed] = get->readAll();
-                get->deleteLater();
-                if (++done == feeds)
-                    loop.quit();
-                else
-                    startNext();
-            });
+        QNetworkReply *get = manager.get(QNetworkRequest(QUrl(server.url(feed))));
+        QObject::connect(get, &QNetworkReply::finished, &loop, [&, get, feed] {
+            (*bodies)[feed] = get->readAll();
+            get->deleteLater();
+            if (++done == feeds)
+                loop.quit();
+            else
+                startNext();
         });
     };
     QElapsedTimer timer;
@@ -258,6 +275,14 @@ double BareTransfers(const FeedServer &server, int concurrency, std::vector<QByt
         startNext();
     loop.exec();
     return timer.nsecsElapsed() / 1e9;
+}
+
+// "<side>: N GET, M HEAD" of the requests the server answered since its
+// last reset.
+void PrintRequests(const char *side, const FeedServer &server)
+{
+    const FeedServer::Requests requests = server.requests();
+    std::printf("requests, %s: %d GET, %d HEAD\n", side, requests.gets, requests.heads);
 }
 
 // CPU seconds of a thread of this process, or of the whole process with
@@ -275,11 +300,13 @@ double CpuSeconds(pid_t tid)
     return (fields[11].toDouble() + fields[12].toDouble()) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// The bare work of n feeds: HEAD and GET 8 at a time, parse, plain inserts.
-double BareWork(const QTemporaryDir &home, const FeedServer &server, int feeds, const QString &name)
+// The bare work of n feeds: a GET of each 8 at a time, parse, plain inserts.
+double BareWork(const QTemporaryDir &home, FeedServer &server, int feeds, const QString &name)
 {
     std::vector<QByteArray> bodies;
+    server.resetRequests();
     const double transfers = BareTransfers(server, 8, &bodies, feeds);
+    PrintRequests("bare client", server);
     QDir().mkpath(home.filePath(name));
     for (int f = 0; f < feeds; ++f) {
         QFile file(home.filePath(QStringLiteral("%1/%2.xml").arg(name).arg(f)));
@@ -312,7 +339,7 @@ double BareWork(const QTemporaryDir &home, const FeedServer &server, int feeds, 
 // The real pass over 2,000 feeds in 10 folders, through the main window's
 // outline controller, which writes the tree file as the titles come in.
 // Seconds, negative on failure; the main thread's share of the pass's CPU.
-double WindowPass(const QTemporaryDir &home, const FeedServer &server, double *mainShare, int *treeWrites,
+double WindowPass(const QTemporaryDir &home, FeedServer &server, double *mainShare, int *treeWrites,
                   int *errors)
 {
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("window")).toLocal8Bit());
@@ -357,6 +384,7 @@ double WindowPass(const QTemporaryDir &home, const FeedServer &server, double *m
         QElapsedTimer timer;
         timer.start();
         watch.start(50);
+        server.resetRequests();
         // The pass runs in an event loop as in the program: a wait that
         // sleeps between rounds of events would hold back every transfer
         // report and every start of a waiting feed.
@@ -378,6 +406,7 @@ double WindowPass(const QTemporaryDir &home, const FeedServer &server, double *m
             std::fprintf(stderr, "feed_load: the 2,000-feed pass did not end\n");
         seconds = timer.nsecsElapsed() / 1e9;
         NotificationCenter::defaultCenter().removeObserver(&observer);
+        PrintRequests("the window's pass", server);
         const double mainCpu = CpuSeconds(static_cast<pid_t>(::syscall(SYS_gettid))) - mainBefore;
         const double passCpu = CpuSeconds(0) - processBefore - (CpuSeconds(server.threadId()) - serverBefore);
         *mainShare = passCpu > 0 ? mainCpu / passCpu : 0;
@@ -474,6 +503,7 @@ int main(int argc, char **argv)
         KCurlFinalize();
         KCurlInitialize();
         server.resetConnections();
+        server.resetRequests();
         const double seconds =
             LoaderPass(home, server, connections, QStringLiteral("data%1").arg(connections), &stored, &errors);
         acceptedAt[connections] = server.connections();
@@ -484,12 +514,16 @@ int main(int argc, char **argv)
         timeAt[connections] = seconds;
         std::printf("cMaxConnection %d: %.2f s, %.1f feeds/s (%d entries stored, %d feeds in error)\n", connections,
                     seconds, kFeeds / seconds, stored, errors);
+        if (connections == 7)
+            PrintRequests("loader, cMaxConnection 7", server);
         std::fflush(stdout);
     }
 
     // The bare work of the cMaxConnection 7 pass.
     std::vector<QByteArray> bodies;
+    server.resetRequests();
     const double transfers = BareTransfers(server, 8, &bodies);
+    PrintRequests("bare client", server);
     std::vector<std::unique_ptr<FeedAnalyzer>> analyzers(kFeeds);
     QDir().mkpath(home.filePath("bare"));
     for (int f = 0; f < kFeeds; ++f) {

@@ -11,8 +11,11 @@
 // time that work took in the background is printed beside it: the menu must
 // last that long for the figure to hold (a player needs two more menu pages
 // and the menu's fade-out, well over a second, after choosing the course).
-// The same hole in a fresh process with no head start (a child process, as
-// the GL library starts once per process) is printed for comparison.
+// The same hole with no head start is printed for comparison. The GL library
+// starts once per process, so each first hole runs in a fresh child
+// process: five rounds of the two, their order alternating from round to
+// round so that neither always meets the colder file cache, and the median
+// of each is printed.
 //
 // Usage: hole_load [data folder]; the folder defaults to FAIRLOFT_DATA_DIR,
 // else the generated data of the build.
@@ -96,63 +99,104 @@ f_display* StartGame(int argc, char** argv)
     return display;
 }
 
-// The first hole in a process of its own without any head start; -1 when
-// it cannot be measured.
-double ColdFirstHole(int argc, char** argv, const std::string& name)
+// The first hole of a fresh process; with the head start, also when the
+// menu's background work was done, from the program's start.
+struct FirstHole {
+    double ms = -1;
+    double sheetReady = -1;
+    double glStart = -1;
+};
+
+// The first hole in a child process of its own, with the head start the
+// menu gives or without any; ms -1 when it cannot be measured.
+FirstHole FirstHoleInChild(int argc, char** argv, const std::string& name, bool headStart)
 {
+    FirstHole result;
     int ends[2];
     if (pipe(ends) != 0)
-        return -1;
+        return result;
+    std::fflush(stdout);
     const pid_t child = fork();
-    if (child < 0)
-        return -1;
+    if (child < 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return result;
+    }
     if (child == 0) {
         close(ends[0]);
-        double ms = -1;
+        const auto programStart = clock_type::now();
         if (f_display* display = StartGame(argc, argv)) {
-            new f_window(display);
+            if (headStart) {
+                // What the game does while its menu is shown: the GL library
+                // started with the program, the course's sheet from the
+                // course's choice on.
+                f_glcontext::StartEarly(g_3dsprite::kSize);
+                new f_window(display);
+                g_hole::PrefetchSheetOf(display, name.c_str());
+                // Polled: the sheet's end is timed on its own while the GL
+                // start runs.
+                for (f_image_loader* loader : g_hole::_lpSheetLoader)
+                    while (loader && !loader->IsDone())
+                        SDL_Delay(1);
+                result.sheetReady = Ms(programStart, clock_type::now());
+                f_glcontext::FinishEarlyStart();
+                result.glStart = Ms(programStart, clock_type::now());
+            } else {
+                new f_window(display);
+            }
             g_hole_charsettings look = {1, 1, 1, 1};
-            ms = LoadHole(display, name, &look);
+            result.ms = LoadHole(display, name, &look);
         }
-        [[maybe_unused]] ssize_t n = write(ends[1], &ms, sizeof ms);
+        [[maybe_unused]] ssize_t n = write(ends[1], &result, sizeof result);
         _exit(0);
     }
     close(ends[1]);
-    double ms = -1;
-    if (read(ends[0], &ms, sizeof ms) != static_cast<ssize_t>(sizeof ms))
-        ms = -1;
+    if (read(ends[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result))
+        result = FirstHole();
     close(ends[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    return ms;
+    return result;
 }
+
+constexpr int kFirstHoleRounds = 5;
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> names = HoleNames();
-    const double cold = ColdFirstHole(argc, argv, names[0]);
+    // Before SDL starts in this process: the children are forked from it.
+    std::vector<double> warm, cold, sheetReady, glStart;
+    for (int round = 0; round < kFirstHoleRounds; round++) {
+        for (int side = 0; side < 2; side++) {
+            const bool headStart = (side == 0) == (round % 2 == 0);
+            const FirstHole hole = FirstHoleInChild(argc, argv, names[0], headStart);
+            if (hole.ms < 0) {
+                std::fprintf(stderr, "hole_load: the first hole could not be measured\n");
+                return 1;
+            }
+            if (headStart) {
+                warm.push_back(hole.ms);
+                sheetReady.push_back(hole.sheetReady);
+                glStart.push_back(hole.glStart);
+            } else {
+                cold.push_back(hole.ms);
+            }
+        }
+    }
 
-    const auto programStart = clock_type::now();
+    // The holes after the first, in one process with the head start.
     f_display* display = StartGame(argc, argv);
     if (!display)
         return 1;
-    // What the game does while its menu is shown: the GL library started
-    // with the program, the course's sheet from the course's choice on.
     f_glcontext::StartEarly(g_3dsprite::kSize);
     f_window* root = new f_window(display);
     g_hole::PrefetchSheetOf(display, names[0].c_str());
-    // Polled: the sheet's end is timed on its own while the GL start runs.
-    for (f_image_loader* loader : g_hole::_lpSheetLoader)
-        while (loader && !loader->IsDone())
-            SDL_Delay(1);
-    const double sheetReady = Ms(programStart, clock_type::now());
     f_glcontext::FinishEarlyStart();
-    const double glStart = Ms(programStart, clock_type::now());
 
     g_hole_charsettings look = {1, 1, 1, 1};
-    const double first = LoadHole(display, names[0], &look);
+    LoadHole(display, names[0], &look);
     std::vector<double> next;
     for (const std::string& name : names)
         next.push_back(LoadHole(display, name, &look));
@@ -213,12 +257,25 @@ int main(int argc, char** argv)
     SDL_Quit();
 
     const TickTimes loads = Summarise(next);
-    std::printf("first hole of a run (%s), from the start of its loading to its first frame: %.1f ms\n",
-                names[0].c_str(), first);
+    const auto rounds = [](const std::vector<double>& ms) {
+        std::string text;
+        for (double value : ms) {
+            char word[32];
+            std::snprintf(word, sizeof word, " %.1f", value);
+            text += word;
+        }
+        return text;
+    };
+    std::printf("first hole of a run (%s), from the start of its loading to its first frame: median %.1f ms "
+                "(rounds:%s)\n",
+                names[0].c_str(), Summarise(warm).median, rounds(warm).c_str());
     std::printf("  done while the menu is shown, both from the program's start on: tile sheet decoded after %.1f ms, "
-                "GL library started after %.1f ms\n",
-                sheetReady, glStart);
-    std::printf("  the same hole without that head start (a fresh process): %.1f ms\n", cold);
+                "GL library started after %.1f ms (medians)\n",
+                Summarise(sheetReady).median, Summarise(glStart).median);
+    std::printf("  the same hole without that head start: median %.1f ms (rounds:%s)\n", Summarise(cold).median,
+                rounds(cold).c_str());
+    std::printf("  each in a fresh process, %d rounds, the head start first in the odd rounds, second in the even\n",
+                kFirstHoleRounds);
     std::printf("each of the %zu holes after it: median %.1f ms, 95th percentile %.1f ms\n", next.size(),
                 loads.median, loads.p95);
     std::printf("  tile sheet PNG decoding: median %.1f ms\n", Summarise(decode).median);

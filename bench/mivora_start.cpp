@@ -8,9 +8,16 @@
 // libraries are linked and loaded; each is started three times and the
 // fastest start counts. "peak_rss_mb": the reader's own process's peak
 // resident size (VmHWM) after it has loaded all 2,000 feeds from a local
-// server (the web engine's helper processes are apart). Then the parts of
-// the launch alone on the same files: opening the store, reading the tree
-// file and the recount.
+// server, and whether the web engine had started in it by then (its code
+// pages are then in the figure; its helper processes are apart).
+//
+// Then where the fastest start's time went, step by step as the launch runs
+// them on the main thread (prepare: the store's reads and the tree file's
+// read started on threads; the components built and the window set up with
+// the tree read ahead; the store opened, waiting for its reads; the
+// components' setups, the recount among them; the first paint), timed in
+// the reader's process through its store. Beside them, how long those reads
+// take on their threads, started alone in this process on the same files.
 //
 //   mivora_start                  the measurements
 //   mivora_start --bare           a child: the bare window
@@ -26,6 +33,7 @@
 #include "MenuManager.h"
 #include "RSSViewer.h"
 #include "ReaderData.h"
+#include "StoreControl.h"
 #include "TestHttpServer.h"
 #include "UserDefaults.h"
 #include "ViewerOutline.h"
@@ -41,12 +49,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <utility>
 
 namespace {
@@ -71,6 +82,38 @@ protected:
 
 private:
     std::function<void()> mThen;
+};
+
+double InProcessMs()
+{
+    return sInProcess.nsecsElapsed() / 1e6;
+}
+
+// The reader's store with its prepare and open timed, in ms from the
+// child's main(): the launch calls each once.
+class TimedStore : public StoreControl {
+public:
+    explicit TimedStore(StoreControl *store) : mStore(store) {}
+    void prepare() override
+    {
+        prepareFrom = InProcessMs();
+        mStore->prepare();
+        prepareTo = InProcessMs();
+    }
+    bool open(QString *error) override
+    {
+        openFrom = InProcessMs();
+        const bool opened = mStore->open(error);
+        openTo = InProcessMs();
+        return opened;
+    }
+    QString openNotice() const override { return mStore->openNotice(); }
+    void close() override { mStore->close(); }
+
+    double prepareFrom = 0, prepareTo = 0, openFrom = 0, openTo = 0;
+
+private:
+    std::unique_ptr<StoreControl> mStore;
 };
 
 void Say(const char *text)
@@ -119,24 +162,35 @@ int Reader(int argc, char **argv, bool pass)
     WebPane::registerScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mivora"));
-    const double application = sInProcess.nsecsElapsed() / 1e6;
+    const double application = InProcessMs();
     AppMain appMain;
+    auto *store = new TimedStore(StoreControl::createDefault());
+    appMain.setStore(std::unique_ptr<StoreControl>(store));
+    const double willFinishFrom = InProcessMs();
     appMain.applicationWillFinishLaunching();
+    const double willFinishTo = InProcessMs();
     std::unique_ptr<FirstPaint> painted;
     QTimer::singleShot(0, &appMain, [&] {
-        const double before = sInProcess.nsecsElapsed() / 1e6;
+        const double before = InProcessMs();
         appMain.applicationDidFinishLaunching();
-        std::printf("in process: application %.1f ms, launch from %.1f to %.1f ms\n", application, before,
-                    sInProcess.nsecsElapsed() / 1e6);
+        const double after = InProcessMs();
+        std::printf("in process: application %.1f ms, launch from %.1f to %.1f ms\n", application, before, after);
         RSSViewer *viewer = GetProtocol<RSSViewer>();
         if (!viewer) {
             QCoreApplication::exit(1);
             return;
         }
-        painted = std::make_unique<FirstPaint>(viewer->window(), [viewer, pass] {
+        painted = std::make_unique<FirstPaint>(viewer->window(), [=] {
             Say("shown");
-            std::printf("in process %.1f ms, peak %.1f MB, web engine %s\n", sInProcess.nsecsElapsed() / 1e6,
-                        PeakRssMb(), WebPane::engineStarted() ? "started before the window" : "not started yet");
+            const double shown = InProcessMs();
+            std::printf("in process %.1f ms, peak %.1f MB, web engine %s\n", shown, PeakRssMb(),
+                        WebPane::engineStarted() ? "started before the window" : "not started yet");
+            // The launch's steps on the main thread, in ms.
+            std::printf("steps before=%.3f prepare=%.3f storePrepare=%.3f components=%.3f open=%.3f setups=%.3f "
+                        "paint=%.3f\n",
+                        willFinishFrom, willFinishTo - willFinishFrom, store->prepareTo - store->prepareFrom,
+                        store->openFrom - before, store->openTo - store->openFrom, after - store->openTo,
+                        shown - after);
             std::fflush(stdout);
             if (!pass) {
                 QCoreApplication::quit();
@@ -145,7 +199,7 @@ int Reader(int argc, char **argv, bool pass)
             viewer->reloadAll();
             if (!QTest::qWaitFor([viewer] { return viewer->syndrill()->isDone(); }, 600000))
                 std::fprintf(stderr, "mivora_start: the pass did not end\n");
-            std::printf("peak %.1f\n", PeakRssMb());
+            std::printf("peak %.1f %s\n", PeakRssMb(), WebPane::engineStarted() ? "started" : "not-started");
             std::fflush(stdout);
             QCoreApplication::quit();
         });
@@ -157,6 +211,16 @@ int Reader(int argc, char **argv, bool pass)
     const int result = QApplication::exec();
     appMain.applicationWillTerminate();
     return result;
+}
+
+// The value of "name=<number>" among the line's words; 0 when absent.
+double StepOf(const QString &line, const QString &name)
+{
+    for (const QString &word : line.split(u' ')) {
+        if (word.startsWith(name + u'='))
+            return word.mid(name.size() + 1).toDouble();
+    }
+    return 0;
 }
 
 // Starts this program with the arguments; the milliseconds until it says
@@ -247,6 +311,7 @@ int main(int argc, char **argv)
 
     double bare = 1e12;
     double reader = 1e12;
+    QString fastestSteps;
     for (int run = 0; run < 3; ++run) {
         QStringList bareLines;
         QStringList readerLines;
@@ -260,46 +325,80 @@ int main(int argc, char **argv)
                     qPrintable(bareLines.filter(QStringLiteral("in process")).join(u' ')), r,
                     qPrintable(readerLines.filter(QStringLiteral("in process")).join(u' ')));
         bare = std::min(bare, b);
-        reader = std::min(reader, r);
+        if (r < reader) {
+            reader = r;
+            fastestSteps = readerLines.filter(QStringLiteral("steps ")).value(0);
+        }
     }
     std::printf("ratio start_window %.2f\n", reader / bare);
     std::fflush(stdout);
 
+    // The launch's steps on its main thread, in the fastest start.
+    const auto share = [reader](double ms) { return reader > 0 ? 100.0 * ms / reader : 0.0; };
+    const auto step = [&](const char *what, const char *name) {
+        const double ms = StepOf(fastestSteps, QString::fromLatin1(name));
+        std::printf("  %-62s %7.1f ms (%4.1f %%)\n", what, ms, share(ms));
+    };
+    std::printf("the fastest reader start, %.1f ms, on its main thread:\n", reader);
+    step("from main() to the launch (application, menus)", "before");
+    step("prepare: folders, the store's reads and the tree file started", "prepare");
+    step("  of which the store's reads started", "storePrepare");
+    step("components built, the window set up with the tree read ahead", "components");
+    step("the store opened, waiting for its reads ahead", "open");
+    step("the components' setups (the recount from counts read ahead)", "setups");
+    step("to the first paint", "paint");
+
+    // Those reads alone on their threads, on the same files: how long the
+    // launch must run beside them for the open not to wait.
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const std::unique_ptr<DatabaseTool::OpenAhead> ahead = DatabaseTool::openAhead();
+        const double started = clock.nsecsElapsed() / 1e6;
+        // Each read's end, polled: they run at once.
+        double damage = -1, counts = -1, nullFlags = -1;
+        const auto ended = [&](auto &future, double *at) {
+            if (*at < 0 && future.valid() && future.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                *at = clock.nsecsElapsed() / 1e6;
+            return *at >= 0 || !future.valid();
+        };
+        for (;;) {
+            const bool checked = ended(ahead->damage, &damage);
+            const bool counted = ended(ahead->counts, &counts);
+            const bool looked = ended(ahead->nullFlags, &nullFlags);
+            if (checked && counted && looked)
+                break;
+            QThread::usleep(200);
+        }
+        std::printf("beside the launch, alone: the store's reads started in %.1f ms; the check done after %.1f ms, "
+                    "the unread counts after %.1f ms, the look for null flags after %.1f ms\n",
+                    started, damage, counts, nullFlags);
+    }
+    clock.restart();
+    {
+        MVTreeFile::ReadAhead treeAhead(QDir(support).filePath("MivoraTree.plist"));
+        const bool read = treeAhead.take() != nullptr;
+        std::printf("beside the launch, alone: the tree file read after %.1f ms%s\n", clock.nsecsElapsed() / 1e6,
+                    read ? "" : " (not taken)");
+    }
     QStringList lines;
     if (TimeChild({QStringLiteral("--reader"), QStringLiteral("--pass")}, &lines) < 0) {
         std::fprintf(stderr, "the reader did not show its window\n");
         return 1;
     }
     double peak = 0;
+    bool engine = false;
     for (const QString &line : std::as_const(lines)) {
-        if (line.startsWith(QStringLiteral("peak ")))
-            peak = line.mid(5).toDouble();
+        if (line.startsWith(QStringLiteral("peak "))) {
+            const QStringList words = line.split(u' ');
+            peak = words.value(1).toDouble();
+            engine = words.value(2) == u"started";
+        }
     }
-    std::printf("peak_rss_mb %.1f\n", peak);
+    std::printf("peak_rss_mb %.1f (the web engine %s)\n", peak,
+                engine ? "had started: its code pages are in the figure, its helper processes apart"
+                       : "had not started: none of it is in the figure");
     std::fflush(stdout);
 
-    QElapsedTimer clock;
-    clock.start();
-    { auto store = DatabaseTool::initWithPath(QDir(support).filePath("Mivora.db")); }
-    const double storeMs = clock.nsecsElapsed() / 1e6;
-
-    clock.restart();
-    MVTreeFile::ReadResult tree = MVTreeFile::read(QDir(support).filePath("MivoraTree.plist"));
-    const double treeMs = clock.nsecsElapsed() / 1e6;
-
-    double recountMs = 0;
-    if (DatabaseTool::initializeDatabase()) {
-        RSSViewer viewer;
-        viewer.viewerOutline()->loadTreeDataFromFile(QDir(support).filePath("MivoraTree.plist"));
-        clock.restart();
-        viewer.viewerOutline()->updateOutlineReadStatus();
-        recountMs = clock.nsecsElapsed() / 1e6;
-    }
-    DatabaseTool::finalizeDatabase();
-
-    const auto share = [reader](double ms) { return reader > 0 ? 100.0 * ms / reader : 0.0; };
-    std::printf("open the store:     %8.1f ms (%4.1f %% of the reader's start)\n", storeMs, share(storeMs));
-    std::printf("read the tree file: %8.1f ms (%4.1f %%)\n", treeMs, share(treeMs));
-    std::printf("recount:            %8.1f ms (%4.1f %%)\n", recountMs, share(recountMs));
     return 0;
 }

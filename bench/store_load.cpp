@@ -2,13 +2,18 @@
 // (one transaction per feed: the feed, its entries, the history cut; then
 // the log folded back into the file once, behind the last feed), reloads
 // them the same way with half of the entries changed, and compares the
-// entry rate of the feeds' transactions with a plain sqlite3 loop of
-// prepared inserts of the same rows in one transaction. The fold at the
-// pass's end is timed apart and also given as a ratio of its own with the
-// transactions and the fold together. The store and the plain loop run in
-// five interleaved rounds, each on new files; a ratio is the median of its
-// rounds. Then times the opening of a 100,000-entry store, without and with
-// a third of its pages free.
+// entry rate of each pass with a plain sqlite3 loop of prepared inserts of
+// the same rows in one transaction.
+//
+// The plain loop's time includes its journal and the syncs of its commit;
+// the store's commits write its log, and the fold at the pass's end writes
+// the pages into the file and syncs it. The reader folds at the end of
+// every pass, so "store_first" and "store_reload" time the feeds'
+// transactions and the fold together; "store_first_without_fold" and
+// "store_reload_without_fold" leave the fold out, and the fold is printed
+// apart. The store and the plain loop run in five interleaved rounds, each
+// on new files; a ratio is the median of its rounds. Then times the opening
+// of a 100,000-entry store, without and with a third of its pages free.
 
 #include "ChannelInfo.h"
 #include "DatabaseTool.h"
@@ -184,7 +189,7 @@ int main(int argc, char **argv)
     std::printf("store_load: %d feeds x %d entries, one transaction per feed, %d rounds\n", kFeeds, kEntries,
                 bench::kRounds);
     std::vector<double> firsts, reloads, plains, firstFolds, reloadFolds;
-    bench::RoundRatios firstRatio, reloadRatio, firstFoldedRatio, reloadFoldedRatio;
+    bench::RoundRatios firstRatio, reloadRatio, firstUnfoldedRatio, reloadUnfoldedRatio;
     int unread = -1;
     for (int round = 0; round < bench::kRounds; ++round) {
         std::vector<Feed> feeds = makeFeeds();
@@ -206,28 +211,30 @@ int main(int argc, char **argv)
         const PassTimes reload = load(*store, feeds);
         unread = store->countUnreadRows(feeds.front().address);
         store.reset();
+        // A failed fold makes the pass's time, and the round's ratio, 0.
+        const double firstPass = first.fold < 0 ? -1 : first.feeds + first.fold;
+        const double reloadPass = reload.fold < 0 ? -1 : reload.feeds + reload.fold;
         plains.push_back(plain);
-        firsts.push_back(first.feeds);
-        reloads.push_back(reload.feeds);
+        firsts.push_back(firstPass);
+        reloads.push_back(reloadPass);
         firstFolds.push_back(first.fold);
         reloadFolds.push_back(reload.fold);
-        firstRatio.add(plain, first.feeds);
-        reloadRatio.add(plain, reload.feeds);
-        // A failed fold makes the round's ratio 0.
-        firstFoldedRatio.add(plain, first.fold < 0 ? -1 : first.feeds + first.fold);
-        reloadFoldedRatio.add(plain, reload.fold < 0 ? -1 : reload.feeds + reload.fold);
+        firstRatio.add(plain, firstPass);
+        reloadRatio.add(plain, reloadPass);
+        firstUnfoldedRatio.add(plain, first.feeds);
+        reloadUnfoldedRatio.add(plain, reload.feeds);
     }
     std::printf("median of %d rounds:\n", bench::kRounds);
-    report("DatabaseTool, first load", bench::median(firsts));
-    report("DatabaseTool, reload with half changed", bench::median(reloads));
+    report("DatabaseTool, first load with its fold", bench::median(firsts));
+    report("DatabaseTool, reload with half changed, fold", bench::median(reloads));
     report("plain sqlite3 prepared inserts, one transaction", bench::median(plains));
-    std::printf("log folded back at the end of the first load:    %8.3f s\n", bench::median(firstFolds));
-    std::printf("log folded back at the end of the reload:        %8.3f s\n", bench::median(reloadFolds));
+    std::printf("of which the log folded back, first load:         %8.3f s\n", bench::median(firstFolds));
+    std::printf("of which the log folded back, reload:             %8.3f s\n", bench::median(reloadFolds));
     std::printf("check: %d unread entries in the first feed after the reload\n", unread);
     firstRatio.printRounds("store_first");
     reloadRatio.printRounds("store_reload");
-    firstFoldedRatio.printRounds("store_first_with_fold");
-    reloadFoldedRatio.printRounds("store_reload_with_fold");
+    firstUnfoldedRatio.printRounds("store_first_without_fold");
+    reloadUnfoldedRatio.printRounds("store_reload_without_fold");
 
     const QString large = dir.filePath("large.db");
     if (!fillLargeStore(large)) {
@@ -242,9 +249,9 @@ int main(int argc, char **argv)
     std::printf("open, 100000 entries less 40%%, free pages:       %8.3f s (compacts)\n", openTime(large));
     std::printf("open, the same after compaction:                 %8.3f s\n", openTime(large));
 
+    firstUnfoldedRatio.printRatio("store_first_without_fold");
+    reloadUnfoldedRatio.printRatio("store_reload_without_fold");
     firstRatio.printRatio("store_first");
     reloadRatio.printRatio("store_reload");
-    firstFoldedRatio.printRatio("store_first_with_fold");
-    reloadFoldedRatio.printRatio("store_reload_with_fold");
     return 0;
 }
