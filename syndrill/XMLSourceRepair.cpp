@@ -100,7 +100,7 @@ const char* copyPast(const char* p, const char* end, QByteArrayView terminator, 
 
 // The end of the document type declaration starting at `p`: past its ">",
 // stepping over quoted literals, and over an internal subset in brackets
-// with its own literals and comments.
+// with its own literals, comments and processing instructions.
 const char* endOfDoctype(const char* p, const char* end)
 {
     bool inSubset = false;
@@ -116,6 +116,12 @@ const char* endOfDoctype(const char* p, const char* end)
             while (close < end && !startsWith(close, end, "-->"))
                 ++close;
             p = close < end ? close + 2 : end - 1;
+        } else if (inSubset && startsWith(p, end, "<?")) {
+            // A processing instruction may hold a lone quote or "]".
+            const char* close = p + 2;
+            while (close < end && !startsWith(close, end, "?>"))
+                ++close;
+            p = close < end ? close + 1 : end - 1;
         } else if (*p == '[') {
             inSubset = true;
         } else if (*p == ']') {
@@ -141,6 +147,30 @@ bool startsWithNoCase(const char* p, const char* end, const char (&lowerLiteral)
             return false;
     }
     return true;
+}
+
+// What the parsers take for the first character of an element name.
+bool isNameStart(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 127;
+}
+
+// The end of the start tag at `p`: past its ">", stepping over quoted
+// attribute values; `end` when it has none.
+const char* endOfStartTag(const char* p, const char* end)
+{
+    char quote = 0;
+    for (++p; p < end; ++p) {
+        if (quote) {
+            if (*p == quote)
+                quote = 0;
+        } else if (*p == '"' || *p == '\'') {
+            quote = *p;
+        } else if (*p == '>') {
+            return p + 1;
+        }
+    }
+    return end;
 }
 
 bool startsDoctype(const char* p, const char* end)
@@ -286,13 +316,21 @@ QByteArray XMLSourceRepair::repair(const QByteArray& utf8)
     // Bytes not yet copied start at `pending`; they are copied a run at a
     // time when something has to be changed.
     const char* pending = p;
+    // Before this, a "<" is part of a start tag: what looks like markup in
+    // its quoted attribute values is text, and its references are repaired.
+    const char* tagEnd = p;
     while (p < end) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c > '<') {
             ++p;
             continue;
         }
-        if (c == '<') {
+        if (c == '<' && p >= tagEnd) {
+            if (p + 1 < end && isNameStart(static_cast<unsigned char>(p[1]))) {
+                tagEnd = endOfStartTag(p, end);
+                ++p;
+                continue;
+            }
             // Comments, CDATA sections and processing instructions lose only
             // their forbidden characters.
             const char* terminator = startsWith(p, end, "<!--")        ? "-->"
