@@ -4,6 +4,15 @@
 #include <cstring>
 #include <limits>
 
+// SSE2 is always there on x86-64; other processors take the portable count
+// (as does a build that defines SYNDRILL_PORTABLE_SCAN).
+#if defined(__SSE2__) && !defined(SYNDRILL_PORTABLE_SCAN)
+#define SYNDRILL_SSE2_SCAN 1
+#include <emmintrin.h>
+#else
+#define SYNDRILL_SSE2_SCAN 0
+#endif
+
 namespace {
 
 // The literal's length is known when this is compiled, so the comparison is
@@ -45,17 +54,55 @@ const char* skipPast(const char* p, const char* end, const char (&terminator)[N]
     return end;
 }
 
-// Whether [p, end) holds fewer than `most` bytes `c`.
-bool fewerThan(const char* p, const char* end, char c, int most)
+// Whether [p, end) holds fewer than `mostOpen` "<" and fewer than
+// `mostEquals` "=". Sixteen bytes at a time with SSE2 (a long text is
+// counted in blocks of about 4 KB), else one occurrence at a time through
+// memchr.
+bool fewerThan(const char* p, const char* end, int mostOpen, int mostEquals)
 {
-    for (int count = 0; p < end; ++p, ++count) {
-        if (count >= most)
+#if SYNDRILL_SSE2_SCAN
+    // Each byte of an accumulator counts the matches at its place, at most
+    // 255 blocks of sixteen bytes, before it is added up.
+    const __m128i open = _mm_set1_epi8('<');
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i zero = _mm_setzero_si128();
+    const auto sum = [&zero](__m128i counts) {
+        const __m128i halves = _mm_sad_epu8(counts, zero);
+        return _mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4);
+    };
+    int opens = 0;
+    int equalSigns = 0;
+    while (end - p >= 16) {
+        __m128i openCounts = zero;
+        __m128i equalsCounts = zero;
+        for (int block = 0; block < 255 && end - p >= 16; ++block, p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            openCounts = _mm_sub_epi8(openCounts, _mm_cmpeq_epi8(bytes, open));
+            equalsCounts = _mm_sub_epi8(equalsCounts, _mm_cmpeq_epi8(bytes, equals));
+        }
+        opens += sum(openCounts);
+        equalSigns += sum(equalsCounts);
+        if (opens >= mostOpen || equalSigns >= mostEquals)
             return false;
-        p = static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)));
-        if (!p)
-            break;
     }
-    return true;
+    for (; p < end; ++p) {
+        opens += *p == '<';
+        equalSigns += *p == '=';
+    }
+    return opens < mostOpen && equalSigns < mostEquals;
+#else
+    const auto fewer = [end](const char* from, char c, int most) {
+        for (int count = 0; from < end; ++from, ++count) {
+            if (count >= most)
+                return false;
+            from = static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(end - from)));
+            if (!from)
+                break;
+        }
+        return true;
+    };
+    return fewer(p, '<', mostOpen) && fewer(p, '=', mostEquals);
+#endif
 }
 
 // What the parser takes for the first character of an element name in its
@@ -158,8 +205,7 @@ bool XMLDepthScanner::surelyWithin(const QByteArray& text, const Limits& limits)
     // attribute it counts holds its own "=".
     const char* const begin = text.constData();
     const char* const end = begin + text.size();
-    return fewerThan(begin, end, '<', std::min(limits.depth, limits.elements))
-        && fewerThan(begin, end, '=', limits.attributes);
+    return fewerThan(begin, end, std::min(limits.depth, limits.elements), limits.attributes);
 }
 
 int XMLDepthScanner::maxDepth(const QByteArray& text, int limit)
