@@ -17,6 +17,12 @@ QString tooManyElements()
     return QStringLiteral("more than %1 elements").arg(SyndrillLimits::kMaxElementCount);
 }
 
+QString tooManyAttributes()
+{
+    return QStringLiteral("more than %1 attributes in one element")
+        .arg(SyndrillLimits::kMaxAttributesPerElement);
+}
+
 QString expandsTooFar()
 {
     return QStringLiteral("entities expand to more than %1 characters")
@@ -38,13 +44,19 @@ bool XMLEventParser::parse()
     // Decoded here by the declared encoding, so the reader reads text and
     // never looks for a codec of its own.
     const QByteArray utf8 = XMLSourceRepair::repair(XMLTranscoder::toUTF8(mData).utf8);
-    // Too many elements is refused before any is reported, so no tree is
-    // built for it; the count in the loop below backs the scan up.
-    if (XMLDepthScanner::measure(utf8, std::numeric_limits<int>::max(),
-                                 SyndrillLimits::kMaxElementCount)
-            .elements
-        > SyndrillLimits::kMaxElementCount) {
-        mError = tooManyElements();
+    // Too many elements, or too many attributes in one start tag (the reader
+    // compares each with every earlier one before it reports the tag), is
+    // refused before any element is reported, so no tree is built for it;
+    // the counts in the loop below back the scan up.
+    const XMLDepthScanner::Shape shape = XMLDepthScanner::measure(
+        utf8,
+        {std::numeric_limits<int>::max(), SyndrillLimits::kMaxElementCount,
+         SyndrillLimits::kMaxAttributesPerElement},
+        XMLDepthScanner::Reader::Stream);
+    if (shape.elements > SyndrillLimits::kMaxElementCount
+        || shape.attributes > SyndrillLimits::kMaxAttributesPerElement) {
+        mError = shape.elements > SyndrillLimits::kMaxElementCount ? tooManyElements()
+                                                                   : tooManyAttributes();
         mRefused = true;
         return false;
     }
@@ -78,6 +90,11 @@ bool XMLEventParser::parse()
             if (++elements > SyndrillLimits::kMaxElementCount) {
                 refused = true;
                 reader.raiseError(tooManyElements());
+                break;
+            }
+            if (reader.attributes().size() > SyndrillLimits::kMaxAttributesPerElement) {
+                refused = true;
+                reader.raiseError(tooManyAttributes());
                 break;
             }
             qsizetype size = reader.qualifiedName().size();

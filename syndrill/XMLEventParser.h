@@ -9,8 +9,9 @@ class XMLEventParserDelegate;
 // end of the document and of each element and every run of characters to a
 // delegate. Names are reported as written: prefixes need no declaration.
 // Nesting beyond SyndrillLimits::kMaxElementDepth stops the parse with an
-// error; a document of more than SyndrillLimits::kMaxElementCount elements
-// is refused with one before any event, and so is one whose entity
+// error; a document of more than SyndrillLimits::kMaxElementCount elements,
+// or with a start tag of more than SyndrillLimits::kMaxAttributesPerElement
+// attributes, is refused with one before any event, and so is one whose entity
 // references expand to more characters than SyndrillLimits::kMaxDocumentBytes.
 // The text is repaired first (XMLSourceRepair), so a document type
 // declaration is ignored and its entities are never expanded.
@@ -27,7 +28,7 @@ public:
     const QString& errorString() const { return mError; }
     // The line of the error, from 1; 0 when the document was refused whole.
     qint64 errorLine() const { return mErrorLine; }
-    // Whether the error was a cap on depth, elements or size.
+    // Whether the error was a cap on depth, elements, attributes or size.
     bool refusedByCap() const { return mRefused; }
 
 private:

@@ -66,6 +66,36 @@ const char* findControl(const char* p, const char* end, bool withAmpersand)
     return end;
 }
 
+// The first byte at or after `p` that is a control character, an "&" or
+// one of `a`, `b` and `c`; `end` when there is none. Sixteen bytes at a time
+// with SSE2.
+const char* findMarkup(const char* p, const char* end, char a, char b, char c)
+{
+#if SYNDRILL_SSE2_SCAN
+    const __m128i highestControl = _mm_set1_epi8(0x1F);
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes);
+        const __m128i named = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, ampersand), _mm_cmpeq_epi8(bytes, va)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, vb), _mm_cmpeq_epi8(bytes, vc)));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(control, named));
+        if (mask != 0)
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; p < end; ++p) {
+        const char x = *p;
+        if (static_cast<unsigned char>(x) < 0x20 || x == '&' || x == a || x == b || x == c)
+            return p;
+    }
+    return end;
+}
+
 // The literal's length is known when this is compiled, so the comparison is
 // a few instructions rather than calls.
 template <size_t N>
@@ -100,7 +130,7 @@ const char* copyPast(const char* p, const char* end, QByteArrayView terminator, 
 
 // The end of the document type declaration starting at `p`: past its ">",
 // stepping over quoted literals, and over an internal subset in brackets
-// with its own literals and comments.
+// with its own literals, comments and processing instructions.
 const char* endOfDoctype(const char* p, const char* end)
 {
     bool inSubset = false;
@@ -116,6 +146,12 @@ const char* endOfDoctype(const char* p, const char* end)
             while (close < end && !startsWith(close, end, "-->"))
                 ++close;
             p = close < end ? close + 2 : end - 1;
+        } else if (inSubset && startsWith(p, end, "<?")) {
+            // A processing instruction may hold a lone quote or "]".
+            const char* close = p + 2;
+            while (close < end && !startsWith(close, end, "?>"))
+                ++close;
+            p = close < end ? close + 1 : end - 1;
         } else if (*p == '[') {
             inSubset = true;
         } else if (*p == ']') {
@@ -141,6 +177,12 @@ bool startsWithNoCase(const char* p, const char* end, const char (&lowerLiteral)
             return false;
     }
     return true;
+}
+
+// What the parsers take for the first character of an element name.
+bool isNameStart(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 127;
 }
 
 bool startsDoctype(const char* p, const char* end)
@@ -286,13 +328,28 @@ QByteArray XMLSourceRepair::repair(const QByteArray& utf8)
     // Bytes not yet copied start at `pending`; they are copied a run at a
     // time when something has to be changed.
     const char* pending = p;
+    // Inside a start tag (up to its ">", stepping over quoted attribute
+    // values as the depth scan does), what looks like markup is text: only
+    // references and forbidden characters are repaired there.
+    bool inTag = false;
+    char quote = 0;
     while (p < end) {
+        p = !inTag ? findMarkup(p, end, '<', '<', '<')
+            : quote ? findMarkup(p, end, quote, quote, quote)
+                    : findMarkup(p, end, '>', '"', '\'');
+        if (p == end)
+            break;
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (c > '<') {
-            ++p;
-            continue;
-        }
-        if (c == '<') {
+        if (c == '>') {
+            inTag = false;
+        } else if (c == '"' || c == '\'') {
+            quote = quote ? 0 : static_cast<char>(c);
+        } else if (c == '<') {
+            if (p + 1 < end && isNameStart(static_cast<unsigned char>(p[1]))) {
+                inTag = true;
+                ++p;
+                continue;
+            }
             // Comments, CDATA sections and processing instructions lose only
             // their forbidden characters.
             const char* terminator = startsWith(p, end, "<!--")        ? "-->"

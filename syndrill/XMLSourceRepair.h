@@ -20,8 +20,9 @@
 //   surrogate, U+FFFE, U+FFFF, beyond U+10FFFF) becomes U+FFFD; the first
 //   one of a document is logged.
 // Comments, CDATA sections and processing instructions are left as they are
-// but for the forbidden characters. The declaration keyword is matched in
-// any case ("<!doctype").
+// but for the forbidden characters; what looks like one inside a quoted
+// attribute value of a start tag is text and repaired as such. The
+// declaration keyword is matched in any case ("<!doctype").
 class XMLSourceRepair
 {
 public:

@@ -86,20 +86,26 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
 
     // The library parses recursively: refuse what would run it out of stack.
     // A node costs far more than the bytes of its tag: refuse documents
-    // whose trees would not fit in memory. Most feeds have too few tags to
-    // need measuring.
-    if (!XMLDepthScanner::surelyWithin(source, SyndrillLimits::kMaxElementDepth,
-                                       SyndrillLimits::kMaxElementCount)) {
-        const XMLDepthScanner::Shape shape = XMLDepthScanner::measure(
-            source, SyndrillLimits::kMaxElementDepth, SyndrillLimits::kMaxElementCount);
-        if (shape.depth > SyndrillLimits::kMaxElementDepth) {
-            Log::write("XML document nested deeper than %d elements refused",
-                       SyndrillLimits::kMaxElementDepth);
+    // whose trees would not fit in memory. Attributes cost time in the
+    // square of their number in one tag: refuse tags with too many. Most
+    // feeds have too few tags and attributes to need measuring.
+    const XMLDepthScanner::Limits limits{SyndrillLimits::kMaxElementDepth,
+                                         SyndrillLimits::kMaxElementCount,
+                                         SyndrillLimits::kMaxAttributesPerElement};
+    if (!XMLDepthScanner::surelyWithin(source, limits)) {
+        const XMLDepthScanner::Shape shape =
+            XMLDepthScanner::measure(source, limits, XMLDepthScanner::Reader::Library);
+        if (shape.depth > limits.depth) {
+            Log::write("XML document nested deeper than %d elements refused", limits.depth);
             return XMLParseResult::Refused;
         }
-        if (shape.elements > SyndrillLimits::kMaxElementCount) {
-            Log::write("XML document with more than %d elements refused",
-                       SyndrillLimits::kMaxElementCount);
+        if (shape.elements > limits.elements) {
+            Log::write("XML document with more than %d elements refused", limits.elements);
+            return XMLParseResult::Refused;
+        }
+        if (shape.attributes > limits.attributes) {
+            Log::write("XML document with more than %d attributes in one element refused",
+                       limits.attributes);
             return XMLParseResult::Refused;
         }
     }

@@ -3,6 +3,8 @@
 #include "FeedAnalyzerFactory.h"
 #include "XMLtoNSDictionary.h"
 
+#include <QStringList>
+
 namespace {
 
 QString fixture(const char* name)
@@ -192,6 +194,10 @@ TEST(FeedAnalyzer, Detection)
         {"mixed-case doctype", "<!DocType rss [<!ENTITY x \"]>\">]><rss version=\"2.0\"><channel>"
              + item + "</channel></rss>",
          FeedTypeRSS20, FeedTypeRSS20, 1},
+        {"processing instruction with a quote in a doctype subset",
+         "<!DOCTYPE rss [ <?pi don't ?> ]><rss version=\"2.0\"><channel>" + item
+             + "</channel></rss>",
+         FeedTypeRSS20, FeedTypeRSS20, 1},
         {"doctype with a subset, too deep",
          "<!DOCTYPE rss [<!ENTITY x \"y\">]><rss version=\"2.0\">" + QByteArray("<x>").repeated(600)
              + "</rss>",
@@ -265,6 +271,36 @@ TEST(FeedAnalyzer, MalformedReferencesSwallowNoItems)
         SCOPED_TRACE(i);
         EXPECT_EQ(feed->entryInfos()[i]->title(), s(titles[i]));
         EXPECT_EQ(feed->entryInfos()[i]->link(), QStringLiteral("http://refs.example/%1").arg(i + 1));
+    }
+}
+
+// What looks like a comment, a CDATA section, a processing instruction or a
+// DOCTYPE inside a quoted attribute value is text: the repair goes on behind
+// it, so a later "&#" without its ";" swallows no items.
+TEST(FeedAnalyzer, MarkupInAttributeValuesLeavesTheRepairOn)
+{
+    const char* const lookalikes[] = {"<?", "<!--", "<![CDATA[", "<!DOCTYPE rss [", "<?xml '"};
+    for (const char* lookalike : lookalikes) {
+        SCOPED_TRACE(lookalike);
+        const QByteArray value = QByteArray("see ") + lookalike + " & more";
+        const QByteArray xml = "<rss version=\"2.0\"><channel>"
+                               "<item><title>One</title><link a='x' b=\"" + value + "\">l</link></item>"
+                               "<item><title>AT&T</title></item>"
+                               "<item><title>Bug &#123 fixed</title></item>"
+                               "<item><title>Don&#8217;t stop</title></item>"
+                               "</channel></rss>";
+        auto tree = std::make_shared<XMLtoNSDictionary>();
+        EXPECT_EQ(tree->doParseWithData(xml), XMLParseResult::Parsed);
+        EXPECT_EQ(tree->attributeWithPath(QStringLiteral("rss/channel/item/link"), QStringLiteral("/"),
+                                          QStringLiteral("b")),
+                  QString::fromUtf8(value));
+        auto feed = FeedAnalyzerFactory::defaultFeedAnalyzerFactory()->createFeedAnalyzer(tree);
+        QStringList titles;
+        if (feed) {
+            for (const auto& entry : feed->entryInfos())
+                titles << entry->title();
+        }
+        EXPECT_EQ(titles, QStringList({s("One"), s("AT&T"), s("Bug &#123 fixed"), s("Don\u2019t stop")}));
     }
 }
 

@@ -365,6 +365,149 @@ TEST(FeedCache, RefusesMoreElementsThanTheCap)
               QString("&e;").repeated(kCap / 1000 + 1));
 }
 
+// The quoted values of a declaration may hold "<" and ">": what follows it
+// is still measured, wherever the declaration stands, so the nesting and the
+// elements after it meet their caps.
+TEST(FeedCache, DeclarationsHideNoStructureFromTheCaps)
+{
+    const QByteArray declarations[] = {
+        "<?xml version=\"1><x y='\" ?>",
+        "<?XML Encoding='><x y=\"' ?>",
+        "<?xml standalone=\"><x y='\"?>",
+        "<?xml versions = \"><x y='\"?>",
+        // The library passes over a byte order mark between its words.
+        "<?xml \xEF\xBB\xBFversion=\"><x y='\"?>",
+    };
+    const QByteArray deep = QByteArray("<x>").repeated(SyndrillLimits::kMaxElementDepth + 1);
+    const QByteArray many = QByteArray("<a/>").repeated(SyndrillLimits::kMaxElementCount);
+    const struct
+    {
+        const char* name;
+        QByteArray before, after;
+        const char* logged;
+    } shapes[] = {
+        {"too deep, at the start", "", deep, "nested deeper"},
+        {"too deep, inside an element", "<r>", deep + "</r>", "nested deeper"},
+        {"too many elements, at the start", "", "<r>" + many + "</r>", "elements refused"},
+        {"too many elements, inside an element", "<r>", many + "</r>", "elements refused"},
+    };
+    XMLtoNSDictionary tree;
+    for (const QByteArray& declaration : declarations) {
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(declaration.toStdString() + ", " + shape.name);
+            LogCapture log;
+            EXPECT_EQ(tree.doParseWithData(shape.before + declaration + shape.after),
+                      XMLParseResult::Refused);
+            EXPECT_EQ(tree.documentElement(), nullptr);
+            EXPECT_TRUE(log.lines().join('\n').contains(QLatin1String(shape.logged)))
+                << log.lines().join('\n').toStdString();
+        }
+    }
+
+    // The stream reader ends every processing instruction at "?>": the scan
+    // before it refuses what is behind a quote in one, before any element.
+    EventTree events("<?pi a>b<x y='?><r>" + many + "</r>");
+    EXPECT_EQ(events.result, XMLParseResult::Refused);
+    EXPECT_EQ(events.tree->documentElement(), nullptr);
+}
+
+// Both parsers compare each attribute of a start tag with every earlier one:
+// a tag with more than the cap is refused with a log line before either
+// reads it.
+TEST(FeedCache, RefusesStartTagsWithMoreAttributesThanTheCap)
+{
+    constexpr int kCap = SyndrillLimits::kMaxAttributesPerElement;
+    const auto tag = [](int attributes) {
+        QByteArray out = "<e";
+        for (int i = 0; i < attributes; ++i)
+            out += " a" + QByteArray::number(i) + "=\"v\"";
+        return out + "/>";
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray xml;
+        bool libraryRefuses, streamRefuses;
+    } cases[] = {
+        {"at the cap", "<r>" + tag(kCap) + "</r>", false, false},
+        {"one over the cap", "<r>" + tag(kCap + 1) + "</r>", true, true},
+        {"the document element over the cap", tag(kCap + 1), true, true},
+        {"100,000 attributes", "<r>" + tag(100000) + "</r>", true, true},
+        {"every '=' in a quoted value", "<r><e a=\"" + QByteArray("k=v&amp;").repeated(2 * kCap)
+             + "\"/>" + QByteArray("x=y ").repeated(2 * kCap) + "</r>",
+         false, false},
+        {"behind a declaration's quoted value",
+         "<?xml version=\"1.0><x y='\"?><r>" + tag(kCap + 1) + "</r>", true, true},
+        {"behind a quote in a processing instruction",
+         "<?pi a>b<x y='?><r>" + tag(kCap + 1) + "</r>", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            LogCapture log;
+            XMLtoNSDictionary tree;
+            const XMLParseResult result = tree.doParseWithData(c.xml);
+            const bool logged = log.lines().join('\n').contains(
+                QStringLiteral("more than %1 attributes in one element refused").arg(kCap));
+            EXPECT_EQ(result == XMLParseResult::Refused, c.libraryRefuses);
+            EXPECT_EQ(logged, c.libraryRefuses);
+            if (!c.libraryRefuses && result == XMLParseResult::Parsed) {
+                EXPECT_NE(tree.documentElement(), nullptr);
+            }
+        }
+        {
+            LogCapture log;
+            EventTree events(c.xml);
+            const bool logged = log.lines().join('\n').contains(
+                QStringLiteral("more than %1 attributes in one element").arg(kCap));
+            EXPECT_EQ(events.result == XMLParseResult::Refused, c.streamRefuses);
+            EXPECT_EQ(logged, c.streamRefuses);
+            if (c.streamRefuses) {
+                EXPECT_EQ(events.tree->documentElement(), nullptr);
+            }
+        }
+    }
+
+    // A tag at the cap keeps every attribute in both trees.
+    const QByteArray atCap = "<r>" + tag(kCap) + "</r>";
+    EXPECT_EQ(libraryTree(atCap)->attributesWithPath(QStringLiteral("r/e"), kSlash)->size(),
+              static_cast<qsizetype>(kCap));
+    EventTree events(atCap);
+    EXPECT_EQ(events.tree->attributesWithPath(QStringLiteral("r/e"), kSlash)->size(),
+              static_cast<qsizetype>(kCap));
+}
+
+// A processing instruction in a DOCTYPE's internal subset may hold a lone
+// quote or "]": it is stepped over like a comment, so the DOCTYPE ends where
+// it does and the document after it is read.
+TEST(FeedCache, ProcessingInstructionsInADoctypeSubsetAreSteppedOver)
+{
+    const QByteArray subsets[] = {
+        "<?pi don't ?>",
+        "<?pi a \" b?>",
+        "<?pi ]> ?>",
+        "<?pi ] ' \" ?><!ENTITY x 'y'><!-- ' -->",
+        "<!ENTITY x '<?pi'><?pi '?>",
+    };
+    for (const QByteArray& subset : subsets) {
+        SCOPED_TRACE(subset.toStdString());
+        const QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n" + subset
+            + "\n]>\n<r><e>one</e><e>two &x;</e></r>";
+        const auto texts = [](const FeedCache& tree) {
+            QStringList out;
+            if (const XMLNode* root = tree.documentElement()) {
+                for (const auto& child : root->child)
+                    out << child->content;
+            }
+            return out;
+        };
+        EXPECT_EQ(texts(*libraryTree(xml)), QStringList({"one", "two &x;"}));
+        EventTree events(xml);
+        EXPECT_EQ(events.result, XMLParseResult::Parsed);
+        EXPECT_EQ(texts(*events.tree), QStringList({"one", "two &x;"}));
+    }
+}
+
 TEST(FeedCache, DeclaredEntitiesAreNeverExpanded)
 {
     const QByteArray dtd = "<!DOCTYPE r [<!ENTITY co \"Kiln Co\"><!ENTITY t \""

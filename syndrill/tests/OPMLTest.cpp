@@ -7,6 +7,7 @@
 #include "OPMLOutline.h"
 #include "OPMLOutlineFeed.h"
 #include "OPMLOutlineFolder.h"
+#include "SyndrillLimits.h"
 
 #include "FileSizeLimit.h"
 
@@ -167,6 +168,47 @@ TEST(OPML, ReadsEveryOutlineOfAwkwardInput)
             texts << outline->text();
         EXPECT_EQ(texts, c.texts);
         EXPECT_EQ(analyzer.title(), "t");
+    }
+}
+
+// The import refuses a start tag with more attributes than the cap before
+// the stream reader compares them with each other, and logs it.
+TEST(OPML, RefusesAnOutlineWithMoreAttributesThanTheCap)
+{
+    const auto list = [](int attributes) {
+        QByteArray outline = "<outline text=\"t\" xmlUrl=\"http://a/\"";
+        for (int i = 2; i < attributes; ++i)
+            outline += " x" + QByteArray::number(i) + "=\"\"";
+        return "<?xml version=\"1.0\"?>\n<opml version=\"1.0\"><body>" + outline
+            + "/></body></opml>";
+    };
+    constexpr int kCap = SyndrillLimits::kMaxAttributesPerElement;
+    const struct
+    {
+        int attributes;
+        int outlines;
+    } cases[] = {{kCap, 1}, {kCap + 1, 0}, {100000, 0}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.opml"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(list(c.attributes));
+        file.close();
+        QStringList lines;
+        static QStringList* sink = nullptr;
+        sink = &lines;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& line) { sink->append(line); });
+        OPMLAnalyzer analyzer;
+        const auto root = analyzer.analyze(path);
+        qInstallMessageHandler(previous);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->numOfChild(), c.outlines);
+        EXPECT_EQ(lines.join('\n').contains(
+                      QStringLiteral("more than %1 attributes in one element").arg(kCap)),
+                  c.outlines == 0);
     }
 }
 

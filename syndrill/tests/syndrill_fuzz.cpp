@@ -1,8 +1,10 @@
 // A bounded, seeded mutation run over everything that reads outside bytes:
 // the two XML trees, format detection, the analyzers with every getter, the
-// OPML reader, the date readers, the CDATA step and the depth scanner. The
-// kept inputs of tests/fuzz/regress/feed/ are replayed first. Command line:
-// [seed] [inputs] [seconds].
+// OPML reader, the date readers, the CDATA step and the depth scanner; then
+// a shorter one over OPML lists alone. Every document either parser reads
+// must have been measured no smaller than it reads it. The kept inputs of
+// tests/fuzz/regress/feed/ and tests/fuzz/regress/opml/ are replayed first.
+// Command line: [seed] [inputs] [seconds].
 
 #include "CdataSection.h"
 #include "FeedAnalyzerFactory.h"
@@ -11,6 +13,10 @@
 #include "OPMLAnalyzer.h"
 #include "OPMLOutlineFolder.h"
 #include "XMLDepthScanner.h"
+#include "XMLEventParser.h"
+#include "XMLEventParserDelegate.h"
+#include "XMLSourceRepair.h"
+#include "XMLTranscoder.h"
 #include "XMLtoNSDictionary.h"
 
 #include <QDir>
@@ -20,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -39,6 +46,7 @@ const char* const kTokens[] = {
     "<dc:date>", "2004-05-06T07:08:09+09:00", "2004-05-06T07:08:09.999Z", "</dc:date>",
     "<modified>2006-01-02T03:04:05Z</modified>", "Mon, 01 Mar 2004 12:00:00 GMT",
     "<lastBuildDate>", "<outline text=\"", "\" xmlUrl=\"", "<body>", "<opml version=\"1.0\">",
+    "<?xml version=\"", "<?XML encoding='", " standalone=", "<?pi ", " a=\"\"", " b='>'", "=",
 };
 
 quint64 checksum = 0;
@@ -53,10 +61,86 @@ void consume(const QDateTime& date)
     checksum += date.isValid() ? 1 : 0;
 }
 
+// How deep a parser nested the elements it read, how many and the most
+// attributes of one.
+struct ReadShape
+{
+    int depth = 0;
+    int elements = 0;
+    int attributes = 0;
+
+    void startElement(int atDepth, qsizetype attributeCount)
+    {
+        depth = std::max(depth, atDepth);
+        ++elements;
+        attributes = std::max(attributes, static_cast<int>(attributeCount));
+    }
+};
+
+void shapeOf(const XMLNode& node, int depth, ReadShape& shape)
+{
+    shape.startElement(depth, node.attribute ? node.attribute->size() : 0);
+    for (const auto& child : node.child)
+        shapeOf(*child, depth + 1, shape);
+}
+
+class ShapeDelegate : public XMLEventParserDelegate
+{
+public:
+    ReadShape shape;
+
+    void parserDidStartDocument(XMLEventParser*) override {}
+    void parserDidEndDocument(XMLEventParser*) override {}
+    void parserDidStartElement(XMLEventParser*, const QString&, const XMLAttributes& attributes) override
+    {
+        shape.startElement(++mDepth, attributes.size());
+    }
+    void parserFoundCharacters(XMLEventParser*, const QString&) override {}
+    void parserDidEndElement(XMLEventParser*, const QString&) override { --mDepth; }
+
+private:
+    int mDepth = 0;
+};
+
+// The caps hold only while the scan before a parser sees at least what the
+// parser then reads. The scan's depth counts the elements left open, so a
+// self-closed one may lie one deeper.
+void checkScanCovers(const QByteArray& data, const ReadShape& read, XMLDepthScanner::Reader reader)
+{
+    constexpr int kNone = std::numeric_limits<int>::max();
+    const QByteArray source = XMLSourceRepair::repair(XMLTranscoder::toUTF8(data).utf8);
+    const XMLDepthScanner::Shape scanned = XMLDepthScanner::measure(source, {kNone, kNone, kNone}, reader);
+    if (read.depth > scanned.depth + 1 || read.elements > scanned.elements
+        || read.attributes > scanned.attributes) {
+        std::fprintf(stderr, "the %s read more than the scan measured: depth %d > %d, elements %d > %d,"
+                     " attributes %d > %d\n",
+                     reader == XMLDepthScanner::Reader::Library ? "library" : "stream reader",
+                     read.depth, scanned.depth, read.elements, scanned.elements, read.attributes,
+                     scanned.attributes);
+        std::fflush(stdout);
+        std::abort();
+    }
+}
+
+void checkStreamReader(const QByteArray& data)
+{
+    XMLEventParser parser(data);
+    ShapeDelegate delegate;
+    parser.setDelegate(&delegate);
+    parser.parse();
+    checkScanCovers(data, delegate.shape, XMLDepthScanner::Reader::Stream);
+}
+
 void analyze(const QByteArray& data)
 {
     auto tree = std::make_shared<XMLtoNSDictionary>();
     tree->doParseWithData(data);
+    if (const XMLNode* root = tree->documentElement()) {
+        ReadShape read;
+        shapeOf(*root, 1, read);
+        checkScanCovers(data, read, XMLDepthScanner::Reader::Library);
+    }
+    checkStreamReader(data);
     const FeedTypeCode code = FeedAnalyzerFactory::checkTypeOfFeed(tree.get());
     auto feed = FeedAnalyzerFactory::defaultFeedAnalyzerFactory()->createFeedAnalyzer(tree);
     if ((code == FeedTypeUnknown) != (feed == nullptr)) {
@@ -123,7 +207,7 @@ int main(int argc, char** argv)
     testkit::MutationRun run;
     run.name = "syndrill.fuzz.feed";
     run.regressFolder = SYNDRILL_FUZZ_REGRESS;
-    run.maxSeconds = 25;
+    run.maxSeconds = 20;
     const QDir fixtures(QStringLiteral(SYNDRILL_FIXTURES));
     for (const QString& name : fixtures.entryList(QDir::Files, QDir::Name)) {
         QFile file(fixtures.filePath(name));
@@ -151,7 +235,26 @@ int main(int argc, char** argv)
         readPieces(input);
         return true;
     };
-    const int status = testkit::runMutation(run, argc - 1, argv + 1);
+    int status = testkit::runMutation(run, argc - 1, argv + 1);
+
+    // OPML lists alone, each through the whole import.
+    testkit::MutationRun opml;
+    opml.name = "syndrill.fuzz.opml";
+    opml.regressFolder = SYNDRILL_FUZZ_REGRESS_OPML;
+    opml.maxSeconds = 8;
+    for (const QString& name : fixtures.entryList({QStringLiteral("*.opml")}, QDir::Files, QDir::Name)) {
+        QFile file(fixtures.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            opml.seeds.push_back(file.readAll().toStdString());
+    }
+    opml.tokens = run.tokens;
+    opml.target = [&](const testkit::Bytes& bytes) {
+        const QByteArray input = QByteArray::fromStdString(bytes);
+        readOPML(input, opmlPath);
+        checkStreamReader(input);
+        return true;
+    };
+    status |= testkit::runMutation(opml, argc - 1, argv + 1);
     std::printf("syndrill.fuzz.feed: checksum %llu\n", static_cast<unsigned long long>(checksum));
     return status;
 }
