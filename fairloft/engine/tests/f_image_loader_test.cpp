@@ -148,8 +148,12 @@ namespace {
 TEST(ImageLoaderDeathTest, APictureWithoutMemoryIsAResultForTheTaker)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
+    constexpr bool kSanitized = true;
 #else
+    constexpr bool kSanitized = false;
+#endif
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
     // The 64 MiB of a 4096 x 4096 picture cannot be had: the decoding's
     // thread hands that back, and the program goes on.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -158,5 +162,4 @@ TEST(ImageLoaderDeathTest, APictureWithoutMemoryIsAResultForTheTaker)
     const std::string big = folder.Write("big.png", png_writer::EncodeRgba(4096, 4096, grey));
     const std::string small = folder.Write("small.png", Gradient(16, 16));
     EXPECT_EXIT(DecodeWithoutMemory(big, small), ::testing::ExitedWithCode(0), "taken 0, result 103, then 0");
-#endif
 }
