@@ -17,14 +17,9 @@ namespace {
 std::mutex gRunningLock;
 std::condition_variable gRunningEnded;
 int gRunning = 0;
-// Set on a decoding's own thread, which must not wait for itself when it is
-// the one that ends the program (out of memory).
-thread_local bool tDecoding = false;
 
 void WaitForRunning()
 {
-    if (tDecoding)
-        return;
     std::unique_lock<std::mutex> lock(gRunningLock);
     gRunningEnded.wait(lock, [] { return gRunning == 0; });
 }
@@ -73,7 +68,8 @@ f_image_loader::~f_image_loader()
 
 void f_image_loader::Run()
 {
-    tDecoding = true;
+    // Every failure, no memory included, comes back as the result: this
+    // thread never ends the program under the game's thread.
     result = image->ReadOrRefuse(name);
     done.store(true, std::memory_order_release);
     std::lock_guard<std::mutex> lock(gRunningLock);

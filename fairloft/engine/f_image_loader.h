@@ -12,9 +12,9 @@ class f_image_png;
 
 // Decodes one PNG picture on a thread of its own, for a picture the program
 // is about to need: Take waits for it and hands it over. The picture is read
-// as f_image_png reads it, except that a format it does not take is 107
-// rather than the end of the program; the taker reads it again itself to
-// report a failure. The display must outlive the loader.
+// as f_image_png reads it, except that a format it does not take is 107 and
+// a picture whose memory cannot be had 103, rather than the end of the
+// program; the taker reads it again itself to report a failure. The display must outlive the loader.
 class f_image_loader : public f_object
 {
 public:

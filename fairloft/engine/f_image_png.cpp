@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 #include "f_debug.h"
@@ -45,9 +46,9 @@ f_resource_result f_image_png::Read(const char* name)
 
 f_resource_result f_image_png::ReadOrRefuse(const char* name)
 {
-    stopOnUnsupported = false;
+    stopOnFailure = false;
     const f_resource_result r = Run(name, true);
-    stopOnUnsupported = true;
+    stopOnFailure = true;
     return r;
 }
 
@@ -61,7 +62,13 @@ f_resource_result f_image_png::Run(const char* name, bool decode)
         return r;
     resource = &file;
     errorResult = f_resource_bad_format;
-    r = Decode(decode);
+    try {
+        r = Decode(decode);
+    } catch (const std::bad_alloc&) {
+        // One of the small allocations on the way (a surface's record, the
+        // block's); what was made is released below.
+        r = OutOfMemory();
+    }
     Release();
     resource = nullptr;
     file.Close();
@@ -84,6 +91,13 @@ void f_image_png::Release()
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     png = nullptr;
     info = nullptr;
+}
+
+f_resource_result f_image_png::OutOfMemory()
+{
+    if (stopOnFailure)
+        display->Abort(f_text::kTextOutOfMemory);
+    return f_resource_out_of_memory;
 }
 
 // Nothing with a destructor lives in this function: a libpng error jumps
@@ -122,7 +136,7 @@ f_resource_result f_image_png::Decode(bool decode)
         return f_resource_ok;
 
     if (depth != 8 || (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA)) {
-        if (!stopOnUnsupported)
+        if (!stopOnFailure)
             return f_resource_bad_format;
         Release();
         resource->Close();
@@ -153,11 +167,12 @@ f_resource_result f_image_png::Decode(bool decode)
         return f_resource_bad_format;
     const bool hasAlpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0;
     const size_t rowBytes = png_get_rowbytes(png, info);
-    if (direct)
-        source = new f_surface(display, width, height, format, f_surface::uninitialised);
-    else
-        source = new f_surface(display, width, height,
-                               outChannels == 4 ? f_surface_format_32_bgr : f_surface_format_24_bgr);
+    // Every row is written by the decoding: the pixels need no clearing.
+    const f_surface_format decoded =
+        direct ? format : outChannels == 4 ? f_surface_format_32_bgr : f_surface_format_24_bgr;
+    source = new f_surface(display, width, height, decoded, f_surface::uninitialised, f_surface::may_fail);
+    if (!source->HasPixels())
+        return OutOfMemory();
     void* pixels;
     long pitch;
     source->Lock(pixels, pitch);
@@ -169,8 +184,11 @@ f_resource_result f_image_png::Decode(bool decode)
         return f_resource_out_of_memory;
     for (png_uint_32 y = 0; y < h; y++)
         rows[y] = static_cast<unsigned char*>(pixels) + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-    if (hasAlpha)
-        alpha = new unsigned char[static_cast<size_t>(w) * h];
+    if (hasAlpha) {
+        alpha = new (std::nothrow) unsigned char[static_cast<size_t>(w) * h];
+        if (!alpha)
+            return OutOfMemory();
+    }
     if (direct && passes == 1) {
         for (png_uint_32 y = 0; y < h; y++) {
             png_read_row(png, rows[y], nullptr);
@@ -192,14 +210,19 @@ f_resource_result f_image_png::Decode(bool decode)
     source->Unlock();
     locked = false;
 
-    f_surface* target = source;
-    if (direct) {
-        source = nullptr;
-    } else {
-        target = new f_surface(display, width, height, format);
-        target->Convert(source);
+    if (!direct) {
+        f_surface* target =
+            new f_surface(display, width, height, format, f_surface::uninitialised, f_surface::may_fail);
+        const bool converted = target->HasPixels() && target->Convert(source, f_surface::may_fail);
+        delete source;
+        source = target;
+        if (!converted)
+            return OutOfMemory();
     }
-    SetBlock(target, alpha);
+    // Until the block holds them, the surface and the alpha plane are
+    // released with the rest on a failure.
+    SetBlock(source, alpha);
+    source = nullptr;
     alpha = nullptr;
     return f_resource_ok;
 }

@@ -22,8 +22,9 @@ public:
     // or a picture past 8192 pixels a side or 16,777,216 in all, is 107; a
     // file that is not 8-bit RGB or RGBA stops the program (text 7).
     f_resource_result Read(const char* name) override;
-    // As Read, but a file that is not 8-bit RGB or RGBA is 107 instead of
-    // stopping the program: the form for reading off the game's thread.
+    // As Read, but a file that is not 8-bit RGB or RGBA is 107, and a
+    // picture whose memory cannot be had 103, instead of stopping the
+    // program: the form for reading off the game's thread.
     f_resource_result ReadOrRefuse(const char* name);
 
     // Largest picture read, in pixels a side and in all.
@@ -35,6 +36,9 @@ private:
     // The libpng part; every libpng error comes back here through the jump.
     f_resource_result Decode(bool decode);
     void Release();
+    // No memory for the picture: the end of the program with text 1, or 103
+    // off the game's thread.
+    f_resource_result OutOfMemory();
     void ArrangeRow(unsigned char* row, unsigned char* alphaRow, const f_surface_format_info& layout);
 
     static void ReadFromResource(png_struct_def* png, unsigned char* data, std::size_t n);
@@ -48,6 +52,8 @@ private:
     unsigned char* alpha = nullptr; // until the block takes it
     bool locked = false;
     f_resource_result errorResult = f_resource_bad_format;
-    bool stopOnUnsupported = true;
+    // Whether a failure the game's thread stops on (an unsupported layout,
+    // no memory) stops the program; off that thread it is a result.
+    bool stopOnFailure = true;
     std::jmp_buf jump;
 };

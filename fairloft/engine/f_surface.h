@@ -17,6 +17,8 @@ public:
         : f_surface_platform(display, w, h, format) {}
     f_surface(f_display* display, int w, int h, f_surface_format format, uninitialised_t)
         : f_surface_platform(display, w, h, format, uninitialised) {}
+    f_surface(f_display* display, int w, int h, f_surface_format format, uninitialised_t, may_fail_t)
+        : f_surface_platform(display, w, h, format, uninitialised, may_fail) {}
 
     // d = s + f·(c − s)/256 per channel; colour is a pixel value of the
     // source's layout. 0 leaves the source colours, 256 gives the flat colour.

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "f_anim.h"
 #include "f_debug.h"
 #include "f_display.h"
 #include "f_font.h"
+#include "f_glcontext.h"
 #include "f_httpclient.h"
 #include "f_image_png.h"
 #include "f_main_platform.h"
@@ -106,6 +108,17 @@ g_game::g_game()
         HandleResourceResult(archive, "data.orb");
     _lpSettings = new g_settings();
 
+    // The holes draw their sprites with OpenGL: a machine without it is told
+    // so now, not at the first hole. Before the display, whose own start on a
+    // window system may use the same driver and end the program in its own
+    // words. The rest of the GL library's start goes on while the title is
+    // read, and the first hole's sprites then find it ready.
+    f_glcontext::StartEarly(g_3dsprite::kSize);
+    std::string glError;
+    if (!f_glcontext::CheckUsable(glError)) {
+        std::fprintf(stderr, "%s\n", glError.c_str());
+        f_debug::FatalExit(1);
+    }
     _lpDisplay = new f_display("Fairloft", 800, 600);
     _lpDisplay->SetAsAppWindow();
     int desktopWidth = 0, desktopHeight = 0;
@@ -115,9 +128,6 @@ g_game::g_game()
     f_window_button::SetDownNotification(7);
 
     _lpDisplay->Show();
-    // The GL library starts while the title is read and shown: the first
-    // hole's sprites then find it ready.
-    f_glcontext::StartEarly(g_3dsprite::kSize);
     _lpWndRoot = new f_window(_lpDisplay);
     _lpWndRoot->SetEventHandler(HandleRootWndEvent);
 

@@ -7,8 +7,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -33,13 +36,30 @@ struct gl_entry_points
     PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus;
 };
 
+// Written by whichever thread starts the display: the game's thread reads
+// them only while no early start runs (after joining it).
 EGLDisplay gDisplay = EGL_NO_DISPLAY;
 gl_entry_points gl;
-// The early start's thread (see StartEarly); joined before the display is
-// used on the game's thread. Held by pointer: a program that ends without
-// joining it (a fatal message during start-up) must not meet a joinable
-// thread's destructor, which would abort it.
+// The early start's thread (see StartEarly), known to the game's thread
+// only; joined before the display is used there. Held by pointer: a program
+// that ends without joining it (a fatal message during start-up) must not
+// meet a joinable thread's destructor, which would abort it.
 std::thread* gEarlyStart = nullptr;
+
+// Whether OpenGL can be had, as soon as the start knows it: handed from the
+// early start's thread to the game's, which need not wait for the rest.
+std::mutex gVerdictLock;
+std::condition_variable gVerdictGiven;
+bool gDecided = false;
+std::string gFailure; // what failed; empty when nothing did
+
+void Decide(const char* failure)
+{
+    std::lock_guard<std::mutex> lock(gVerdictLock);
+    gDecided = true;
+    gFailure = failure ? failure : "";
+    gVerdictGiven.notify_all();
+}
 
 void JoinEarlyStart()
 {
@@ -58,19 +78,19 @@ bool Load(T& fn, const char* name)
 }
 
 // Finds and starts the EGL display without any window system and takes the
-// entry points; false, with nothing kept, when any of it fails.
-bool StartDisplay()
+// entry points; null, or what failed with nothing kept.
+const char* StartDisplay()
 {
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay)
-        return false;
+        return "the EGL library cannot open a display without a window system";
     EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY)
-        return false;
+        return "no EGL driver offers a display without a window system";
     EGLint major = 0, minor = 0;
     if (eglInitialize(display, &major, &minor) != EGL_TRUE)
-        return false;
+        return "the EGL driver does not start";
     const bool loaded = Load(gl.GenFramebuffers, "glGenFramebuffers") &&
                         Load(gl.DeleteFramebuffers, "glDeleteFramebuffers") &&
                         Load(gl.BindFramebuffer, "glBindFramebuffer") &&
@@ -82,10 +102,10 @@ bool StartDisplay()
                         Load(gl.CheckFramebufferStatus, "glCheckFramebufferStatus");
     if (!loaded) {
         eglTerminate(display);
-        return false;
+        return "the OpenGL driver lacks framebuffer objects";
     }
     gDisplay = display;
-    return true;
+    return nullptr;
 }
 
 // A desktop OpenGL context; the API a context is made for is the calling
@@ -124,30 +144,51 @@ bool AttachFramebuffer(int w, int h, GLuint& framebuffer, GLuint& colourBuffer, 
     return glGetError() == GL_NO_ERROR;
 }
 
-// The early start's work, on its own thread: the display, then one sprite
-// frame drawn and read back in a context of its own, which is destroyed
-// again. Every failure just ends it; the game's thread then meets the same
-// failure itself and stops with its assertion.
-void StartInBackground(int size)
+// Starts the display when nobody has, then makes a size x size context with
+// its framebuffer, which is what every context needs: the verdict is given
+// from there. With warmUp, one sprite frame is then drawn and read back in
+// it. The context is destroyed again; the display stays for the game.
+void TryStart(int size, bool warmUp)
 {
-    if (!StartDisplay())
+    const char* failure = gDisplay == EGL_NO_DISPLAY ? StartDisplay() : nullptr;
+    if (failure) {
+        Decide(failure);
         return;
+    }
     EGLContext context = CreateContext(gDisplay);
-    if (context != EGL_NO_CONTEXT && eglMakeCurrent(gDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE) {
+    if (context == EGL_NO_CONTEXT) {
+        Decide("no desktop OpenGL context can be made");
+        return;
+    }
+    if (eglMakeCurrent(gDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, context) != EGL_TRUE) {
+        Decide("an OpenGL context cannot be made current");
+    } else {
         GLuint framebuffer = 0, colourBuffer = 0, depthBuffer = 0;
-        if (AttachFramebuffer(size, size, framebuffer, colourBuffer, depthBuffer)) {
-            F_GLSpriteSetup(size, size);
-            F_GLSpriteWarmUp();
-            std::vector<unsigned char> frame(static_cast<size_t>(size) * size * 4);
-            glReadPixels(0, 0, size, size, GL_BGRA, GL_UNSIGNED_BYTE, frame.data());
+        if (!AttachFramebuffer(size, size, framebuffer, colourBuffer, depthBuffer)) {
+            Decide("the OpenGL driver cannot draw into a framebuffer object");
+        } else {
+            Decide(nullptr);
+            if (warmUp) {
+                F_GLSpriteSetup(size, size);
+                F_GLSpriteWarmUp();
+                std::vector<unsigned char> frame(static_cast<size_t>(size) * size * 4);
+                glReadPixels(0, 0, size, size, GL_BGRA, GL_UNSIGNED_BYTE, frame.data());
+            }
         }
         gl.DeleteFramebuffers(1, &framebuffer);
         gl.DeleteRenderbuffers(1, &colourBuffer);
         gl.DeleteRenderbuffers(1, &depthBuffer);
         eglMakeCurrent(gDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
-    if (context != EGL_NO_CONTEXT)
-        eglDestroyContext(gDisplay, context);
+    eglDestroyContext(gDisplay, context);
+}
+
+// The early start's work, on its own thread. A failure only ends it and is
+// told through the verdict; a game that does not ask for it meets the same
+// failure at its first context, as the engine's assertion.
+void StartInBackground(int size)
+{
+    TryStart(size, true);
     // This thread's own EGL state; the display stays for the game.
     eglReleaseThread();
 }
@@ -159,7 +200,7 @@ EGLDisplay Display()
     JoinEarlyStart();
     if (gDisplay != EGL_NO_DISPLAY)
         return gDisplay;
-    F_ASSERT(StartDisplay());
+    F_ASSERT(StartDisplay() == nullptr);
     return gDisplay;
 }
 
@@ -203,7 +244,8 @@ f_glcontext_platform::~f_glcontext_platform()
 void f_glcontext_platform::StartEarly(int size)
 {
     F_ASSERT(size > 0);
-    if (gDisplay != EGL_NO_DISPLAY || gEarlyStart)
+    // The thread first: while one runs, it may be writing the display.
+    if (gEarlyStart || gDisplay != EGL_NO_DISPLAY)
         return;
     // A program that ends with exit() while the start runs (a fatal message
     // during its own start-up) would tear the libraries down under it: the
@@ -212,16 +254,45 @@ void f_glcontext_platform::StartEarly(int size)
     static const bool joinsAtExit = std::atexit(JoinEarlyStart) == 0;
     if (!joinsAtExit)
         return;
+    {
+        std::lock_guard<std::mutex> lock(gVerdictLock);
+        gDecided = false;
+    }
     try {
         gEarlyStart = new std::thread(StartInBackground, size);
     } catch (const std::system_error&) {
-        // No thread to be had: the first context starts the library itself.
+        // No thread to be had: the first context, or CheckUsable, starts
+        // the library itself.
     }
 }
 
 void f_glcontext_platform::FinishEarlyStart()
 {
     JoinEarlyStart();
+}
+
+bool f_glcontext_platform::CheckUsable(std::string& error)
+{
+    bool decided;
+    {
+        std::lock_guard<std::mutex> lock(gVerdictLock);
+        decided = gDecided;
+    }
+    // Without an early start the question is put here, on this thread.
+    if (!decided && !gEarlyStart)
+        TryStart(1, false);
+    std::string failure;
+    {
+        std::unique_lock<std::mutex> lock(gVerdictLock);
+        gVerdictGiven.wait(lock, [] { return gDecided; });
+        failure = gFailure;
+    }
+    if (failure.empty())
+        return true;
+    // The start has ended or is about to: the program may end at once.
+    JoinEarlyStart();
+    error = "Fairloft needs OpenGL through EGL, which does not start here: " + failure + ".";
+    return false;
 }
 
 void f_glcontext_platform::SetCurrent()

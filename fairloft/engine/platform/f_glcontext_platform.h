@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "../f_object.h"
 
 class f_display;
@@ -10,8 +12,10 @@ class f_surface;
 // own (RGBA8 colour, 16-bit depth). Releasing the context reads the frame
 // back into the work surface (format 8, row 0 at the top); Flush copies it
 // into the target surface in the display's layout. Contexts share nothing.
-// A failure of EGL or GL is the engine's assertion. Contexts are used on
-// the game's thread only (the early start's own context aside).
+// A failure of EGL or GL is the engine's assertion; a program that would
+// rather say at its start that it cannot have OpenGL asks CheckUsable.
+// Contexts are used on the game's thread only (the early start's own
+// context aside).
 class f_glcontext_platform : public f_object
 {
 public:
@@ -24,11 +28,16 @@ public:
     // fixed state into a size x size context that nobody else sees, while
     // the program shows something else. The first context made, or
     // FinishEarlyStart, waits for it. Nothing happens once the display is
-    // started or while the start runs. A failure there is left for the first
-    // context to meet.
+    // started or while the start runs. A failure there is told by
+    // CheckUsable, or else left for the first context to meet.
     static void StartEarly(int size);
     // Waits for the early start to end; the program calls it before it ends.
     static void FinishEarlyStart();
+    // Whether contexts can be made here: waits only until the early start
+    // knows (the driver started and a context drawing into a framebuffer
+    // made), or, without one, finds out on this thread. False with one line
+    // for the user in error (no newline) when they cannot.
+    static bool CheckUsable(std::string& error);
 
     // Makes the context current on this thread with its framebuffer bound.
     void SetCurrent();

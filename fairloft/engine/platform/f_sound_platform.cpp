@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "KSound.h"
+#include "f_glcontext_platform.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ namespace {
 // their own diagnostics straight to the error stream: a machine without a
 // sound device would get a screenful of them at every start. They are held
 // in an unnamed temporary file meanwhile and shown only when sound did start;
-// a failure is told in one line of our own.
+// a failure is told in one line of our own. The stream is the whole
+// process's: no other thread of the program may write to it meanwhile.
 class held_error_stream
 {
 public:
@@ -78,6 +80,10 @@ f_sound_platform::f_sound_platform(f_display* display) : display(display)
     if (_bInitialized)
         return;
     _bInitialized = true;
+    // The GL library's start, whose driver writes its own warnings, would
+    // see them held or dropped: it ends first (in the game it has mostly
+    // ended by now).
+    f_glcontext_platform::FinishEarlyStart();
     std::string error;
     held_error_stream held;
     _bIsAvailable = KSound::OpenAudio(error);

@@ -55,6 +55,14 @@ f_surface_platform::f_surface_platform(f_display* d, int w, int h, f_surface_for
 }
 
 f_surface_platform::f_surface_platform(f_display* d, int w, int h, f_surface_format format, uninitialised_t)
+    : f_surface_platform(d, w, h, format, uninitialised, may_fail)
+{
+    if (!surface)
+        f_display::AbortGlobal(f_text::kTextOutOfMemory);
+}
+
+f_surface_platform::f_surface_platform(f_display* d, int w, int h, f_surface_format format, uninitialised_t,
+                                       may_fail_t)
     : display(d), width(w), height(h)
 {
     const f_surface_format_info* info = F_GetFormatInfo(format);
@@ -70,7 +78,8 @@ f_surface_platform::f_surface_platform(f_display* d, int w, int h, f_surface_for
                                            info->green, info->blue, info->alpha);
     if (!surface) {
         std::free(ownPixels);
-        f_display::AbortGlobal(f_text::kTextOutOfMemory);
+        ownPixels = nullptr;
+        return;
     }
     SDL_SetColorKey(surface, SDL_SRCCOLORKEY, 0);
 }
@@ -233,6 +242,12 @@ void f_surface_platform::BlitSprite(f_surface_platform* src, int dx, int dy, int
 
 void f_surface_platform::Convert(f_surface_platform* src)
 {
+    if (!Convert(src, may_fail))
+        f_display::AbortGlobal(f_text::kTextOutOfMemory);
+}
+
+bool f_surface_platform::Convert(f_surface_platform* src, may_fail_t)
+{
     F_ASSERT(src->width == width && src->height == height);
     // With its key on, SDL would turn the source's key pixels transparent
     // in a layout with alpha: a key of 0 would lose pure black.
@@ -240,8 +255,13 @@ void f_surface_platform::Convert(f_surface_platform* src)
     SDL_Surface* converted = SDL_ConvertSurface(src->surface, surface->format, SDL_SWSURFACE);
     SDL_SetColorKey(src->surface, SDL_SRCCOLORKEY, src->colorKey);
     if (!converted)
-        f_display::AbortGlobal(f_text::kTextOutOfMemory);
+        return false;
     SDL_FreeSurface(surface);
+    // SDL owns the copy's pixels: those this surface allocated are no
+    // longer used.
+    std::free(ownPixels);
+    ownPixels = nullptr;
     surface = converted;
     SDL_SetColorKey(surface, SDL_SRCCOLORKEY, colorKey);
+    return true;
 }

@@ -22,7 +22,18 @@ public:
     };
     static constexpr uninitialised_t uninitialised{};
     f_surface_platform(f_display* display, int w, int h, f_surface_format format, uninitialised_t);
+    // The same for a thread that must not end the program (a decoding of its
+    // own): when the memory cannot be had, the surface is left without pixels
+    // (HasPixels false; it may only be deleted) instead of the program ending
+    // with text 1.
+    struct may_fail_t
+    {
+    };
+    static constexpr may_fail_t may_fail{};
+    f_surface_platform(f_display* display, int w, int h, f_surface_format format, uninitialised_t, may_fail_t);
     ~f_surface_platform() override;
+
+    bool HasPixels() const { return surface != nullptr; }
 
     f_surface_format GetFormat() const;
     void Lock(void*& pixels, long& pitch);
@@ -38,6 +49,9 @@ public:
     // Replaces the pixels by an exact copy of src (same size) converted to
     // this surface's layout; src's key pixels are copied like any other.
     void Convert(f_surface_platform* src);
+    // The same, but false, with this surface unchanged, when the memory of
+    // the copy cannot be had.
+    bool Convert(f_surface_platform* src, may_fail_t);
 
     int GetWidth() const { return width; }
     int GetHeight() const { return height; }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "f_image.h"
 #include "f_image_loader.h"
@@ -115,4 +119,47 @@ TEST(ImageLoaderDeathTest, AProgramEndingWhileALoaderRunsEndsWithItsOwnCode)
             std::exit(3);
         },
         ::testing::ExitedWithCode(3), "");
+}
+
+namespace {
+
+// Holds the process to its present address space and a little more, then
+// has big decoded ahead and small read here: reports what came back and
+// ends the process with 0.
+[[noreturn]] void DecodeWithoutMemory(const std::string& big, const std::string& small)
+{
+    f_display* display = test_screen::GetDisplay();
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{40} << 20);
+    setrlimit(RLIMIT_AS, &limit);
+    f_image_loader loader(display, big.c_str());
+    f_resource_result r = f_resource_ok;
+    f_image* taken = loader.Take(r);
+    f_image_png after(display);
+    std::fprintf(stderr, "taken %d, result %d, then %d\n", taken != nullptr, r, after.Read(small.c_str()));
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(ImageLoaderDeathTest, APictureWithoutMemoryIsAResultForTheTaker)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr bool kSanitized = true;
+#else
+    constexpr bool kSanitized = false;
+#endif
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
+    // The 64 MiB of a 4096 x 4096 picture cannot be had: the decoding's
+    // thread hands that back, and the program goes on.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test_folder folder;
+    const std::vector<unsigned char> grey(size_t{4096} * 4096 * 4, 200);
+    const std::string big = folder.Write("big.png", png_writer::EncodeRgba(4096, 4096, grey));
+    const std::string small = folder.Write("small.png", Gradient(16, 16));
+    EXPECT_EXIT(DecodeWithoutMemory(big, small), ::testing::ExitedWithCode(0), "taken 0, result 103, then 0");
 }

@@ -298,6 +298,32 @@ TEST(FairloftProgram, AResourceFolderThatCannotBeEnteredIsAnError)
     EXPECT_NE(r.errors.find("/nonexistent/fairloft"), std::string::npos) << r.errors;
 }
 
+TEST(FairloftProgram, WithoutOpenGlItSaysSoInOneLineAtItsStartAndEndsWithOne)
+{
+    // On a window system the display's own start may try the same driver.
+    test_x_server server;
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    const launch onScreens[] = {{With(OnGameData(), {"SDL_VIDEODRIVER=dummy"}), {}},
+                                {With(OnGameData(), {"DISPLAY=" + server.display}), {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}}};
+    // No EGL library, no driver for it, a driver that does not start.
+    for (const char* setting :
+         {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent", "LIBGL_DRIVERS_PATH=/nonexistent", "GALLIUM_DRIVER=bogus"}) {
+        for (const launch& onScreen : onScreens) {
+            SCOPED_TRACE(std::string(setting) + " with " + onScreen.env.back());
+            launch how = onScreen;
+            how.env.push_back(setting);
+            // Ending by itself: it does not wait at its title for the first hole.
+            outcome r = RunProgram(how);
+            EXPECT_EQ(r.exitCode, 1) << r.errors;
+            // Its own line comes last, after whatever the GL libraries wrote.
+            const size_t line = r.errors.find("Fairloft needs OpenGL through EGL, which does not start here: ");
+            ASSERT_NE(line, std::string::npos) << r.errors;
+            EXPECT_TRUE(line == 0 || r.errors[line - 1] == '\n') << r.errors;
+            EXPECT_EQ(r.errors.find('\n', line), r.errors.size() - 1) << r.errors;
+        }
+    }
+}
+
 TEST(FairloftProgram, LosingItsDisplayEndsItWithOne)
 {
     test_x_server server;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "f_display.h"
 #include "f_gl_platform.h"
@@ -135,4 +137,34 @@ TEST(GlContextDeathTest, AProgramEndingDuringTheEarlyStartEndsWithItsOwnCode)
             std::exit(3);
         },
         ::testing::ExitedWithCode(3), "");
+}
+
+TEST(GlContextDeathTest, WithoutAWorkingEglCheckUsableSaysWhatFailed)
+{
+    // Each run in a process of its own: the driver reads its settings once.
+    // (Without any EGL library at all is the program's own test: the list of
+    // libraries is read when the program loads.)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct
+    {
+        const char* name;
+        const char* value;
+    } const settings[] = {{"LIBGL_DRIVERS_PATH", "/nonexistent"}, {"GALLIUM_DRIVER", "bogus"}};
+    for (const auto& setting : settings) {
+        for (bool early : {false, true}) {
+            SCOPED_TRACE(std::string(setting.name) + (early ? " after the early start" : " on this thread"));
+            EXPECT_EXIT(
+                {
+                    setenv(setting.name, setting.value, 1);
+                    if (early)
+                        f_glcontext::StartEarly(64);
+                    std::string error;
+                    const bool usable = f_glcontext::CheckUsable(error);
+                    std::fprintf(stderr, "usable %d: %s|\n", usable, error.c_str());
+                    std::_Exit(usable ? 0 : 1);
+                },
+                ::testing::ExitedWithCode(1),
+                "usable 0: Fairloft needs OpenGL through EGL, which does not start here: [^\n]+\\.\\|");
+        }
+    }
 }
