@@ -5,6 +5,7 @@
 #include "TestHttpServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -279,7 +280,10 @@ int SocketsTo(quint16 port)
 // flooded download ends alone as soon as its header passes the cap, long
 // before any time-out, and leaves no thread and no socket behind; the good
 // one arrives whole. The peak memory of the process stays under 300 MB
-// meanwhile.
+// meanwhile. "At once" as a reader sees it: both have ended within 3 s. On
+// the loopback the cap is passed in milliseconds; the rest is margin for a
+// loaded two-core machine under the sanitizers, still far from the 600 s
+// transfer time-out set here.
 TEST(KCurlTransfer, HeaderFloodEndsAloneAtOnceLeavingNothing)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -300,6 +304,8 @@ TEST(KCurlTransfer, HeaderFloodEndsAloneAtOnceLeavingNothing)
     const int threadsBefore = ThreadCount();
     ASSERT_EQ(SocketsTo(flood.port()), 0);
     KCurlRecorder target;
+    QElapsedTimer clock;
+    clock.start();
     KCurlDownload::download(KCurlDownload::create(flood.url("/flood")), &target, "flood");
     KCurlDownload::download(KCurlDownload::create(good.url("/good")), &target, "good");
     QTimer guard;
@@ -309,9 +315,11 @@ TEST(KCurlTransfer, HeaderFloodEndsAloneAtOnceLeavingNothing)
     });
     guard.start(20);
     const bool ended = target.waitFor(2);
+    const qint64 took = clock.elapsed();
     guard.stop();
     KCurl::setDefaultTransferTimeout(savedDefault);
     ASSERT_TRUE(ended);
+    EXPECT_LT(took, 3000) << "milliseconds until both had ended";
     EXPECT_EQ(SocketsTo(flood.port()), 0);
     EXPECT_EQ(ThreadCount(), threadsBefore);
     EXPECT_EQ(flood.count("GET"), 1);

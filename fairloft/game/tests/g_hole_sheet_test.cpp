@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "f_image.h"
 #include "f_image_loader.h"
@@ -69,13 +70,21 @@ TEST_F(HoleSheet, ASheetDecodedAheadIsTheOneTheHoleShowsAndIsStartedOnce)
 
 TEST_F(HoleSheet, DecodingsAheadAreBoundedAndThoseNeverTakenEndWithTheCleanup)
 {
+    static_assert(g_hole::kCachedSheets == 3, "the names below are one more than the slots");
     g_hole::Cleanup();
-    // The three courses' sheets, then one more name than there are slots.
-    for (const char* map : {"hole1.txt", "holeb1.txt", "holec1.txt"})
+    // The three courses' sheets, then one more name than there are slots:
+    // a map of the test's own naming a fourth sheet.
+    const std::string fourth = folder.Write("map.txt", "3\ntilesd.png\n5\n0,0,0\n0,0,0,0\n"
+                                                       "00a 00a 00a 00a 00a\n00a 00a 00a 00a 00a\n"
+                                                       "00a 00a 00a 00a 00a\n00a 00a 00a 00a 00a\n"
+                                                       "00a 00a 00a 00a 00a\n");
+    for (const char* map : {"hole1.txt", "holeb1.txt", "holec1.txt", fourth.c_str()})
         g_hole::PrefetchSheetOf(display, map);
-    const int courses = Loaders();
-    EXPECT_GE(courses, 1);
-    EXPECT_LE(courses, g_hole::kCachedSheets);
+    // Every slot runs a decoding, and the name past them waits: none is
+    // dropped for it, nor a slot taken over.
+    ASSERT_EQ(Loaders(), g_hole::kCachedSheets);
+    for (f_image_loader* loader : g_hole::_lpSheetLoader)
+        EXPECT_STRNE(loader->GetName(), "tilesd.png");
     g_hole::Cleanup();
     EXPECT_EQ(Loaders(), 0);
 }
