@@ -253,7 +253,7 @@ TEST(Playthrough, APracticeHoleAndCourseAsEighteenHolesWithTheStoredSolutions)
     d.Click(game_driver::Static(g_game::_lpWndEndCourseBtPublish), "Publish score");
     d.WaitUntil([] { return !g_game::_lpHttpScore; }, "the score server's reply");
     d.Do([&server, &byMap]() {
-        unsetenv("FAIRLOFT_SCORE_HOST");
+        setenv("FAIRLOFT_SCORE_HOST", "", 1);
         EXPECT_STREQ(g_game::_lpWndEndCourseScoreStatus->GetText(), g_app::GetText(93));
         EXPECT_EQ(g_game::_lpWndEndCourseScoreStatus->GetTextColor(), 0xFFFFFFu);
         EXPECT_EQ(g_game::_lpWndEndCourseBtPublish->GetState(), f_window_state_disabled);

@@ -103,7 +103,8 @@ void SetHost(const std::string& host)
 class Publishing : public GameSession
 {
 protected:
-    void TearDown() override { unsetenv("FAIRLOFT_SCORE_HOST"); }
+    // Emptied rather than removed: see game_driver::Start.
+    void TearDown() override { SetHost(""); }
 
     // Publishes and waits until the reply has been handled.
     void Publish()

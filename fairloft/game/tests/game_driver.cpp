@@ -82,6 +82,12 @@ void game_driver::Start()
 {
     if (game)
         return;
+    // Tests point the game at their own score server while it runs. Adding a
+    // name to the environment makes glibc move the whole table and free the
+    // old one, under the feet of the game's threads (the GL start, a picture
+    // decoded ahead, a transfer) that read it; replacing the value of a name
+    // already there does not. So the name is there before any of them starts.
+    setenv("FAIRLOFT_SCORE_HOST", "", 0);
     ASSERT_EQ(chdir(DataFolder().c_str()), 0) << DataFolder();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
