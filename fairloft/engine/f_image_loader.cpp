@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "f_image_png.h"
+#include "f_thread_platform.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ void f_image_loader::Run()
     // Every failure, no memory included, comes back as the result: this
     // thread never ends the program under the game's thread.
     result = image->ReadOrRefuse(name);
+    F_EndOfWorkerThread();
     done.store(true, std::memory_order_release);
     std::lock_guard<std::mutex> lock(gRunningLock);
     if (--gRunning == 0)

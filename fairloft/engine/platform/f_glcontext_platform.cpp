@@ -19,6 +19,7 @@
 #include "../f_debug.h"
 #include "../f_surface.h"
 #include "f_gl_platform.h"
+#include "f_thread_platform.h"
 
 namespace {
 
@@ -191,6 +192,7 @@ void StartInBackground(int size)
     TryStart(size, true);
     // This thread's own EGL state; the display stays for the game.
     eglReleaseThread();
+    F_EndOfWorkerThread();
 }
 
 // The one EGL display of the program, without any window system. Called on

@@ -9,6 +9,7 @@
 
 #include "../f_debug.h"
 #include "../f_display.h"
+#include "f_thread_platform.h"
 
 bool f_httpclient_platform::_bInitialized = false;
 bool f_httpclient_platform::_bAvailable = false;
@@ -361,6 +362,7 @@ void f_httpclient_platform::Run(std::string url, std::string body)
     }
     if (announce)
         PostNotification();
+    F_EndOfWorkerThread();
 }
 
 void f_httpclient_platform::PostNotification()
