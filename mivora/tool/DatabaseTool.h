@@ -57,9 +57,11 @@ public:
 
     // The shared store on the default file, opened once; null when the file
     // cannot be opened (error, when given, tells why). The file is checked
-    // first (for at most checkLimitMs): a damaged one is moved into the
-    // support folder's "backup" and a new, empty store is started, and
-    // notice, when given, receives the text that tells the user.
+    // first (for at most checkLimitMs): a damaged one, or one that is no
+    // database at all, is moved with its log into the support folder's
+    // "backup" and a new, empty store is started, and notice, when given,
+    // receives the text that tells the user. When it cannot be moved, it
+    // stays as it was, log included, and the store is not opened.
     // An OpenAhead for the default file, when given, has read ahead what
     // the open needs: it is waited for here.
     struct OpenAhead;
@@ -89,8 +91,8 @@ public:
     // version's columns, sets null flags to 0, switches it to a write-ahead
     // log and compacts it when free pages are more than a quarter of it.
     // Each feed's oldest entry date is read when a merge first needs it.
-    // Null when the file is no database or cannot be opened or brought up to
-    // date; such a file is left as it was.
+    // Null when the file is no database, no regular file, or cannot be
+    // opened or brought up to date; such a file is left as it was.
     // setNullFlags false leaves out setting null flags to 0, for a file
     // known to hold none.
     static std::unique_ptr<DatabaseTool> initWithPath(const QString &path, QString *error = nullptr,
@@ -270,12 +272,14 @@ private:
     bool prepareStatements();
     bool finishTransaction(bool keep);
     void tellWriteFailure(const QString &reason);
-    // Why the file's pages are damaged; empty when they are sound, when it
-    // is no database (initWithPath refuses it) or when it cannot be checked
-    // now (locked, unreadable: initWithPath tells why it cannot be used).
+    // Why the file is damaged or no database; empty when it is sound, when
+    // there is none or when it cannot be checked now (no regular file,
+    // locked, unreadable: initWithPath tells why it cannot be used; a check
+    // that cannot run is logged). It only reads, and only a regular file.
     static QString damageOf(const QString &path);
-    // Moves the damaged file (with its log) into the backup folder; false
-    // when it could not be moved.
+    // Moves the damaged file with its log into the backup folder, all or
+    // nothing; false, with everything in its place, when it could not be
+    // moved.
     static bool setAside(const QString &path, const QString &reason, QString *notice, QString *error);
     static bool readUnreadCounts(SqlDatabase &db, QHash<QString, int> *counts);
     struct MergeProgress {
