@@ -329,7 +329,11 @@ bool MVSyndrill::startLoading(KTree *node)
     }
     notify(node);
     const QString cached = FeedCacheFile::feedPath(feedURL);
-    if (HasCachedCopy(cached)) {
+    // A cached copy stands for what the store holds of the feed: one the
+    // store does not know (a store started anew, a damaged one set aside)
+    // would keep the entries out until the feed changes.
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    if (HasCachedCopy(cached) && store && store->holdsFeed(feedURL)) {
         std::unique_ptr<KCurlHead> head = KCurlHead::create(feedURL, cached);
         if (!head) {
             doProgressWithoutLoad(FeedLoadError, node);

@@ -1205,6 +1205,17 @@ QString DatabaseTool::feedLink(const QString &rdfUri)
     return link;
 }
 
+bool DatabaseTool::holdsFeed(const QString &rdfUri)
+{
+    bool held = false;
+    m_db->readRows({QStringLiteral("SELECT 1 FROM feed WHERE rdf_uri=? LIMIT 1;"), {rdfUri}},
+                   [&held](const SqlRow &) {
+                       held = true;
+                       return false;
+                   });
+    return held;
+}
+
 int DatabaseTool::countUnreadRows(const QString &rdfUri)
 {
     const SqlResult result =

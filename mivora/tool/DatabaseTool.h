@@ -126,6 +126,10 @@ public:
     // A feed's entries, newest first; a null address gives every entry.
     QList<QVariantMap> entriesWithURI(const QString &rdfUri);
     QList<QVariantMap> feeds();
+    // Whether the feed's row is stored: whether this store has ever stored
+    // a download of it (or merged it in). Cheap enough to ask once per
+    // feed in a pass.
+    bool holdsFeed(const QString &rdfUri);
     // The stored link (home page) of the feed; empty when none is stored.
     // Cheap enough to ask once per feed in a pass.
     QString feedLink(const QString &rdfUri);
