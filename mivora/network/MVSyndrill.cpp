@@ -502,13 +502,23 @@ void MVSyndrill::storeReady()
         }
         if (batch.isEmpty())
             continue;
+        // Counted here, not on the main thread, which only shows it; and
+        // inside the feed's transaction, under the store's lock, so that it
+        // never holds a write of another thread that may yet be undone (a
+        // merge that is then cancelled).
+        const auto countUnread = [](const std::shared_ptr<ParsedFeed> &feed) {
+            feed->writesBeforeCount = feed->store->outsideWrites();
+            feed->unread = feed->store->countUnreadRows(feed->feedURL);
+        };
         DatabaseTool *db = batch.first()->store;
         bool together = false;
         if (batch.size() > 1 && std::all_of(batch.cbegin(), batch.cend(), [db](const auto &f) { return f->store == db; })) {
             DatabaseTool::Transaction transaction(db);
             if (transaction.ok()) {
-                for (const auto &feed : std::as_const(batch))
+                for (const auto &feed : std::as_const(batch)) {
                     StoreFeed(db, feed->analyzer.get(), feed->feedURL, feed->historyDays);
+                    countUnread(feed);
+                }
                 together = transaction.commit();
             }
         }
@@ -519,13 +529,9 @@ void MVSyndrill::storeReady()
                 DatabaseTool::Transaction transaction(feed->store);
                 if (transaction.ok()) {
                     StoreFeed(feed->store, feed->analyzer.get(), feed->feedURL, feed->historyDays);
+                    countUnread(feed);
                     feed->stored = transaction.commit();
                 }
-            }
-            // Counted here, not on the main thread, which only shows it.
-            if (feed->stored) {
-                feed->writesBeforeCount = feed->store->outsideWrites();
-                feed->unread = feed->store->countUnreadRows(feed->feedURL);
             }
             ChannelInfo *channel = feed->analyzer->channelInfo();
             feed->title = channel->title();

@@ -594,6 +594,7 @@ bool DatabaseTool::removeFeed(const QString &rdfUri)
     // An empty address would select, and so delete, every row.
     if (rdfUri.isEmpty())
         return false;
+    const auto counted = qScopeGuard([this] { ++mOutsideWrites; });
     QList<qint64> feedRows;
     const SqlResult feeds = m_db->tryQuery({QStringLiteral("SELECT ROWID FROM feed WHERE rdf_uri=?;"), {rdfUri}});
     for (const QVariantMap &row : feeds.rows())
@@ -1277,6 +1278,7 @@ bool DatabaseTool::updateHistory(const QString &rdfUri, const QDateTime &cutoff)
 
 bool DatabaseTool::clearHistory()
 {
+    const auto counted = qScopeGuard([this] { ++mOutsideWrites; });
     mOldestEntryDic.clear();
     mOldestEntryDicRead = true; // no entry is left to read it from
     return m_db->deleteAllRows(DatabaseSchema::entryTable());

@@ -143,9 +143,10 @@ public:
     // How many statements performQuery has run on this store.
     int queriesPerformed() const { return mQueriesPerformed; }
     // Grows after every row written by setRowValues (the user's read
-    // marks and flags, merges) and every statement other than a SELECT run
-    // by performQuery: a count taken on another thread still holds when this
-    // has not moved since it was taken.
+    // marks and flags, merges), every statement other than a SELECT run
+    // by performQuery, and every removeFeed and clearHistory: a count taken
+    // under the lock on another thread still holds when this has not moved
+    // since it was taken.
     quint64 outsideWrites() const { return mOutsideWrites.load(); }
 
     // Writes one row: overWrite true writes its differing columns as they
@@ -189,6 +190,8 @@ public:
                               SearchReplaceDelegate *delegate, bool isAND);
 
     // The number of the feed's entries with read status 1; 0 on failure.
+    // Outside a transaction of the calling thread it takes no lock and may
+    // count what another thread's open transaction has written so far.
     int countUnreadRows(const QString &rdfUri);
     // The same numbers for every feed at once, by address: one read of the
     // index instead of a statement per feed. A feed without unread entries
