@@ -100,11 +100,23 @@ bool SqlDatabase::openReadOnly(const QString &path)
                     SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
 }
 
+bool SqlDatabase::openToRead(const QString &path)
+{
+    if (!openWith(path.toUtf8(), SQLITE_OPEN_READONLY))
+        return false;
+    QMutexLocker lock(&mMutex);
+    // A read-only connection runs no checkpoint, but the close of the last
+    // connection would still try one: it is turned off outright.
+    sqlite3_db_config(mDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return true;
+}
+
 bool SqlDatabase::openWith(const QByteArray &name, int flags)
 {
     QMutexLocker lock(&mMutex);
     closeLocked();
     mLastError.clear();
+    mOpenFailedOnContents = false;
     if (name.isEmpty() || name.contains('\0')) {
         mLastError = QStringLiteral("no database file given");
         return false;
@@ -132,6 +144,8 @@ bool SqlDatabase::openWith(const QByteArray &name, int flags)
     char *error = nullptr;
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &error) != SQLITE_OK) {
         mLastError = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+        const int code = sqlite3_errcode(db) & 0xff;
+        mOpenFailedOnContents = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
         sqlite3_free(error);
         sqlite3_close(db);
         return false;

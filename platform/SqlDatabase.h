@@ -55,6 +55,15 @@ public:
     // journal beside it is not played back), and, as for every file, the
     // code in its schema is not trusted.
     bool openReadOnly(const QString &path);
+    // Opens a file of this program's own for reading only, as any other
+    // connection sees it (its write-ahead log included), without creating
+    // it: the file itself is never written, not even by folding the log
+    // into it at the close, so that it stays as it was found.
+    bool openToRead(const QString &path);
+    // Whether the last open failed for the file's own contents: it is no
+    // database or its pages are damaged, as against a lock, a read error
+    // or a lack of permission.
+    bool openFailedOnContents() const { return mOpenFailedOnContents; }
     // Commits an open transaction and closes the connection.
     void close();
     bool isOpen() const;
@@ -178,5 +187,6 @@ private:
     bool mTransactionFailed = false;
     bool mCompactPending = false;
     bool mStepOpen = false;
+    bool mOpenFailedOnContents = false;
     qint64 mChangesMark = 0;
 };

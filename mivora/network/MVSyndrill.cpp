@@ -336,7 +336,11 @@ bool MVSyndrill::startLoading(KTree *node)
     }
     notify(node);
     const QString cached = FeedCacheFile::feedPath(feedURL);
-    if (HasCachedCopy(cached)) {
+    // A cached copy stands for what the store holds of the feed: one the
+    // store does not know (a store started anew, a damaged one set aside)
+    // would keep the entries out until the feed changes.
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    if (HasCachedCopy(cached) && store && store->holdsFeed(feedURL)) {
         std::unique_ptr<KCurlHead> head = KCurlHead::create(feedURL, cached);
         if (!head) {
             doProgressWithoutLoad(FeedLoadError, node);
@@ -508,13 +512,23 @@ void MVSyndrill::storeReady()
         }
         if (batch.isEmpty())
             continue;
+        // Counted here, not on the main thread, which only shows it; and
+        // inside the feed's transaction, under the store's lock, so that it
+        // never holds a write of another thread that may yet be undone (a
+        // merge that is then cancelled).
+        const auto countUnread = [](const std::shared_ptr<ParsedFeed> &feed) {
+            feed->writesBeforeCount = feed->store->outsideWrites();
+            feed->unread = feed->store->countUnreadRows(feed->feedURL);
+        };
         DatabaseTool *db = batch.first()->store;
         bool together = false;
         if (batch.size() > 1 && std::all_of(batch.cbegin(), batch.cend(), [db](const auto &f) { return f->store == db; })) {
             DatabaseTool::Transaction transaction(db);
             if (transaction.ok()) {
-                for (const auto &feed : std::as_const(batch))
+                for (const auto &feed : std::as_const(batch)) {
                     StoreFeed(db, feed->analyzer.get(), feed->feedURL, feed->historyDays);
+                    countUnread(feed);
+                }
                 together = transaction.commit();
             }
         }
@@ -525,13 +539,9 @@ void MVSyndrill::storeReady()
                 DatabaseTool::Transaction transaction(feed->store);
                 if (transaction.ok()) {
                     StoreFeed(feed->store, feed->analyzer.get(), feed->feedURL, feed->historyDays);
+                    countUnread(feed);
                     feed->stored = transaction.commit();
                 }
-            }
-            // Counted here, not on the main thread, which only shows it.
-            if (feed->stored) {
-                feed->writesBeforeCount = feed->store->outsideWrites();
-                feed->unread = feed->store->countUnreadRows(feed->feedURL);
             }
             ChannelInfo *channel = feed->analyzer->channelInfo();
             feed->title = channel->title();

@@ -9,6 +9,7 @@
 #include "MVString.h"
 #include "MergeFlag.h"
 #include "MergeReadStatus.h"
+#include "RegularFile.h"
 #include "SearchReplaceDelegate.h"
 #include "SqlDatabase.h"
 #include "SqlDateText.h"
@@ -124,10 +125,21 @@ const MVMerge *mergeRule(const QString &key)
 
 // A connection for one read over much of the file (a check, a count): it
 // reads each page about once, so a small cache serves it better than the
-// default, whose pages would all be fresh memory.
+// default, whose pages would all be fresh memory. It only reads: were it the
+// last connection to close, a writing one would fold the log into the
+// file, and a damaged file would no longer be kept as it was found.
 bool OpenForOneRead(SqlDatabase &db, const QString &path)
 {
-    if (!db.open(path))
+    // Only a regular file: a read-only open of a FIFO would wait for a
+    // writer for ever, and the launch waits for these reads.
+    if (!RegularFile::isRegular(path))
+        return false;
+    // Without a log beside it (as after every clean quit) the file alone is
+    // the store, and it is read as it is: a connection that reads through
+    // a log would leave an empty one, and its index, beside the file.
+    const bool logged =
+        QFileInfo::exists(path + QStringLiteral("-wal")) || QFileInfo::exists(path + QStringLiteral("-journal"));
+    if (!(logged ? db.openToRead(path) : db.openReadOnly(path)))
         return false;
     db.tryQuery({QStringLiteral("PRAGMA cache_size=32;"), {}});
     return true;
@@ -252,20 +264,36 @@ std::unique_ptr<DatabaseTool::OpenAhead> DatabaseTool::openAhead()
 
 // A store with damaged pages loses rows at every write, silently: it is
 // checked before use, and a damaged one is kept in "backup" (with its log)
-// while a new store starts. A file that is no database at all is left to
-// initWithPath, which refuses it.
+// while a new store starts. So is a file that is no database at all (a
+// truncated one, a bad header): refused at every launch, it would leave
+// the reader without a store for good. A file that cannot be read (not a
+// regular file, no permission, locked) is left to initWithPath, which
+// tells why it cannot be used.
 QString DatabaseTool::damageOf(const QString &path)
 {
     QFile header(path);
-    if (!header.open(QIODevice::ReadOnly) || header.read(16) != QByteArray("SQLite format 3\0", 16))
+    if (!RegularFile::open(&header))
         return {};
+    const QByteArray magic = header.read(16);
     header.close();
-    SqlDatabase check;
-    if (!OpenForOneRead(check, path))
+    // An empty file is an empty database.
+    if (magic.isEmpty())
         return {};
+    if (magic != QByteArray("SQLite format 3\0", 16))
+        return QStringLiteral("the file is not a database");
+    SqlDatabase check;
+    if (!OpenForOneRead(check, path)) {
+        if (check.openFailedOnContents())
+            return check.lastError();
+        Log::write("initializeDatabase : %@ : the check could not run : %@", path, check.lastError());
+        return {};
+    }
     switch (check.checkPages(checkLimitMs)) {
     case SqlDatabase::Check::Sound:
+        return {};
     case SqlDatabase::Check::Failed:
+        // An I/O error, a lock, no memory: not a verdict on the file.
+        Log::write("initializeDatabase : %@ : the check could not run : %@", path, check.lastError());
         return {};
     case SqlDatabase::Check::Unfinished:
         Log::write("initializeDatabase : %@ : the check stopped after %d ms", path, checkLimitMs);
@@ -284,16 +312,39 @@ bool DatabaseTool::setAside(const QString &path, const QString &reason, QString 
     QDir().mkpath(folder);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
     QString kept = QDir(folder).filePath(QStringLiteral("Mivora_%1.db").arg(stamp));
-    for (int n = 1; QFileInfo::exists(kept); ++n)
+    // A name free for the file and each of its logs: nothing is replaced.
+    const auto taken = [](const QString &name) {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+            const QFileInfo info(name + QLatin1String(suffix));
+            if (info.exists() || info.isSymLink())
+                return true;
+        }
+        return false;
+    };
+    for (int n = 1; taken(kept); ++n)
         kept = QDir(folder).filePath(QStringLiteral("Mivora_%1-%2.db").arg(stamp).arg(n));
-    // The log goes with its file: beside a new store it would be read as
-    // that store's.
-    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
-        if (QFileInfo::exists(path + QLatin1String(suffix)) && !QFile::rename(path + QLatin1String(suffix),
-                                                                             kept + QLatin1String(suffix)))
-            QFile::remove(path + QLatin1String(suffix));
+    // All or nothing: the log goes with its file (beside a new store it
+    // would be read as that store's), and a file that stays keeps its log
+    // (without it, the last transactions are lost). A log is never deleted.
+    static const char *const kLogs[] = {"-wal", "-shm", "-journal"};
+    QStringList moved;
+    bool ok = true;
+    for (const char *suffix : kLogs) {
+        const QString log = path + QLatin1String(suffix);
+        if (!QFileInfo::exists(log) && !QFileInfo(log).isSymLink())
+            continue;
+        if (!QFile::rename(log, kept + QLatin1String(suffix))) {
+            ok = false;
+            break;
+        }
+        moved << QLatin1String(suffix);
     }
-    if (!QFile::rename(path, kept)) {
+    ok = ok && QFile::rename(path, kept);
+    if (!ok) {
+        for (const QString &suffix : std::as_const(moved)) {
+            if (!QFile::rename(kept + suffix, path + suffix))
+                Log::write("initializeDatabase : %@ : could not be put back beside %@", kept + suffix, path);
+        }
         const QString why = tr("The database is damaged (%1) and could not be moved to %2.").arg(reason, folder);
         Log::write("initializeDatabase : %@", why);
         if (error)
@@ -333,6 +384,14 @@ QString DatabaseTool::defaultPath()
 std::unique_ptr<DatabaseTool> DatabaseTool::initWithPath(const QString &path, QString *error, bool setNullFlags)
 {
     std::unique_ptr<DatabaseTool> tool(new DatabaseTool);
+    // Anything but a regular file (a FIFO, a device, a folder) is no store.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        Log::write("initWithPath : %@ : Error : not a regular file", path);
+        if (error)
+            *error = QStringLiteral("not a regular file");
+        return nullptr;
+    }
     if (!tool->m_db->open(path) || !tool->setupForMivora() || !tool->prepareStatements()) {
         const QString reason = tool->m_db->lastError();
         Log::write("initWithPath : %@ : Error : %@", path, reason);
@@ -535,6 +594,7 @@ bool DatabaseTool::removeFeed(const QString &rdfUri)
     // An empty address would select, and so delete, every row.
     if (rdfUri.isEmpty())
         return false;
+    const auto counted = qScopeGuard([this] { ++mOutsideWrites; });
     QList<qint64> feedRows;
     const SqlResult feeds = m_db->tryQuery({QStringLiteral("SELECT ROWID FROM feed WHERE rdf_uri=?;"), {rdfUri}});
     for (const QVariantMap &row : feeds.rows())
@@ -1169,6 +1229,17 @@ QString DatabaseTool::feedLink(const QString &rdfUri)
     return link;
 }
 
+bool DatabaseTool::holdsFeed(const QString &rdfUri)
+{
+    bool held = false;
+    m_db->readRows({QStringLiteral("SELECT 1 FROM feed WHERE rdf_uri=? LIMIT 1;"), {rdfUri}},
+                   [&held](const SqlRow &) {
+                       held = true;
+                       return false;
+                   });
+    return held;
+}
+
 int DatabaseTool::countUnreadRows(const QString &rdfUri)
 {
     const SqlResult result =
@@ -1230,6 +1301,7 @@ bool DatabaseTool::updateHistory(const QString &rdfUri, const QDateTime &cutoff)
 
 bool DatabaseTool::clearHistory()
 {
+    const auto counted = qScopeGuard([this] { ++mOutsideWrites; });
     mOldestEntryDic.clear();
     mOldestEntryDicRead = true; // no entry is left to read it from
     return m_db->deleteAllRows(DatabaseSchema::entryTable());

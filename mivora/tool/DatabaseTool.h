@@ -57,9 +57,11 @@ public:
 
     // The shared store on the default file, opened once; null when the file
     // cannot be opened (error, when given, tells why). The file is checked
-    // first (for at most checkLimitMs): a damaged one is moved into the
-    // support folder's "backup" and a new, empty store is started, and
-    // notice, when given, receives the text that tells the user.
+    // first (for at most checkLimitMs): a damaged one, or one that is no
+    // database at all, is moved with its log into the support folder's
+    // "backup" and a new, empty store is started, and notice, when given,
+    // receives the text that tells the user. When it cannot be moved, it
+    // stays as it was, log included, and the store is not opened.
     // An OpenAhead for the default file, when given, has read ahead what
     // the open needs: it is waited for here.
     struct OpenAhead;
@@ -89,8 +91,8 @@ public:
     // version's columns, sets null flags to 0, switches it to a write-ahead
     // log and compacts it when free pages are more than a quarter of it.
     // Each feed's oldest entry date is read when a merge first needs it.
-    // Null when the file is no database or cannot be opened or brought up to
-    // date; such a file is left as it was.
+    // Null when the file is no database, no regular file, or cannot be
+    // opened or brought up to date; such a file is left as it was.
     // setNullFlags false leaves out setting null flags to 0, for a file
     // known to hold none.
     static std::unique_ptr<DatabaseTool> initWithPath(const QString &path, QString *error = nullptr,
@@ -124,6 +126,10 @@ public:
     // A feed's entries, newest first; a null address gives every entry.
     QList<QVariantMap> entriesWithURI(const QString &rdfUri);
     QList<QVariantMap> feeds();
+    // Whether the feed's row is stored: whether this store has ever stored
+    // a download of it (or merged it in). Cheap enough to ask once per
+    // feed in a pass.
+    bool holdsFeed(const QString &rdfUri);
     // The stored link (home page) of the feed; empty when none is stored.
     // Cheap enough to ask once per feed in a pass.
     QString feedLink(const QString &rdfUri);
@@ -137,9 +143,10 @@ public:
     // How many statements performQuery has run on this store.
     int queriesPerformed() const { return mQueriesPerformed; }
     // Grows after every row written by setRowValues (the user's read
-    // marks and flags, merges) and every statement other than a SELECT run
-    // by performQuery: a count taken on another thread still holds when this
-    // has not moved since it was taken.
+    // marks and flags, merges), every statement other than a SELECT run
+    // by performQuery, and every removeFeed and clearHistory: a count taken
+    // under the lock on another thread still holds when this has not moved
+    // since it was taken.
     quint64 outsideWrites() const { return mOutsideWrites.load(); }
 
     // Writes one row: overWrite true writes its differing columns as they
@@ -189,6 +196,8 @@ public:
                               SearchReplaceDelegate *delegate, bool isAND);
 
     // The number of the feed's entries with read status 1; 0 on failure.
+    // Outside a transaction of the calling thread it takes no lock and may
+    // count what another thread's open transaction has written so far.
     int countUnreadRows(const QString &rdfUri);
     // The same numbers for every feed at once, by address: one read of the
     // index instead of a statement per feed. A feed without unread entries
@@ -276,12 +285,14 @@ private:
     bool prepareStatements();
     bool finishTransaction(bool keep);
     void tellWriteFailure(const QString &reason);
-    // Why the file's pages are damaged; empty when they are sound, when it
-    // is no database (initWithPath refuses it) or when it cannot be checked
-    // now (locked, unreadable: initWithPath tells why it cannot be used).
+    // Why the file is damaged or no database; empty when it is sound, when
+    // there is none or when it cannot be checked now (no regular file,
+    // locked, unreadable: initWithPath tells why it cannot be used; a check
+    // that cannot run is logged). It only reads, and only a regular file.
     static QString damageOf(const QString &path);
-    // Moves the damaged file (with its log) into the backup folder; false
-    // when it could not be moved.
+    // Moves the damaged file with its log into the backup folder, all or
+    // nothing; false, with everything in its place, when it could not be
+    // moved.
     static bool setAside(const QString &path, const QString &reason, QString *notice, QString *error);
     static bool readUnreadCounts(SqlDatabase &db, QHash<QString, int> *counts);
     struct MergeProgress {

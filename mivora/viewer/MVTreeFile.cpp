@@ -6,6 +6,7 @@
 #include "MVFeedInfo.h"
 #include "MVTreeConverter.h"
 #include "PropertyList.h"
+#include "RegularFile.h"
 #include "SupportFolder.h"
 
 #include <QCoreApplication>
@@ -57,11 +58,11 @@ FileRead ReadPlist(const QString &path, QVariantMap *out, QString *reason)
         *reason = QStringLiteral("the file is larger than 64 MiB");
         return FileRead::Unreadable;
     }
+    // Only a regular file: the launch waits for this read, and a FIFO
+    // would keep it waiting for a writer for ever.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *reason = file.errorString();
+    if (!RegularFile::open(&file, reason))
         return FileRead::Unreadable;
-    }
     const QByteArray bytes = file.read(MVTreeFile::maxFileBytes + 1);
     if (bytes.size() > MVTreeFile::maxFileBytes) {
         *reason = QStringLiteral("the file is larger than 64 MiB");
@@ -123,7 +124,8 @@ MVTreeFile::ReadResult MVTreeFile::read(const QString &path, const QString &back
             result.reason = reason;
             QDir().mkpath(backup);
             const QString copy = FreePath(backup, backupName(kBackupBase, QStringLiteral(".plist")));
-            if (QFile::copy(path, copy))
+            // Copying reads the file: only a regular one.
+            if (RegularFile::isRegular(path) && QFile::copy(path, copy))
                 result.backupPath = copy;
             else
                 Log::write("Could not copy the subscription list to %@", copy);
@@ -146,7 +148,7 @@ MVTreeFile::ReadResult MVTreeFile::read(const QString &path, const QString &back
 
         const QString legacy = QFileInfo(path).dir().filePath(kLegacyName);
         QFile legacyFile(legacy);
-        if (!legacyFile.exists() || QFileInfo(legacy).size() > maxFileBytes || !legacyFile.open(QIODevice::ReadOnly))
+        if (!legacyFile.exists() || QFileInfo(legacy).size() > maxFileBytes || !RegularFile::open(&legacyFile))
             break;
         QString error;
         const std::unique_ptr<KTree> old = KTree::treeFromArchive(legacyFile.read(maxFileBytes), &error);

@@ -70,16 +70,22 @@ void LoaderFixture::SetUp()
         return response;
     });
 
+    makeLoader();
+    for (const QString &name : {NSOutlineViewSelectionDidChangeNotification, MVRSSDidReloadNotification}) {
+        NotificationCenter::defaultCenter().addObserver(
+            &mObserver, [this](const Notification &n) { mNotifications << n.name; }, name);
+    }
+}
+
+void LoaderFixture::makeLoader()
+{
+    mLoader.reset();
     mLoader = std::make_unique<MVSyndrill>();
     mLoader->setDelegate(&mOutline);
     mLoader->setUpdateAction("updateReadStatus");
     mLoader->setRSSMain(&mMain);
     mLoader->setProgressPanel(&mPanel);
     mLoader->setFaviconDownloader(&mFavicons);
-    for (const QString &name : {NSOutlineViewSelectionDidChangeNotification, MVRSSDidReloadNotification}) {
-        NotificationCenter::defaultCenter().addObserver(
-            &mObserver, [this](const Notification &n) { mNotifications << n.name; }, name);
-    }
 }
 
 void LoaderFixture::TearDown()

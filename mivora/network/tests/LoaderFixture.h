@@ -97,6 +97,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A new loader in place of the old one, which waits for its threads
+    // first, as at a relaunch.
+    void makeLoader();
     // Serves the feed at the path (replacing what was served there).
     void serve(const QString &path, const ServedFeed &feed);
     // A feed node under the root for the path on the server.

@@ -12,6 +12,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -308,6 +312,91 @@ TEST_F(MVSyndrillPass, StoredFeedsComeBackWithTheirUnreadCounts)
     EXPECT_TRUE(mOutline.updates.contains(qMakePair(bad, static_cast<int>(FeedLoadError))));
     // The stored feeds' last word is the count, not a state.
     EXPECT_FALSE(mOutline.updates.contains(qMakePair(a, static_cast<int>(FeedLoadIdle))));
+}
+
+// A count taken by the store thread reaches the outline only when nothing
+// was written since that it does not hold. Each write here lands while the
+// feed is being stored, once its rows are in the store and before the main
+// thread hears of it: a removed feed, a cleared history, and a merge's rows
+// that its cancel reverts. The outline never shows a count the store no
+// longer holds.
+TEST_F(MVSyndrillPass, ACountOutlivedByAWriteIsNotShown)
+{
+    mLoader->setCountAction("recordCount");
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    const auto removeFeed = [&] {
+        DatabaseTool::Transaction transaction(store);
+        store->removeFeed(url("/w"));
+        ASSERT_TRUE(transaction.commit());
+    };
+    const auto clearHistory = [&] {
+        DatabaseTool::Transaction transaction(store);
+        store->clearHistory();
+        ASSERT_TRUE(transaction.commit());
+    };
+    // Waits for the lock, then writes a row as a merge would and holds it
+    // a while before the cancel undoes it.
+    const auto cancelledMerge = [&] {
+        DatabaseTool::Transaction transaction(store);
+        ASSERT_TRUE(transaction.ok());
+        store->setRowValues({{"entry.link", "http://example.org/merged"}, {"entry.rdf_uri", url("/w")},
+                             {"entry.title", "merged"}, {"entry.date", QDateTime::currentDateTimeUtc()},
+                             {"entry.read_status", 1}},
+                            false);
+        QThread::msleep(200);
+        store->revert();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> write;
+        bool waitFirst; // the store thread is given time to end its work first
+    } cases[] = {
+        {"a removed feed", removeFeed, true},
+        {"a cleared history", clearHistory, true},
+        {"a cancelled merge", cancelledMerge, false},
+    };
+    KTree *node = addFeed("/w");
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A round whose outcome reached the main thread before the write
+        // could be made shows nothing: it is run again.
+        bool early = true;
+        for (int attempt = 0; early && attempt < 5; ++attempt) {
+            mOutline.counts.clear();
+            // Enough entries that storing them takes a while.
+            serve("/w", {200, 200, {}, rss("W", QString("w%1").arg(++round), 1000)});
+            // Turned by the event loop that runs the pass: once the feed's
+            // rows are in the store (its transaction perhaps still open), the
+            // write is made before the main thread goes on.
+            bool written = false;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (written || store->countUnreadRows(url("/w")) == 0)
+                    return;
+                written = true;
+                early = !mOutline.counts.isEmpty();
+                if (early)
+                    return;
+                if (c.waitFirst)
+                    QThread::msleep(200);
+                c.write();
+            });
+            poll.setTimerType(Qt::PreciseTimer);
+            poll.start(1);
+            ASSERT_TRUE(runPass({node}));
+            poll.stop();
+            ASSERT_TRUE(written);
+            if (!early) {
+                const int held = store->countUnreadRows(url("/w"));
+                for (const auto &[counted, unread] : std::as_const(mOutline.counts))
+                    EXPECT_EQ(unread, held);
+            }
+            // Emptied for the next round.
+            clearHistory();
+        }
+        EXPECT_FALSE(early);
+    }
 }
 
 // A load asked for during a pass joins it: the counts grow, nothing is

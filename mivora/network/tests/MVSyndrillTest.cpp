@@ -6,6 +6,7 @@
 #include "QtPrinters.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -74,6 +75,61 @@ TEST_F(MVSyndrillFeed, LastModifiedDecidesTheDownload)
         EXPECT_EQ(storedLinks(c.path).size(), c.downloadsAgain ? 5 : 3);
     }
     EXPECT_GE(mMain.treeWrites, 1);
+}
+
+// A store that starts anew holds none of what the cached copies stand for:
+// the next pass downloads every feed again, though the server's
+// Last-Modified is the one the cached copy holds. Both ways a store starts
+// anew: a damaged one set aside at launch, and a missing one created.
+TEST_F(MVSyndrillFeed, AStoreStartedAnewTrustsNoCachedCopy)
+{
+    const QStringList paths{"/one", "/two"};
+    QList<KTree *> nodes;
+    for (const QString &path : paths) {
+        // Enough rows that pages in the middle of the file hold entries.
+        serve(path, {200, 200, httpDate(kServed), rss("Feed " + path, path.mid(1), 150)});
+        nodes << addFeed(path);
+    }
+    ASSERT_TRUE(runPass(nodes));
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "a damaged store set aside" : "a missing store created");
+        for (const QString &path : paths)
+            ASSERT_EQ(storedLinks(path).size(), 150);
+        // Quit and launch again: the loader's threads end before the store
+        // closes.
+        mLoader.reset();
+        DatabaseTool::finalizeDatabase();
+        const QString store = DatabaseTool::defaultPath();
+        if (damaged) {
+            QFile file(store);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_GT(file.size(), 8 * 4096);
+            ASSERT_TRUE(file.seek(4 * 4096));
+            file.write(QByteArray(2 * 4096, '\x5a'));
+        } else {
+            ASSERT_TRUE(QFile::remove(store));
+        }
+        QString notice;
+        ASSERT_NE(DatabaseTool::initializeDatabase(nullptr, &notice), nullptr);
+        EXPECT_EQ(notice.isEmpty(), !damaged);
+        for (const QString &path : paths)
+            ASSERT_TRUE(storedLinks(path).isEmpty());
+        makeLoader();
+
+        mServer->resetStatistics();
+        ASSERT_TRUE(runPass(nodes));
+        EXPECT_EQ(mServer->count("GET"), int(paths.size()));
+        for (int i = 0; i < int(paths.size()); ++i) {
+            EXPECT_EQ(state(nodes[i]), FeedLoadIdle);
+            EXPECT_EQ(storedLinks(paths[i]).size(), 150) << "every entry is back";
+            EXPECT_EQ(cachedTime(paths[i]), kServed);
+        }
+        // Stored again, the cached copies are trusted again.
+        mServer->resetStatistics();
+        ASSERT_TRUE(runPass(nodes));
+        EXPECT_EQ(mServer->count("HEAD"), int(paths.size()));
+        EXPECT_EQ(mServer->count("GET"), 0);
+    }
 }
 
 // Whatever fails leaves the cached copy as it was and marks the node -2; a

@@ -6,6 +6,7 @@
 #include "MVTreeConverter.h"
 #include "MVTreeFile.h"
 #include "PropertyList.h"
+#include "ReturnsWithoutAWriter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +20,8 @@
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -167,6 +170,25 @@ TEST_F(TreeFileTest, AReadAheadGivesOnlyATreeTheFileStillHolds)
     EXPECT_TRUE(mAlerts.isEmpty());
     EXPECT_FALSE(QDir(mBackup).exists());
     EXPECT_TRUE(QFile::exists(mDir.filePath("MivoraTree.data")));
+}
+
+// A tree file that is no regular file (a FIFO here) is never opened, and
+// never waited for: the read ahead gives nothing, and the read tells the
+// user, without a copy.
+TEST_F(TreeFileTest, ATreeFileThatIsNoRegularFileIsNotWaitedFor)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(mPath).constData(), 0600), 0);
+    std::unique_ptr<KTree> ahead;
+    EXPECT_TRUE(ReturnsWithoutAWriter(mPath, [&] { ahead = MVTreeFile::ReadAhead(mPath).take(); }));
+    EXPECT_EQ(ahead, nullptr);
+    MVTreeFile::ReadResult result;
+    EXPECT_TRUE(ReturnsWithoutAWriter(mPath, [&] { result = MVTreeFile::read(mPath, mBackup); }));
+    EXPECT_EQ(result.status, MVTreeFile::Status::Unreadable);
+    EXPECT_EQ(result.tree, nullptr);
+    EXPECT_TRUE(result.backupPath.isEmpty());
+    ASSERT_EQ(mAlerts.size(), 1);
+    EXPECT_TRUE(mAlerts[0].contains("no copy")) << mAlerts[0].toStdString();
+    EXPECT_TRUE(Files(mBackup).isEmpty());
 }
 
 TEST_F(TreeFileTest, LegacyFileMigratesOnce)
