@@ -1,5 +1,7 @@
 #include "XMLDepthScanner.h"
 
+#include "XMLSourceText.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -15,29 +17,9 @@
 
 namespace {
 
-// The literal's length is known when this is compiled, so the comparison is
-// a few instructions rather than calls.
-template <size_t N>
-bool startsWith(const char* p, const char* end, const char (&literal)[N])
-{
-    return static_cast<size_t>(end - p) >= N - 1 && std::memcmp(p, literal, N - 1) == 0;
-}
-
-// Whether the text at `p` starts with `lowerLiteral`, its letters in any
-// case.
-template <size_t N>
-bool startsWithNoCase(const char* p, const char* end, const char (&lowerLiteral)[N])
-{
-    if (static_cast<size_t>(end - p) < N - 1)
-        return false;
-    for (size_t i = 0; i < N - 1; ++i) {
-        const char c = lowerLiteral[i];
-        const char folded = c >= 'a' && c <= 'z' ? static_cast<char>(p[i] | 0x20) : p[i];
-        if (folded != c)
-            return false;
-    }
-    return true;
-}
+using XMLSourceText::isNameStart;
+using XMLSourceText::startsWith;
+using XMLSourceText::startsWithNoCase;
 
 // Just past the first `terminator` at or after `p`, or `end`.
 template <size_t N>
@@ -103,13 +85,6 @@ bool fewerThan(const char* p, const char* end, int mostOpen, int mostEquals)
     };
     return fewer(p, '<', mostOpen) && fewer(p, '=', mostEquals);
 #endif
-}
-
-// What the parser takes for the first character of an element name in its
-// UTF-8 mode: an ASCII letter, an underscore or any byte from 127 up.
-bool isNameStart(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 127;
 }
 
 // The rest of a name as the library reads it.

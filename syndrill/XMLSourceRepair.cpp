@@ -1,6 +1,7 @@
 #include "XMLSourceRepair.h"
 
 #include "Log.h"
+#include "XMLSourceText.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,6 +18,10 @@
 #endif
 
 namespace {
+
+using XMLSourceText::isNameStart;
+using XMLSourceText::startsWith;
+using XMLSourceText::startsWithNoCase;
 
 // The first byte at or after `p` that is a control character (below 0x20)
 // or, when `withAmpersand`, an "&"; `end` when there is none. Sixteen bytes
@@ -96,14 +101,6 @@ const char* findMarkup(const char* p, const char* end, char a, char b, char c)
     return end;
 }
 
-// The literal's length is known when this is compiled, so the comparison is
-// a few instructions rather than calls.
-template <size_t N>
-bool startsWith(const char* p, const char* end, const char (&literal)[N])
-{
-    return static_cast<size_t>(end - p) >= N - 1 && std::memcmp(p, literal, N - 1) == 0;
-}
-
 // Appends [from, to) to `out` leaving out forbidden characters, one run of
 // allowed bytes at a time.
 void appendAllowed(const char* from, const char* to, QByteArray& out)
@@ -161,28 +158,6 @@ const char* endOfDoctype(const char* p, const char* end)
         }
     }
     return end;
-}
-
-// Whether the text at `p` starts with `lowerLiteral`, its letters in any
-// case.
-template <size_t N>
-bool startsWithNoCase(const char* p, const char* end, const char (&lowerLiteral)[N])
-{
-    if (static_cast<size_t>(end - p) < N - 1)
-        return false;
-    for (size_t i = 0; i < N - 1; ++i) {
-        const char c = lowerLiteral[i];
-        const char folded = c >= 'a' && c <= 'z' ? static_cast<char>(p[i] | 0x20) : p[i];
-        if (folded != c)
-            return false;
-    }
-    return true;
-}
-
-// What the parsers take for the first character of an element name.
-bool isNameStart(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 127;
 }
 
 bool startsDoctype(const char* p, const char* end)
