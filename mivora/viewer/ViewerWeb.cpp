@@ -3,6 +3,7 @@
 #include "Browser.h"
 
 #include <QAction>
+#include <QFile>
 
 namespace {
 
@@ -23,6 +24,16 @@ ViewerWeb::ViewerWeb(WebPane *web, RSSViewer *rssMain, QObject *parent)
     oWeb->setContextMenuHook([this](const WebPane::Element &element, const QList<QAction *> &defaults) {
         return contextMenuItemsForElement(element, defaults);
     });
+}
+
+void ViewerWeb::usePreferences(const QString &identifier)
+{
+    if (oWeb)
+        oWeb->setPreferencesIdentifier(identifier);
+    // Without the style sheet the page shows unstyled.
+    QFile css(QStringLiteral(":/mivora/style.css"));
+    if (css.open(QIODevice::ReadOnly))
+        WebPane::setUserStyleSheet(identifier, QString::fromUtf8(css.readAll()));
 }
 
 ViewerWeb::~ViewerWeb()

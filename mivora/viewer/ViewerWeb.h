@@ -43,6 +43,10 @@ public:
     QUrl webElementLink() const { return mWebElement; }
 
 protected:
+    // Gives the pane its preferences identifier and the reader's style sheet
+    // (the two-pane page's classes, and a search's hits on either page).
+    void usePreferences(const QString &identifier);
+
     QPointer<WebPane> oWeb;
     RSSViewer *oRSSMain;
 

@@ -6,8 +6,6 @@
 #include "MivoraNotifications.h"
 #include "RSSViewer.h"
 
-#include <QFile>
-
 namespace {
 
 const QString kIdentifier = QStringLiteral("Mivora_Pane2");
@@ -18,12 +16,7 @@ const QString kReadStatus = QStringLiteral("entry.read_status");
 ViewerWeb4Pane2::ViewerWeb4Pane2(WebPane *web, RSSViewer *rssMain, QObject *parent)
     : ViewerWeb(web, rssMain, parent), mDoActionDic({{MenuAction::MarkAllAsRead, &ViewerWeb4Pane2::doMarkAllAsRead}})
 {
-    if (oWeb)
-        oWeb->setPreferencesIdentifier(kIdentifier);
-    // Without the style sheet the page shows unstyled.
-    QFile css(QStringLiteral(":/mivora/style.css"));
-    if (css.open(QIODevice::ReadOnly))
-        WebPane::setUserStyleSheet(kIdentifier, QString::fromUtf8(css.readAll()));
+    usePreferences(kIdentifier);
     NotificationCenter::defaultCenter().addObserver(
         this, [this](const Notification &n) { htmlMenuAction(n); }, MVMenuActionNotification);
 }
