@@ -77,11 +77,11 @@ TEST(e2e, QuittingDuringAPassEndsThePassFirst)
         children << QVariantMap{{"rdf_uri", server.url(QStringLiteral("/f%1.xml").arg(feed))}, {"base_title", "untitled"}};
     ASSERT_TRUE(PropertyList::save(folder + "/MivoraTree.plist", QVariantMap{{"child", children}}));
 
-    enum Way { CtrlQ, QuitItem, CloseButton };
+    using Way = MivoraSession::QuitWay;
     const struct {
         const char *name;
         Way way;
-    } cases[] = {{"Ctrl+Q", CtrlQ}, {"Mivora > Quit Mivora", QuitItem}, {"the close button", CloseButton}};
+    } cases[] = {{"Ctrl+Q", Way::CtrlQ}, {"Mivora > Quit Mivora", Way::QuitItem}, {"the close button", Way::CloseButton}};
     bool started = false;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,29 +105,7 @@ TEST(e2e, QuittingDuringAPassEndsThePassFirst)
         // Without an additional connection nothing after it has started.
         EXPECT_EQ(server.count("GET", QStringLiteral("/f%1.xml").arg(kSlowFeed + 1)), 0);
 
-        switch (c.way) {
-        case CtrlQ:
-            ASSERT_TRUE(session.pressKeys(window, "ctrl+q")) << session.error().toStdString();
-            break;
-        case QuitItem: {
-            // "Mivora" is the menu bar's first menu, "Quit Mivora" its last
-            // item.
-            const std::optional<QRect> frame = session.windowFrame(window);
-            ASSERT_TRUE(frame) << session.error().toStdString();
-            const QStringList before = session.visibleWindows();
-            ASSERT_TRUE(session.leftClick(frame->topLeft() + QPoint(20, 10))) << session.error().toStdString();
-            clock.restart();
-            while (session.visibleWindows().size() <= before.size() && clock.elapsed() < 20000)
-                QThread::msleep(50);
-            ASSERT_GT(session.visibleWindows().size(), before.size()) << "the menu did not open";
-            ASSERT_TRUE(session.pressKeys({}, "Up")) << session.error().toStdString();
-            ASSERT_TRUE(session.pressKeys({}, "Return")) << session.error().toStdString();
-            break;
-        }
-        case CloseButton:
-            ASSERT_TRUE(session.closeWindow(window)) << session.error().toStdString();
-            break;
-        }
+        ASSERT_TRUE(session.quit(window, c.way)) << session.error().toStdString();
         ASSERT_EQ(session.waitForExit(), 0);
 
         const QList<QPair<QString, QString>> feeds = TreeFeeds(folder + "/MivoraTree.plist");
