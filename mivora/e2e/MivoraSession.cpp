@@ -333,6 +333,32 @@ bool MivoraSession::closeWindow(const QString &windowId)
     return ok;
 }
 
+bool MivoraSession::quit(const QString &windowId, QuitWay way)
+{
+    switch (way) {
+    case QuitWay::CtrlQ:
+        return pressKeys(windowId, QStringLiteral("ctrl+q"));
+    case QuitWay::QuitItem: {
+        const std::optional<QRect> frame = windowFrame(windowId);
+        const QStringList before = visibleWindows();
+        if (!frame || !leftClick(frame->topLeft() + QPoint(20, 10)))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (visibleWindows().size() <= before.size() && clock.elapsed() < 20000)
+            QThread::msleep(50);
+        if (visibleWindows().size() <= before.size()) {
+            mError = QStringLiteral("the menu did not open");
+            return false;
+        }
+        return pressKeys({}, QStringLiteral("Up")) && pressKeys({}, QStringLiteral("Return"));
+    }
+    case QuitWay::CloseButton:
+        return closeWindow(windowId);
+    }
+    return false;
+}
+
 QStringList MivoraSession::visibleWindows()
 {
     QString ids;

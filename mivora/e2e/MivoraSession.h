@@ -68,6 +68,12 @@ public:
     // Asks the window to close as a window manager's close button does
     // (WM_DELETE_WINDOW).
     bool closeWindow(const QString &windowId);
+    // The ways a user ends the reader from its main window.
+    enum class QuitWay { CtrlQ, QuitItem, CloseButton };
+    // Ends it that way: Ctrl+Q; Mivora > Quit Mivora (the menu bar's first
+    // menu, its last item); or the close request. False, the reason in
+    // error(), when it could not be done.
+    bool quit(const QString &windowId, QuitWay way);
     // The ids of the program's visible windows, menus and other pop-ups
     // included.
     QStringList visibleWindows();

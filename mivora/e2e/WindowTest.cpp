@@ -5,7 +5,6 @@
 #include "SqlResult.h"
 #include "TestHttpServer.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -48,15 +47,15 @@ TEST(e2e, WindowOpensAndQuits)
 // of its own, so the frame comes back exactly.
 TEST(e2e, TheWindowKeepsItsFrame)
 {
-    enum Way { CtrlQ, QuitItem, CloseButton };
+    using Way = MivoraSession::QuitWay;
     const struct {
         const char *name;
         Way way;
         QRect frame;
     } cases[] = {
-        {"Ctrl+Q", CtrlQ, QRect(40, 30, 700, 480)},
-        {"Mivora > Quit Mivora", QuitItem, QRect(130, 90, 820, 520)},
-        {"the close button", CloseButton, QRect(210, 60, 760, 600)},
+        {"Ctrl+Q", Way::CtrlQ, QRect(40, 30, 700, 480)},
+        {"Mivora > Quit Mivora", Way::QuitItem, QRect(130, 90, 820, 520)},
+        {"the close button", Way::CloseButton, QRect(210, 60, 760, 600)},
     };
     MivoraSession session;
     QString window = session.start(QStringLiteral("^Mivora$"));
@@ -64,28 +63,7 @@ TEST(e2e, TheWindowKeepsItsFrame)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(session.setWindowFrame(window, c.frame)) << session.error().toStdString();
-        switch (c.way) {
-        case CtrlQ:
-            ASSERT_TRUE(session.pressKeys(window, "ctrl+q")) << session.error().toStdString();
-            break;
-        case QuitItem: {
-            // "Mivora" is the menu bar's first menu, "Quit Mivora" its last
-            // item.
-            const QStringList before = session.visibleWindows();
-            ASSERT_TRUE(session.leftClick(c.frame.topLeft() + QPoint(20, 10))) << session.error().toStdString();
-            QElapsedTimer clock;
-            clock.start();
-            while (session.visibleWindows().size() <= before.size() && clock.elapsed() < 20000)
-                QThread::msleep(200);
-            ASSERT_GT(session.visibleWindows().size(), before.size()) << "the menu did not open";
-            ASSERT_TRUE(session.pressKeys({}, "Up")) << session.error().toStdString();
-            ASSERT_TRUE(session.pressKeys({}, "Return")) << session.error().toStdString();
-            break;
-        }
-        case CloseButton:
-            ASSERT_TRUE(session.closeWindow(window)) << session.error().toStdString();
-            break;
-        }
+        ASSERT_TRUE(session.quit(window, c.way)) << session.error().toStdString();
         ASSERT_EQ(session.waitForExit(), 0);
 
         QFile defaults(session.configHome() + "/Mivora/Mivora.plist");

@@ -219,6 +219,11 @@ void AppMain::applicationWillTerminate()
         return;
     mTerminated = true;
 
+    // A pass of feed loads ends first, its tree written while every
+    // component exists, and before the quit-time synchronisation sends the
+    // tree and the store away.
+    if (RSSViewer *viewer = GetProtocol<RSSViewer>())
+        viewer->stopLoading();
     if (mNetwork)
         waitForQuitSync();
     // Transfers still running would call back into components about to go.

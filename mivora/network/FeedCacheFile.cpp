@@ -4,6 +4,13 @@
 #include "SupportFolder.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace FeedCacheFile {
 
@@ -40,6 +47,46 @@ QString feedPath(const QString &url)
 QString downloadFolder()
 {
     return SupportFolder::filePath(QStringLiteral("tmp"));
+}
+
+int writeDownload(const QString &path, const QByteArray &data, const QDateTime &modified)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+    const char *bytes = data.constData();
+    qsizetype left = data.size();
+    int error = 0;
+    while (error == 0 && left > 0) {
+        const ssize_t written = ::write(fd, bytes, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            error = written < 0 ? errno : EIO;
+        } else {
+            bytes += written;
+            left -= written;
+        }
+    }
+    // Only a file that reached the disk whole replaces the cached one: a
+    // full disk may only show at the flush or the close.
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && modified.isValid()) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(modified.toSecsSinceEpoch()), 0}};
+        ::utimensat(AT_FDCWD, name.constData(), times, 0);
+    }
+    if (error != 0)
+        ::unlink(name.constData());
+    return error;
+}
+
+QString errorText(int error)
+{
+    return QString::fromStdString(std::generic_category().message(error));
 }
 
 } // namespace FeedCacheFile

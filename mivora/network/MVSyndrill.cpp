@@ -3,6 +3,7 @@
 #include "ChannelInfo.h"
 #include "DatabaseTool.h"
 #include "EntryInfo.h"
+#include "ExceptionAlert.h"
 #include "FaviconDownloader.h"
 #include "FeedAnalyzer.h"
 #include "FeedAnalyzerFactory.h"
@@ -23,6 +24,7 @@
 #include "RSSMain.h"
 #include "UserDefaultForKey.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
@@ -34,9 +36,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -62,47 +62,6 @@ bool HasCachedCopy(const QString &path)
 bool RefusesHead(const KCurlResult &result)
 {
     return result.resultCode == KCurlHTTPError && (result.httpCode == 405 || result.httpCode == 501);
-}
-
-// The state a load that ended without a feed leaves its node in: a failed
-// load is marked, a cancelled one is not.
-int EndState(const KCurlResult &result)
-{
-    return result.resultCode == KCurlCancelled ? FeedLoadIdle : FeedLoadError;
-}
-
-// Writes the download where the cache will take it once stored; the
-// server's date, when known, becomes the file's modification time so that
-// the next HEAD compares equal.
-bool WriteDownload(const QString &path, const QByteArray &data, const QDateTime &modified)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const char *bytes = data.constData();
-    qsizetype left = data.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        const ssize_t written = ::write(fd, bytes, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        ok = written > 0;
-        if (ok) {
-            bytes += written;
-            left -= written;
-        }
-    }
-    // Only a file that reached the disk whole replaces the cached one.
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && modified.isValid()) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(modified.toSecsSinceEpoch()), 0}};
-        ::utimensat(AT_FDCWD, name.constData(), times, 0);
-    }
-    if (!ok)
-        ::unlink(name.constData());
-    return ok;
 }
 
 // The history cut of a feed whose oldest entry is dated so.
@@ -141,6 +100,8 @@ struct MVSyndrill::ParsedFeed {
     QString downloadFolder;
     QString partial;
     QString cached;
+    DownloadWriter writer;
+    QString cacheError; // why the download did not reach the cache
     DatabaseTool *store = nullptr;
     int historyDays = 0;
     std::unique_ptr<FeedAnalyzer> analyzer;
@@ -219,6 +180,11 @@ void MVSyndrill::setFaviconDownloader(FaviconDownloader *favicons)
     mFavicons = favicons;
 }
 
+void MVSyndrill::setDownloadWriter(DownloadWriter writer)
+{
+    mDownloadWriter = std::move(writer);
+}
+
 void MVSyndrill::notify(KTree *node)
 {
     // The method was looked up for the delegate the pointer held then.
@@ -237,8 +203,10 @@ void MVSyndrill::loadRSS(const QList<KTree *> &nodes)
     // A pass already running takes the new feeds in; its counts, its queue
     // and the unread total it started with stay as they are.
     if (mQueueCount == 0) {
+        ++mPassNumber;
         mUnreadCount = oRSSMain ? oRSSMain->numberOfUnreadEntries() : 0;
         mFinishedCount = 0;
+        mCacheFailureTold = false;
         {
             QMutexLocker lock(&mQueueLock);
             mWaitQueue.clear();
@@ -314,6 +282,10 @@ void MVSyndrill::doLoadRSS(KTree *node)
     }
     const bool startNow = mQueueCount - mFinishedCount - waiting < connections;
     mInPass.insert(node);
+    if (MVTree::treeObjectForKey(node, MVTree::Loading).toInt() == FeedLoadError)
+        mFailedBefore.insert(node);
+    else
+        mFailedBefore.remove(node);
     ++mQueueCount;
     if (mPanel)
         mPanel->setMaxValue(mQueueCount);
@@ -395,7 +367,7 @@ void MVSyndrill::kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QStrin
         if (RefusesHead(result) && !mIsCanceled)
             startDownload(node, curl->remotePath(), QDateTime());
         else
-            doProgressWithoutLoad(RefusesHead(result) ? FeedLoadIdle : EndState(result), node);
+            doProgressWithoutLoad(RefusesHead(result) ? stateBeforePass(node) : endState(result, node), node);
         return;
     }
     qint32 interval = 0;
@@ -405,9 +377,9 @@ void MVSyndrill::kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QStrin
         return;
     }
     // A HEAD that came back just before a cancel starts no download; the
-    // feed is not marked failed for it.
+    // feed is left as it was.
     if (mIsCanceled) {
-        doProgressWithoutLoad(FeedLoadIdle, node);
+        doProgressWithoutLoad(stateBeforePass(node), node);
         return;
     }
     startDownload(node, curl->remotePath(), MVString::lastModifiedDate(header));
@@ -439,7 +411,7 @@ void MVSyndrill::kCurlDidFinishDownloadWithData(std::unique_ptr<KCurlDownload> c
         lastModified = curl->lastModified();
     DatabaseTool *db = DatabaseTool::defaultDatabase();
     if (result.resultCode != KCurlOK || !db) {
-        doProgressWithoutLoad(result.resultCode != KCurlOK ? EndState(result) : FeedLoadError, node);
+        doProgressWithoutLoad(result.resultCode != KCurlOK ? endState(result, node) : FeedLoadError, node);
         return;
     }
     auto feed = std::make_shared<ParsedFeed>();
@@ -452,6 +424,7 @@ void MVSyndrill::kCurlDidFinishDownloadWithData(std::unique_ptr<KCurlDownload> c
     feed->partial = QDir(feed->downloadFolder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".feed");
     feed->store = db;
     feed->historyDays = static_cast<int>(UserDefaultIntegerForKey(cHistoryDays));
+    feed->writer = mDownloadWriter ? mDownloadWriter : DownloadWriter(FeedCacheFile::writeDownload);
     mParsePool.start([this, feed] { parseDownload(feed); });
 }
 
@@ -461,9 +434,13 @@ void MVSyndrill::parseDownload(const std::shared_ptr<ParsedFeed> &feed)
     QDir().mkpath(feed->downloadFolder);
     QDir().mkpath(QFileInfo(feed->cached).path());
     FeedAnalyzerFactory *factory = FeedAnalyzerFactory::defaultFeedAnalyzerFactory();
-    if (factory && WriteDownload(feed->partial, feed->data, feed->lastModified)) {
-        feed->data = QByteArray();
-        feed->analyzer = factory->CreateFeedAnalyzerForURL(QUrl::fromLocalFile(feed->partial));
+    if (factory) {
+        if (const int error = feed->writer(feed->partial, feed->data, feed->lastModified); error != 0) {
+            feed->cacheError = FeedCacheFile::errorText(error);
+        } else {
+            feed->data = QByteArray();
+            feed->analyzer = factory->CreateFeedAnalyzerForURL(QUrl::fromLocalFile(feed->partial));
+        }
     }
     if (!feed->analyzer || !feed->analyzer->channelInfo()) {
         feed->analyzer.reset();
@@ -548,11 +525,16 @@ void MVSyndrill::storeReady()
             feed->link = channel->link();
             feed->analyzer.reset();
             // The cache takes the download only once it is stored: a feed
-            // whose store failed is fetched again next time.
-            if (!feed->stored
-                || std::rename(QFile::encodeName(feed->partial).constData(), QFile::encodeName(feed->cached).constData())
-                    != 0)
+            // whose store failed, or whose file could not take the place of
+            // the cached one, is fetched again next time.
+            if (!feed->stored) {
                 QFile::remove(feed->partial);
+            } else if (std::rename(QFile::encodeName(feed->partial).constData(),
+                                   QFile::encodeName(feed->cached).constData())
+                       != 0) {
+                feed->cacheError = FeedCacheFile::errorText(errno);
+                QFile::remove(feed->partial);
+            }
             QMetaObject::invokeMethod(this, [this, feed] { finishParsed(feed); }, Qt::QueuedConnection);
         }
     }
@@ -562,6 +544,8 @@ void MVSyndrill::finishParsed(const std::shared_ptr<ParsedFeed> &feed)
 {
     mParsing.remove(feed->loadId);
     KTree *node = mLoadNodes.value(feed->loadId);
+    if (!feed->cacheError.isEmpty())
+        tellCacheFailure(feed->feedURL, feed->cacheError);
     if (!node || !mInPass.contains(node) || feed->dropped)
         return;
     if (!feed->stored) {
@@ -606,7 +590,10 @@ void MVSyndrill::finishStored(KTree *node, const QString &title, const QString &
         dictionary.insert(kBaseTitle, title);
     if (!link.isNull())
         dictionary.insert(kUri, link);
-    const bool treeChanged = dictionary != before;
+    // Of the two only the title is kept in the tree file. The home-page link
+    // is not, so every node read from the file gains it at its first
+    // download: no change the file could hold.
+    const bool treeChanged = dictionary.value(kBaseTitle) != before.value(kBaseTitle);
 
     dictionary.insert(kLoading, FeedLoadIdle);
     node->setObject(dictionary);
@@ -699,6 +686,7 @@ bool MVSyndrill::checkProgress()
     mQueueCount = 0;
     mFinishedCount = 0;
     mInPass.clear();
+    mFailedBefore.clear();
     mServerDates.clear();
     for (auto it = mLoadIds.cbegin(); it != mLoadIds.cend(); ++it) {
         if (const std::shared_ptr<ParsedFeed> feed = mParsing.take(it.value()).lock())
@@ -729,6 +717,8 @@ bool MVSyndrill::checkProgress()
     // next one.
     const int unreadAtStart = mUnreadCount;
     mUnreadCount = -1;
+    if (mIsStopping)
+        return true;
     NotificationCenter::defaultCenter().post(NSOutlineViewSelectionDidChangeNotification);
     const int unread = oRSSMain ? oRSSMain->numberOfUnreadEntries() : 0;
     if (unread != unreadAtStart)
@@ -752,16 +742,48 @@ void MVSyndrill::cancelLoadRSS(QObject *)
         waiting.swap(mWaitQueue);
     }
     for (KTree *node : waiting) {
-        setLoading(node, FeedLoadIdle);
+        setLoading(node, stateBeforePass(node));
         mInPass.remove(node);
         notify(node);
     }
     mFinishedCount += static_cast<int>(waiting.size());
     if (mPanel)
         mPanel->setValue(mFinishedCount);
-    // The running transfers end as failures, and with them the pass.
+    // The running transfers end as cancelled, and with them the pass; their
+    // feeds too go back to where they were before it.
     if (!checkProgress())
         NotificationCenter::defaultCenter().post(KCurlCancelTransferNotification);
+}
+
+int MVSyndrill::stateBeforePass(KTree *node) const
+{
+    return mFailedBefore.contains(node) ? FeedLoadError : FeedLoadIdle;
+}
+
+int MVSyndrill::endState(const KCurlResult &result, KTree *node) const
+{
+    // Other parts cancel transfers too (the synchronisation's Cancel, a
+    // quit): only the pass's own Cancel is no failure of the feed.
+    return result.resultCode == KCurlCancelled && mIsCanceled ? stateBeforePass(node) : FeedLoadError;
+}
+
+int MVSyndrill::freeConnections()
+{
+    qsizetype waiting = 0;
+    {
+        QMutexLocker lock(&mQueueLock);
+        waiting = mWaitQueue.size();
+    }
+    const qint64 connections = UserDefaultIntegerForKey(cMaxConnection) + 1;
+    const qint64 running = mQueueCount - mFinishedCount - waiting;
+    return static_cast<int>(std::clamp<qint64>(connections - running, 0, waiting));
+}
+
+void MVSyndrill::tellCacheFailure(const QString &feedURL, const QString &reason)
+{
+    Log::write("Could not write the download of %@ to the disk: %@", feedURL, reason);
+    if (!std::exchange(mCacheFailureTold, true))
+        ExceptionAlert::postAlert(QString(), tr("Downloaded feeds could not be written to the disk (%1).").arg(reason));
 }
 
 void MVSyndrill::forgetNodes(const QList<KTree *> &nodes)
@@ -784,14 +806,12 @@ void MVSyndrill::forgetNodes(const QList<KTree *> &nodes)
         QMutexLocker lock(&mQueueLock);
         mWaitQueue.removeIf([&gone](KTree *node) { return gone.contains(node); });
     }
-    int running = 0;
     const QList<KTree *> held(mInPass.cbegin(), mInPass.cend());
     for (KTree *node : held) {
         if (!gone.contains(node))
             continue;
-        if (mLoadIds.contains(node))
-            ++running;
         mInPass.remove(node);
+        mFailedBefore.remove(node);
         mServerDates.remove(node);
         endLoad(node);
         setLoading(node, FeedLoadIdle);
@@ -802,5 +822,63 @@ void MVSyndrill::forgetNodes(const QList<KTree *> &nodes)
     mFinishedCount += forgotten;
     if (mPanel)
         mPanel->setValue(mFinishedCount);
-    startWaiting(running);
+    // Later, and only for the pass the feeds belonged to.
+    QMetaObject::invokeMethod(
+        this,
+        [this, pass = mPassNumber] {
+            if (pass == mPassNumber && mQueueCount != 0)
+                startWaiting(freeConnections());
+        },
+        Qt::QueuedConnection);
+}
+
+void MVSyndrill::stopPass()
+{
+    if (mQueueCount == 0)
+        return;
+    mIsStopping = true;
+    // Nothing starts from here on, and a HEAD's answer would start no
+    // download.
+    mIsCanceled = true;
+    QList<KTree *> stopped;
+    {
+        QMutexLocker lock(&mQueueLock);
+        stopped.swap(mWaitQueue);
+    }
+    // Running transfers are let go: whatever they report is dropped. A
+    // download the workers hold is kept.
+    for (KTree *node : std::as_const(mInPass)) {
+        const quint64 id = mLoadIds.value(node);
+        if (id == 0 || !mParsing.contains(id))
+            stopped << node;
+    }
+    for (KTree *node : std::as_const(stopped)) {
+        if (!mInPass.remove(node))
+            continue;
+        mServerDates.remove(node);
+        endLoad(node);
+        setLoading(node, stateBeforePass(node));
+        notify(node);
+        ++mFinishedCount;
+    }
+    if (mPanel)
+        mPanel->setValue(mFinishedCount);
+    // The workers finish what they hold; their outcomes, queued to this
+    // thread, are taken in now, and the last of them ends the pass.
+    mParsePool.waitForDone();
+    mStorePool.waitForDone();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // Unless that ended it already, anything still held (a parse whose
+    // outcome never came) ends as stopped, and with it the pass.
+    if (mQueueCount != 0) {
+        const QList<KTree *> left(mInPass.cbegin(), mInPass.cend());
+        for (KTree *node : left) {
+            mInPass.remove(node);
+            endLoad(node);
+            setLoading(node, stateBeforePass(node));
+        }
+        mFinishedCount = mQueueCount;
+        checkProgress();
+    }
+    mIsStopping = false;
 }

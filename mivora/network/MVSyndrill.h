@@ -15,6 +15,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class FaviconDownloader;
@@ -23,12 +24,15 @@ class KTree;
 class ProgressPanelProtocol;
 class RSSMain;
 
-// The number a feed node keeps under its "loading" key.
+// The number a feed node keeps under its "loading" key. A feed the pass's
+// own Cancel stops (waiting, or with its transfer aborted) goes back to the
+// state it had before the pass: idle, or in error when its last load
+// failed. A transfer cancelled by anyone else is a failure like any other.
 enum FeedLoadState : int {
-    FeedLoadIdle = 0,     // finished, unchanged, or taken out of the queue by a cancel
+    FeedLoadIdle = 0,     // finished or unchanged
     FeedLoadLoading = 1,
     FeedLoadWaiting = -1, // in the queue for a connection
-    FeedLoadError = -2,
+    FeedLoadError = -2,   // the last load failed
 };
 
 // The feed loader. A pass loads the feeds of a set of subscription-tree
@@ -45,6 +49,8 @@ enum FeedLoadState : int {
 // loads. A pass ends when each of its feeds has finished: the panel hides,
 // the entry list is told to reload, and MVRSSDidReloadNotification is posted
 // when the unread total changed. A load asked for during a pass joins it.
+// A download that cannot be written to the disk fails its feed, is logged
+// with the reason, and is told to the user once in each pass.
 //
 // Threads: the loader's interface, the transfers' callbacks, the nodes, the
 // counts, the queue and every call to the delegate, the panel and the main
@@ -86,21 +92,39 @@ public:
     // Loads each feed node given, and every feed below each other node, in
     // order.
     void loadRSS(const QList<KTree *> &nodes);
-    // The panel's cancel action: waiting feeds go back to idle at once,
-    // running transfers are cancelled.
+    // The panel's cancel action: waiting feeds go back at once to the state
+    // they had before the pass, running transfers are cancelled.
     void cancelLoadRSS(QObject *sender);
     // The nodes are about to leave the tree: the loader lets go of them and
     // of every feed below them. Waiting feeds leave the queue and running
     // ones are dropped, whatever their transfers or parses still report;
     // both count as finished, so the pass still ends. A parsed download of
     // a forgotten feed that has not reached the store is not stored.
+    // Nobody is called back from here (the caller may be inside a store
+    // transaction, or destroying the tree): the freed connections go to
+    // the waiting feeds, and the pass ends, from the event loop.
     void forgetNodes(const QList<KTree *> &nodes);
+    // Ends the pass under way now, as the reader does before it quits:
+    // waiting feeds leave the queue, the downloads already in hand are
+    // parsed and stored (this waits for the workers), and transfers still
+    // running are let go, their reports dropped; a feed stopped so is left
+    // as it was before the pass. The changed titles are written and the
+    // panel hides, but the end is announced to nobody. Nothing happens
+    // between passes.
+    void stopPass();
     // Stores one parsed feed on the calling thread and finishes its node;
     // false, with the node in error, when it could not be stored.
     bool rssAnalyzerDidParsed(FeedAnalyzer *analyzer, const QString &feedURL, KTree *node);
 
     // Whether the last pass has ended.
     bool isDone() const { return mIsDone; }
+
+    // Writes a download to the file it is parsed from: 0 when written, else
+    // the errno of the failure. Called on the parse workers.
+    using DownloadWriter = std::function<int(const QString &path, const QByteArray &data, const QDateTime &modified)>;
+    // FeedCacheFile::writeDownload unless set (null restores it); set it
+    // between passes.
+    void setDownloadWriter(DownloadWriter writer);
 
     // The shortest time between two writes of the tree file for changed
     // titles during a pass.
@@ -131,6 +155,15 @@ private:
     QDateTime createHistoryDate(const QDateTime &date) const;
     void doProgressWithoutLoad(int state, KTree *node);
     bool checkProgress();
+    // Where a feed the pass's own Cancel stops goes back to.
+    int stateBeforePass(KTree *node) const;
+    // A load that ended without a feed: stopped by the pass's Cancel, or
+    // failed.
+    int endState(const KCurlResult &result, KTree *node) const;
+    int freeConnections();
+    // Logs a download the cache could not take; the first of a pass is
+    // told to the user.
+    void tellCacheFailure(const QString &feedURL, const QString &reason);
     void notify(KTree *node);
     void resolveActions();
     void setLoading(KTree *node, int state);
@@ -157,8 +190,13 @@ private:
     QMutex mQueueLock;
     QSet<KTree *> mInPass; // handed over and not finished
     bool mIsCanceled = false;
+    bool mIsStopping = false; // stopPass runs: the end is announced to nobody
     int mUnreadCount = -1;
     bool mIsDone = false;
+    quint64 mPassNumber = 0; // grows at the start of every pass
+    QSet<KTree *> mFailedBefore; // in the pass, in error when handed over
+    bool mCacheFailureTold = false;
+    DownloadWriter mDownloadWriter;
     bool mTreeChanged = false; // titles changed that the tree file lacks
     QTimer mTreeWriteTimer;
 

@@ -152,6 +152,13 @@ RSSViewer::~RSSViewer()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     oViewerWindow->removeEventFilter(this);
+    // A pass still under way (no finalize came) ends here with nobody to
+    // call back: the loader must not reach into this viewer, the outline or
+    // the panel while they are being destroyed.
+    mSyndrill->setRSSMain(nullptr);
+    mSyndrill->setDelegate(nullptr);
+    mSyndrill->setProgressPanel(nullptr);
+    mSyndrill->stopPass();
     // The controllers before the window that holds their views; the entry
     // list lets go of the outline first.
     delete oViewerTable;
@@ -312,6 +319,9 @@ void RSSViewer::finalize()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     disconnect(mActiveConnection);
+    // While everything it reaches still exists; the tree file then holds
+    // what the pass brought.
+    stopLoading();
     mViewerOutline->compareAndSaveTreeData();
     mBadgeTimer->stop();
     mBadgeTotal = 0;
@@ -374,6 +384,11 @@ void RSSViewer::showWindow()
 void RSSViewer::writeTreeData()
 {
     mViewerOutline->saveTreeData();
+}
+
+void RSSViewer::stopLoading()
+{
+    mSyndrill->stopPass();
 }
 
 void RSSViewer::updateAllReadStatus()

@@ -101,6 +101,9 @@ public:
     void reloadTreeDataFromFile(const QString &path) override;
     void writeTreeData() override;
     void showWindow() override;
+    // Ends a pass of feed loads at once, as the reader does before it quits
+    // (MVSyndrill::stopPass).
+    void stopLoading();
     void updateAllReadStatus();
 
     // The unread total: the title and the badge; 0 or less shows neither.

@@ -432,21 +432,34 @@ int ViewerOutline::updateReadStatus(KTree *node)
     const bool outer = !std::exchange(mInRecount, true);
     DatabaseTool *store = DatabaseTool::defaultDatabase();
     const QList<KTree *> feeds = FeedsOf(node);
+    // A feed that is loading or waiting shows no count until it is stored;
+    // one whose load failed keeps its entries, and their count.
+    const auto isCounted = [](const KTree *feed) {
+        const QVariant loading = MVTree::treeObjectForKey(feed, MVTree::Loading);
+        return !loading.isValid() || loading.toInt() == 0 || loading.toInt() == FeedLoadError;
+    };
+    // Counted under the store's lock, which every writer holds for its
+    // transaction: a count never holds rows that another thread has
+    // written so far and may yet undo (a merge that is then cancelled).
+    // Taken only when there is something to count: a pass changes states
+    // far more often than it stores.
+    // A store that will not begin a transaction is counted as it is.
+    std::optional<DatabaseTool::Transaction> locked;
+    if (store && std::any_of(feeds.cbegin(), feeds.cend(), isCounted))
+        locked.emplace(store);
+    const bool canCount = store != nullptr;
     // Past a few hundred feeds one statement counting them all is cheaper
     // than a statement per feed.
     constexpr qsizetype kCountAllFrom = 100;
     QHash<QString, int> counts;
-    const bool countedAll = store && feeds.size() >= kCountAllFrom && store->countUnreadRowsByFeed(&counts);
+    const bool countedAll = canCount && feeds.size() >= kCountAllFrom && store->countUnreadRowsByFeed(&counts);
     // Each node's change is summed over its feeds and set once, so that a
     // folder is not redrawn for every feed in it.
     QHash<KTree *, qint64> changes;
     for (KTree *feed : feeds) {
-        // A feed that is loading or waiting shows no count until it is
-        // stored; one whose load failed keeps its entries, and their count.
-        const QVariant loading = MVTree::treeObjectForKey(feed, MVTree::Loading);
-        const bool counted = !loading.isValid() || loading.toInt() == 0 || loading.toInt() == FeedLoadError;
+        const bool counted = isCounted(feed);
         int target = 0;
-        if (counted && store) {
+        if (counted && canCount) {
             const QString uri = MVTree::treeObjectForKey(feed, MVTree::RdfUri).toString();
             target = countedAll ? counts.value(uri) : store->countUnreadRows(uri);
         }
@@ -460,6 +473,8 @@ int ViewerOutline::updateReadStatus(KTree *node)
         if (!changes.contains(feed))
             scheduleRedraw(feed);
     }
+    // Only read: nothing to keep.
+    locked.reset();
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
         const qint64 sum = UnreadCountOf(it.key()) + it.value();
         SetUnreadCount(it.key(), static_cast<int>(std::clamp<qint64>(sum, 0, std::numeric_limits<int>::max())));

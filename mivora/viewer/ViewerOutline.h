@@ -121,7 +121,8 @@ public:
     // window's total.
     void incrementUnreadCount(int amount, KTree *node);
     // Sets each feed at or below the node to its number of unread stored
-    // entries (0 while it loads). The loader's update action.
+    // entries (0 while it loads), counted under the store's lock: not
+    // inside a store transaction of the caller. The loader's update action.
     Q_INVOKABLE int updateReadStatus(KTree *node);
     // Sets the feed to the count the store gave when it stored the feed's
     // download (the loader's count action).

@@ -28,11 +28,15 @@ int FakeRSSMain::numberOfUnreadEntries()
 void StateRecorder::updateReadStatus(KTree *node)
 {
     updates.append({node, node->object().toMap().value("loading").toInt()});
+    if (onUpdate)
+        onUpdate(node);
 }
 
 void StateRecorder::recordCount(KTree *node, int unread)
 {
     counts.append({node, unread});
+    if (onCount)
+        onCount(node, unread);
 }
 
 void LoaderFixture::SetUp()

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -75,6 +76,9 @@ public:
     // Counts handed over with stored feeds, when a test names recordCount
     // as the loader's count action.
     QList<QPair<KTree *, int>> counts;
+    // When set, each call is handed on once recorded (to a real outline).
+    std::function<void(KTree *node)> onUpdate;
+    std::function<void(KTree *node, int unread)> onCount;
     Q_INVOKABLE void updateReadStatus(KTree *node);
     Q_INVOKABLE void recordCount(KTree *node, int unread);
 };

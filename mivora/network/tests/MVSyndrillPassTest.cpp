@@ -1,8 +1,15 @@
 #include "DatabaseTool.h"
+#include "ExceptionAlert.h"
+#include "KCurl.h"
 #include "LoaderFixture.h"
+#include "MVOutlineDataSource.h"
+#include "MVTree.h"
 #include "MVTreeFile.h"
 #include "MivoraNotifications.h"
+#include "NotificationCenter.h"
 #include "OutlineViewNotifications.h"
+#include "RSSViewer.h"
+#include "ViewerOutline.h"
 
 #include "QtPrinters.h"
 
@@ -15,7 +22,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -317,12 +327,17 @@ TEST_F(MVSyndrillPass, StoredFeedsComeBackWithTheirUnreadCounts)
 // A count taken by the store thread reaches the outline only when nothing
 // was written since that it does not hold. Each write here lands while the
 // feed is being stored, once its rows are in the store and before the main
-// thread hears of it: a removed feed, a cleared history, and a merge's rows
-// that its cancel reverts. The outline never shows a count the store no
-// longer holds.
+// thread hears of it: a removed feed, a cleared history, and a merge, on a
+// thread of its own as the synchronisation runs it, whose rows its cancel
+// reverts a while later. Whatever happened, the count the outline ends up
+// showing is the one the store holds.
 TEST_F(MVSyndrillPass, ACountOutlivedByAWriteIsNotShown)
 {
+    RSSViewer viewer;
+    ViewerOutline *outline = viewer.viewerOutline();
     mLoader->setCountAction("recordCount");
+    mOutline.onUpdate = [outline](KTree *node) { outline->updateReadStatus(node); };
+    mOutline.onCount = [outline](KTree *node, int unread) { outline->setStoredUnreadCount(node, unread); };
     DatabaseTool *store = DatabaseTool::defaultDatabase();
     const auto removeFeed = [&] {
         DatabaseTool::Transaction transaction(store);
@@ -334,17 +349,22 @@ TEST_F(MVSyndrillPass, ACountOutlivedByAWriteIsNotShown)
         store->clearHistory();
         ASSERT_TRUE(transaction.commit());
     };
-    // Waits for the lock, then writes a row as a merge would and holds it
-    // a while before the cancel undoes it.
+    // The main thread goes on once the merge has written its row.
+    std::thread merge;
     const auto cancelledMerge = [&] {
-        DatabaseTool::Transaction transaction(store);
-        ASSERT_TRUE(transaction.ok());
-        store->setRowValues({{"entry.link", "http://example.org/merged"}, {"entry.rdf_uri", url("/w")},
-                             {"entry.title", "merged"}, {"entry.date", QDateTime::currentDateTimeUtc()},
-                             {"entry.read_status", 1}},
-                            false);
-        QThread::msleep(200);
-        store->revert();
+        std::promise<void> written;
+        std::future<void> done = written.get_future();
+        merge = std::thread([&, written = std::move(written)]() mutable {
+            DatabaseTool::Transaction transaction(store);
+            store->setRowValues({{"entry.link", "http://example.org/merged"}, {"entry.rdf_uri", url("/w")},
+                                 {"entry.title", "merged"}, {"entry.date", QDateTime::currentDateTimeUtc()},
+                                 {"entry.read_status", 1}},
+                                false);
+            written.set_value();
+            QThread::msleep(300);
+            store->revert();
+        });
+        done.wait();
     };
     const struct {
         const char *name;
@@ -355,12 +375,13 @@ TEST_F(MVSyndrillPass, ACountOutlivedByAWriteIsNotShown)
         {"a cleared history", clearHistory, true},
         {"a cancelled merge", cancelledMerge, false},
     };
-    KTree *node = addFeed("/w");
+    auto *node = new KTree(QVariantMap{{"rdf_uri", url("/w")}, {"base_title", "untitled"}});
+    ASSERT_TRUE(outline->dataSource()->insertItem(nullptr, node, -1));
     int round = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         // A round whose outcome reached the main thread before the write
-        // could be made shows nothing: it is run again.
+        // could be made tells nothing: it is run again.
         bool early = true;
         for (int attempt = 0; early && attempt < 5; ++attempt) {
             mOutline.counts.clear();
@@ -375,7 +396,7 @@ TEST_F(MVSyndrillPass, ACountOutlivedByAWriteIsNotShown)
                 if (written || store->countUnreadRows(url("/w")) == 0)
                     return;
                 written = true;
-                early = !mOutline.counts.isEmpty();
+                early = state(node) != FeedLoadLoading;
                 if (early)
                     return;
                 if (c.waitFirst)
@@ -386,17 +407,20 @@ TEST_F(MVSyndrillPass, ACountOutlivedByAWriteIsNotShown)
             poll.start(1);
             ASSERT_TRUE(runPass({node}));
             poll.stop();
+            if (merge.joinable())
+                merge.join();
             ASSERT_TRUE(written);
             if (!early) {
-                const int held = store->countUnreadRows(url("/w"));
-                for (const auto &[counted, unread] : std::as_const(mOutline.counts))
-                    EXPECT_EQ(unread, held);
+                EXPECT_EQ(MVTree::treeObjectForKey(node, MVTree::UnreadCount).toInt(),
+                          store->countUnreadRows(url("/w")));
             }
             // Emptied for the next round.
             clearHistory();
         }
         EXPECT_FALSE(early);
     }
+    mOutline.onUpdate = nullptr;
+    mOutline.onCount = nullptr;
 }
 
 // A load asked for during a pass joins it: the counts grow, nothing is
@@ -493,5 +517,172 @@ TEST_F(MVSyndrillPass, ChangedTitlesReachTheTreeFileAtMostOnceASecond)
     const int before = renames.count();
     ASSERT_TRUE(runPass(feeds));
     EXPECT_EQ(renames.count(), before);
+
+    // Nor after a restart, whose nodes come from the tree file without the
+    // home-page link: each gains it again, which the file does not keep.
+    for (KTree *feed : std::as_const(feeds)) {
+        QVariantMap dictionary = feed->object().toMap();
+        dictionary.remove("uri");
+        feed->setObject(dictionary);
+    }
+    ASSERT_TRUE(runPass(feeds));
+    EXPECT_EQ(value(feeds[0], "uri"), "http://example.org/t0/");
+    EXPECT_EQ(renames.count(), before);
     mLoader->setRSSMain(&mMain);
+}
+
+// Only the pass's own Cancel leaves a feed as it was before the pass: one
+// whose last load failed keeps its mark, running or waiting, and one that
+// was fine stays idle. A transfer cancelled by anyone else (the
+// synchronisation's Cancel posts the same cancel) fails its feed like any
+// other failure, and the pass goes on with the rest.
+TEST_F(MVSyndrillPass, OnlyThePassesOwnCancelLeavesFeedsAsTheyWere)
+{
+    QList<KTree *> nodes;
+    for (int i = 0; i < 3; ++i)
+        nodes << addFeed(QString("/x%1").arg(i));
+    const auto states = [&] {
+        return QList<int>{state(nodes[0]), state(nodes[1]), state(nodes[2])};
+    };
+    const auto serveAll = [&] {
+        ServedFeed silent;
+        silent.hang = true;
+        serve("/x0", silent);
+        serve("/x1", {200, 200, {}, rss("X", "x1", 1)});
+        serve("/x2", {200, 200, {}, rss("X", "x2", 1)});
+    };
+    const auto passUntilTheFirstGET = [&] {
+        mServer->resetStatistics();
+        mLoader->loadRSS(nodes);
+        return QTest::qWaitFor([&] { return mServer->count("GET", "/x0") == 1; }, 60000);
+    };
+    // The last pass failed x0 and x1.
+    serve("/x0", {500, 500, {}, {}});
+    serve("/x1", {500, 500, {}, {}});
+    serve("/x2", {200, 200, {}, rss("X", "x2", 1)});
+    ASSERT_TRUE(runPass(nodes));
+    ASSERT_EQ(states(), (QList<int>{FeedLoadError, FeedLoadError, FeedLoadIdle}));
+
+    // x0 runs, x1 and x2 wait; the pass's Cancel.
+    serveAll();
+    ASSERT_TRUE(passUntilTheFirstGET());
+    mPanel.pressCancel();
+    EXPECT_EQ(state(nodes[1]), FeedLoadError);
+    EXPECT_EQ(state(nodes[2]), FeedLoadIdle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mLoader->isDone(); }, 60000));
+    EXPECT_EQ(states(), (QList<int>{FeedLoadError, FeedLoadError, FeedLoadIdle}));
+
+    // The same with x0 clear of its mark (as selecting it does), cancelled
+    // by someone else.
+    nodes[0]->setObject([&] {
+        QVariantMap dictionary = nodes[0]->object().toMap();
+        dictionary.insert("loading", static_cast<int>(FeedLoadIdle));
+        return dictionary;
+    }());
+    ASSERT_TRUE(passUntilTheFirstGET());
+    NotificationCenter::defaultCenter().post(KCurlCancelTransferNotification);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mLoader->isDone(); }, 60000));
+    EXPECT_EQ(states(), (QList<int>{FeedLoadError, FeedLoadIdle, FeedLoadIdle}));
+    EXPECT_EQ(storedLinks("/x1"), QStringList{"http://example.org/x1/0"});
+}
+
+// A download the disk cannot take (a full disk) fails its feed, is logged
+// with the reason, and is told to the user once in each pass, naming the
+// cause. Nothing is lost: the cached copy and the stored entries stay as
+// they were, and the next pass with room loads the feeds.
+TEST_F(MVSyndrillPass, ADownloadTheDiskCannotTakeIsToldOncePerPass)
+{
+    QStringList alerts;
+    ExceptionAlert::setAlertFunction([&](const QString &, const QString &text) { alerts << text; });
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) {
+        if (line.startsWith("Could not write the download"))
+            logged << line;
+    });
+    const QStringList paths{"/a", "/b"};
+    KTree *a = addFeed("/a");
+    KTree *b = addFeed("/b");
+    for (const QString &path : paths)
+        serve(path, {200, 200, httpDate(1700000000), rss("Old", path.mid(1) + "-old", 1)});
+    ASSERT_TRUE(runPass({a, b}));
+    const QByteArray oldCopy = cached("/a");
+    const QStringList oldLinks = storedLinks("/a");
+    ASSERT_FALSE(oldCopy.isEmpty());
+
+    for (const QString &path : paths)
+        serve(path, {200, 200, httpDate(1700003600), rss("New", path.mid(1) + "-new", 2)});
+    mLoader->setDownloadWriter([](const QString &, const QByteArray &, const QDateTime &) { return ENOSPC; });
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(runPass({a, b}));
+        EXPECT_EQ(state(a), FeedLoadError);
+        EXPECT_EQ(state(b), FeedLoadError);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() >= pass; }, 5000));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(alerts.size(), pass);
+        EXPECT_TRUE(alerts.last().contains("No space left on device")) << alerts.last().toStdString();
+        EXPECT_EQ(logged.size(), 2 * pass);
+        EXPECT_EQ(cached("/a"), oldCopy);
+        EXPECT_EQ(storedLinks("/a"), oldLinks);
+    }
+    EXPECT_TRUE(logged.first().contains(url("/a")) || logged.first().contains(url("/b")));
+    EXPECT_TRUE(logged.first().contains("No space left on device")) << logged.first().toStdString();
+
+    mLoader->setDownloadWriter(nullptr);
+    ASSERT_TRUE(runPass({a, b}));
+    EXPECT_EQ(state(a), FeedLoadIdle);
+    EXPECT_TRUE(storedLinks("/b").contains("http://example.org/b-new/1"));
+    EXPECT_TRUE(cached("/a").contains("http://example.org/a-new/1"));
+    EXPECT_EQ(alerts.size(), 2);
+    qInstallMessageHandler(previous);
+    ExceptionAlert::setAlertFunction({});
+}
+
+// Stopping a pass, as the reader does before it quits, ends it there and
+// then: the titles it brought are in the tree file, the panel hides, each
+// feed it stops is left as it was before the pass, and the end is
+// announced to nobody. What the stopped transfers report later is dropped,
+// and the next pass is like any other.
+TEST_F(MVSyndrillPass, StoppingAPassEndsItAtOnceAndAnnouncesNothing)
+{
+    QList<KTree *> nodes;
+    for (int i = 0; i < 4; ++i) {
+        ServedFeed served{200, 200, {}, rss(QString("S%1").arg(i), QString("s%1").arg(i), 1)};
+        served.delayMs = i == 1 ? 3000 : 0;
+        serve(QString("/s%1").arg(i), served);
+        nodes << addFeed(QString("/s%1").arg(i));
+    }
+    // s2's last load failed.
+    nodes[2]->setObject([&] {
+        QVariantMap dictionary = nodes[2]->object().toMap();
+        dictionary.insert("loading", static_cast<int>(FeedLoadError));
+        return dictionary;
+    }());
+    mLoader->loadRSS(nodes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("GET", "/s1") == 1; }, 60000));
+    ASSERT_EQ(value(nodes[0], "base_title"), "S0");
+    mNotifications.clear();
+
+    mLoader->stopPass();
+    EXPECT_TRUE(mLoader->isDone());
+    EXPECT_GE(mMain.treeWrites, 1);
+    EXPECT_EQ(mPanel.hides, 1);
+    EXPECT_EQ(mPanel.cancelTarget, nullptr);
+    EXPECT_EQ(mPanel.value, mPanel.maxValue);
+    EXPECT_EQ((QList<int>{state(nodes[0]), state(nodes[1]), state(nodes[2]), state(nodes[3])}),
+              (QList<int>{FeedLoadIdle, FeedLoadIdle, FeedLoadError, FeedLoadIdle}));
+    EXPECT_TRUE(mNotifications.isEmpty());
+    // Between passes it does nothing.
+    mLoader->stopPass();
+    EXPECT_EQ(mPanel.hides, 1);
+
+    // s1's answer comes and goes unheard.
+    QTest::qWait(3500);
+    EXPECT_EQ(value(nodes[1], "base_title"), "untitled");
+    EXPECT_TRUE(storedLinks("/s1").isEmpty());
+    ASSERT_TRUE(runPass(nodes));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(value(nodes[i], "base_title"), QString("S%1").arg(i));
+    EXPECT_EQ(mNotifications, (QStringList{NSOutlineViewSelectionDidChangeNotification, MVRSSDidReloadNotification}));
 }
