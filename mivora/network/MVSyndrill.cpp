@@ -282,10 +282,6 @@ void MVSyndrill::doLoadRSS(KTree *node)
     }
     const bool startNow = mQueueCount - mFinishedCount - waiting < connections;
     mInPass.insert(node);
-    if (MVTree::treeObjectForKey(node, MVTree::Loading).toInt() == FeedLoadError)
-        mFailedBefore.insert(node);
-    else
-        mFailedBefore.remove(node);
     ++mQueueCount;
     if (mPanel)
         mPanel->setMaxValue(mQueueCount);
@@ -367,7 +363,7 @@ void MVSyndrill::kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QStrin
         if (RefusesHead(result) && !mIsCanceled)
             startDownload(node, curl->remotePath(), QDateTime());
         else
-            doProgressWithoutLoad(RefusesHead(result) ? stateBeforePass(node) : endState(result, node), node);
+            doProgressWithoutLoad(RefusesHead(result) ? FeedLoadIdle : endState(result), node);
         return;
     }
     qint32 interval = 0;
@@ -377,9 +373,9 @@ void MVSyndrill::kCurlDidGetHeader(std::unique_ptr<KCurlHead> curl, const QStrin
         return;
     }
     // A HEAD that came back just before a cancel starts no download; the
-    // feed is left as it was.
+    // feed goes idle.
     if (mIsCanceled) {
-        doProgressWithoutLoad(stateBeforePass(node), node);
+        doProgressWithoutLoad(FeedLoadIdle, node);
         return;
     }
     startDownload(node, curl->remotePath(), MVString::lastModifiedDate(header));
@@ -411,7 +407,7 @@ void MVSyndrill::kCurlDidFinishDownloadWithData(std::unique_ptr<KCurlDownload> c
         lastModified = curl->lastModified();
     DatabaseTool *db = DatabaseTool::defaultDatabase();
     if (result.resultCode != KCurlOK || !db) {
-        doProgressWithoutLoad(result.resultCode != KCurlOK ? endState(result, node) : FeedLoadError, node);
+        doProgressWithoutLoad(result.resultCode != KCurlOK ? endState(result) : FeedLoadError, node);
         return;
     }
     auto feed = std::make_shared<ParsedFeed>();
@@ -686,7 +682,6 @@ bool MVSyndrill::checkProgress()
     mQueueCount = 0;
     mFinishedCount = 0;
     mInPass.clear();
-    mFailedBefore.clear();
     mServerDates.clear();
     for (auto it = mLoadIds.cbegin(); it != mLoadIds.cend(); ++it) {
         if (const std::shared_ptr<ParsedFeed> feed = mParsing.take(it.value()).lock())
@@ -742,29 +737,24 @@ void MVSyndrill::cancelLoadRSS(QObject *)
         waiting.swap(mWaitQueue);
     }
     for (KTree *node : waiting) {
-        setLoading(node, stateBeforePass(node));
+        setLoading(node, FeedLoadIdle);
         mInPass.remove(node);
         notify(node);
     }
     mFinishedCount += static_cast<int>(waiting.size());
     if (mPanel)
         mPanel->setValue(mFinishedCount);
-    // The running transfers end as cancelled, and with them the pass; their
-    // feeds too go back to where they were before it.
+    // The running transfers end as cancelled, their feeds idle, and with
+    // them the pass.
     if (!checkProgress())
         NotificationCenter::defaultCenter().post(KCurlCancelTransferNotification);
 }
 
-int MVSyndrill::stateBeforePass(KTree *node) const
-{
-    return mFailedBefore.contains(node) ? FeedLoadError : FeedLoadIdle;
-}
-
-int MVSyndrill::endState(const KCurlResult &result, KTree *node) const
+int MVSyndrill::endState(const KCurlResult &result) const
 {
     // Other parts cancel transfers too (the synchronisation's Cancel, a
     // quit): only the pass's own Cancel is no failure of the feed.
-    return result.resultCode == KCurlCancelled && mIsCanceled ? stateBeforePass(node) : FeedLoadError;
+    return result.resultCode == KCurlCancelled && mIsCanceled ? FeedLoadIdle : FeedLoadError;
 }
 
 int MVSyndrill::freeConnections()
@@ -811,7 +801,6 @@ void MVSyndrill::forgetNodes(const QList<KTree *> &nodes)
         if (!gone.contains(node))
             continue;
         mInPass.remove(node);
-        mFailedBefore.remove(node);
         mServerDates.remove(node);
         endLoad(node);
         setLoading(node, FeedLoadIdle);
@@ -857,7 +846,7 @@ void MVSyndrill::stopPass()
             continue;
         mServerDates.remove(node);
         endLoad(node);
-        setLoading(node, stateBeforePass(node));
+        setLoading(node, FeedLoadIdle);
         notify(node);
         ++mFinishedCount;
     }
@@ -875,7 +864,7 @@ void MVSyndrill::stopPass()
         for (KTree *node : left) {
             mInPass.remove(node);
             endLoad(node);
-            setLoading(node, stateBeforePass(node));
+            setLoading(node, FeedLoadIdle);
         }
         mFinishedCount = mQueueCount;
         checkProgress();

@@ -25,11 +25,10 @@ class ProgressPanelProtocol;
 class RSSMain;
 
 // The number a feed node keeps under its "loading" key. A feed the pass's
-// own Cancel stops (waiting, or with its transfer aborted) goes back to the
-// state it had before the pass: idle, or in error when its last load
-// failed. A transfer cancelled by anyone else is a failure like any other.
+// own Cancel stops (waiting, or with its transfer aborted) goes idle; a
+// transfer cancelled by anyone else is a failure like any other.
 enum FeedLoadState : int {
-    FeedLoadIdle = 0,     // finished or unchanged
+    FeedLoadIdle = 0,     // finished, unchanged, or stopped by the pass's Cancel
     FeedLoadLoading = 1,
     FeedLoadWaiting = -1, // in the queue for a connection
     FeedLoadError = -2,   // the last load failed
@@ -92,8 +91,8 @@ public:
     // Loads each feed node given, and every feed below each other node, in
     // order.
     void loadRSS(const QList<KTree *> &nodes);
-    // The panel's cancel action: waiting feeds go back at once to the state
-    // they had before the pass, running transfers are cancelled.
+    // The panel's cancel action: waiting feeds go idle at once, running
+    // transfers are cancelled (and their feeds go idle too).
     void cancelLoadRSS(QObject *sender);
     // The nodes are about to leave the tree: the loader lets go of them and
     // of every feed below them. Waiting feeds leave the queue and running
@@ -107,10 +106,9 @@ public:
     // Ends the pass under way now, as the reader does before it quits:
     // waiting feeds leave the queue, the downloads already in hand are
     // parsed and stored (this waits for the workers), and transfers still
-    // running are let go, their reports dropped; a feed stopped so is left
-    // as it was before the pass. The changed titles are written and the
-    // panel hides, but the end is announced to nobody. Nothing happens
-    // between passes.
+    // running are let go, their reports dropped; a feed stopped so goes
+    // idle. The changed titles are written and the panel hides, but the end
+    // is announced to nobody. Nothing happens between passes.
     void stopPass();
     // Stores one parsed feed on the calling thread and finishes its node;
     // false, with the node in error, when it could not be stored.
@@ -155,11 +153,9 @@ private:
     QDateTime createHistoryDate(const QDateTime &date) const;
     void doProgressWithoutLoad(int state, KTree *node);
     bool checkProgress();
-    // Where a feed the pass's own Cancel stops goes back to.
-    int stateBeforePass(KTree *node) const;
     // A load that ended without a feed: stopped by the pass's Cancel, or
     // failed.
-    int endState(const KCurlResult &result, KTree *node) const;
+    int endState(const KCurlResult &result) const;
     int freeConnections();
     // Logs a download the cache could not take; the first of a pass is
     // told to the user.
@@ -194,7 +190,6 @@ private:
     int mUnreadCount = -1;
     bool mIsDone = false;
     quint64 mPassNumber = 0; // grows at the start of every pass
-    QSet<KTree *> mFailedBefore; // in the pass, in error when handed over
     bool mCacheFailureTold = false;
     DownloadWriter mDownloadWriter;
     bool mTreeChanged = false; // titles changed that the tree file lacks

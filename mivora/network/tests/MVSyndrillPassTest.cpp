@@ -531,12 +531,11 @@ TEST_F(MVSyndrillPass, ChangedTitlesReachTheTreeFileAtMostOnceASecond)
     mLoader->setRSSMain(&mMain);
 }
 
-// Only the pass's own Cancel leaves a feed as it was before the pass: one
-// whose last load failed keeps its mark, running or waiting, and one that
-// was fine stays idle. A transfer cancelled by anyone else (the
+// Only the pass's own Cancel leaves its feeds idle, running or waiting,
+// whatever their last load did. A transfer cancelled by anyone else (the
 // synchronisation's Cancel posts the same cancel) fails its feed like any
 // other failure, and the pass goes on with the rest.
-TEST_F(MVSyndrillPass, OnlyThePassesOwnCancelLeavesFeedsAsTheyWere)
+TEST_F(MVSyndrillPass, OnlyThePassesOwnCancelLeavesFeedsIdle)
 {
     QList<KTree *> nodes;
     for (int i = 0; i < 3; ++i)
@@ -567,18 +566,12 @@ TEST_F(MVSyndrillPass, OnlyThePassesOwnCancelLeavesFeedsAsTheyWere)
     serveAll();
     ASSERT_TRUE(passUntilTheFirstGET());
     mPanel.pressCancel();
-    EXPECT_EQ(state(nodes[1]), FeedLoadError);
+    EXPECT_EQ(state(nodes[1]), FeedLoadIdle);
     EXPECT_EQ(state(nodes[2]), FeedLoadIdle);
     ASSERT_TRUE(QTest::qWaitFor([&] { return mLoader->isDone(); }, 60000));
-    EXPECT_EQ(states(), (QList<int>{FeedLoadError, FeedLoadError, FeedLoadIdle}));
+    EXPECT_EQ(states(), (QList<int>{FeedLoadIdle, FeedLoadIdle, FeedLoadIdle}));
 
-    // The same with x0 clear of its mark (as selecting it does), cancelled
-    // by someone else.
-    nodes[0]->setObject([&] {
-        QVariantMap dictionary = nodes[0]->object().toMap();
-        dictionary.insert("loading", static_cast<int>(FeedLoadIdle));
-        return dictionary;
-    }());
+    // The same cancelled by someone else: x0 failed, the others load.
     ASSERT_TRUE(passUntilTheFirstGET());
     NotificationCenter::defaultCenter().post(KCurlCancelTransferNotification);
     ASSERT_TRUE(QTest::qWaitFor([&] { return mLoader->isDone(); }, 60000));
@@ -641,7 +634,7 @@ TEST_F(MVSyndrillPass, ADownloadTheDiskCannotTakeIsToldOncePerPass)
 
 // Stopping a pass, as the reader does before it quits, ends it there and
 // then: the titles it brought are in the tree file, the panel hides, each
-// feed it stops is left as it was before the pass, and the end is
+// feed it stops goes idle, and the end is
 // announced to nobody. What the stopped transfers report later is dropped,
 // and the next pass is like any other.
 TEST_F(MVSyndrillPass, StoppingAPassEndsItAtOnceAndAnnouncesNothing)
@@ -653,12 +646,6 @@ TEST_F(MVSyndrillPass, StoppingAPassEndsItAtOnceAndAnnouncesNothing)
         serve(QString("/s%1").arg(i), served);
         nodes << addFeed(QString("/s%1").arg(i));
     }
-    // s2's last load failed.
-    nodes[2]->setObject([&] {
-        QVariantMap dictionary = nodes[2]->object().toMap();
-        dictionary.insert("loading", static_cast<int>(FeedLoadError));
-        return dictionary;
-    }());
     mLoader->loadRSS(nodes);
     ASSERT_TRUE(QTest::qWaitFor([&] { return mServer->count("GET", "/s1") == 1; }, 60000));
     ASSERT_EQ(value(nodes[0], "base_title"), "S0");
@@ -671,7 +658,7 @@ TEST_F(MVSyndrillPass, StoppingAPassEndsItAtOnceAndAnnouncesNothing)
     EXPECT_EQ(mPanel.cancelTarget, nullptr);
     EXPECT_EQ(mPanel.value, mPanel.maxValue);
     EXPECT_EQ((QList<int>{state(nodes[0]), state(nodes[1]), state(nodes[2]), state(nodes[3])}),
-              (QList<int>{FeedLoadIdle, FeedLoadIdle, FeedLoadError, FeedLoadIdle}));
+              (QList<int>{FeedLoadIdle, FeedLoadIdle, FeedLoadIdle, FeedLoadIdle}));
     EXPECT_TRUE(mNotifications.isEmpty());
     // Between passes it does nothing.
     mLoader->stopPass();
