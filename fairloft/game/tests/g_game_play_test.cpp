@@ -196,6 +196,36 @@ TEST_F(Play, TheBarRisesFallsAndRisesAgainInItsColourUntilTheRelease)
     EXPECT_EQ(g_game::_nVelocity, v) << "the bar stops at the release";
 }
 
+// A click with no tick between press and release is the weakest stroke,
+// whatever strength the hole last held: 100 on a new hole, 256 after a
+// full-strength stroke.
+TEST_F(Play, AClickStrikesAtTheWeakestStrength)
+{
+    StartHole(0);
+    for (int held : {0, 31}) {
+        SCOPED_TRACE(held == 0 ? "on a new hole" : "after a full-strength stroke");
+        if (held) {
+            Pointer(f_event_button_down);
+            Tick(held);
+            ASSERT_EQ(g_game::_nVelocity, 256);
+            Pointer(f_event_button_up);
+            for (int i = 0; i < 2000 && g_game::_nPhase == 11; i++)
+                Tick();
+            ASSERT_EQ(g_game::_nPhase, 10);
+            ASSERT_EQ(g_game::_lpCurHole->velocity, 256);
+        } else {
+            ASSERT_EQ(g_game::_lpCurHole->velocity, 100);
+        }
+        Pointer(f_event_button_down);
+        Pointer(f_event_button_up);
+        ASSERT_EQ(g_game::_nPhase, 11);
+        EXPECT_EQ(g_game::_lpCurHole->velocity, 10);
+        EXPECT_DOUBLE_EQ(g_game::_lpCurHole->motion.magnitude, 10 + 20);
+        for (int i = 0; i < 2000 && g_game::_nPhase == 11; i++)
+            Tick();
+    }
+}
+
 TEST_F(Play, TheNoticeTextOfAFinishedHole)
 {
     const struct
