@@ -117,6 +117,15 @@ public:
     int TestCollision(g_hole_sprite* sprite, int shift, int tx, int ty, int angMin, int angMax, int& total,
                       int& covered);
 
+    // Whether cell (cx, cy) lies inside the map with its floor more than
+    // half a level above the ball: a block the ball cannot be on.
+    bool IsAboveBall(int cx, int cy) const;
+    // The step up to such a cell, met by a ball whose footprint moved from
+    // (x0, y0) to where the ball is now: the direction of travel that hits
+    // it (0, 90, 180 or 270), or -1 when the footprint reaches no such cell
+    // across one of its edges.
+    int StepToward(int x0, int y0) const;
+
     static bool ExecTileAnim(void* anim, int steps);
     static bool ExecAngleSelection(void* hole, int steps);
     static bool ExecBallMovement(void* hole, int steps);
