@@ -158,6 +158,21 @@ bool g_hole::IsAboveBall(int cx, int cy) const
     return TileLevel(tiles[cy][cx]) * kLevelWorld - ballSprite.z > kLevelWorld / 2;
 }
 
+bool g_hole::WallsOutOfReach(int cx, int cy, bool behindBall) const
+{
+    if (IsAboveBall(cx, cy))
+        return true;
+    if (behindBall || cx < 0 || cy < 0 || cx >= cells || cy >= cells)
+        return false;
+    const uint32_t t = tiles[cy][cx];
+    if (TileRow(t) != kRaisedRow)
+        return false;
+    const int column = TileColumn(t);
+    const bool ramp = column >= 1 && column <= 4;
+    const int top = TileLevel(t) * kLevelWorld;
+    return ramp || ballSprite.z < top - kLevelWorld / 2 || ballSprite.z > top + kLevelWorld / 2;
+}
+
 int g_hole::StepToward(int x0, int y0) const
 {
     const g_hole_sprite& b = ballSprite;
@@ -399,20 +414,19 @@ bool g_hole::MoveBall()
             pushed = true;
         }
 
-        // The walls drawn on a block's tile stand above a ball below it: its
-        // faces, seen on screen over the ground behind them, would stop a
-        // ball that does not touch them.
+        // A step is met where the ball is; the walls drawn on the tiles are
+        // read only where the ball can reach them.
         int wall = step >= 0 ? WallCode(step) : 0;
         for (const auto& c : floorCells) {
             if (wall)
                 break;
-            if (!IsAboveBall(c[0], c[1]))
+            if (!WallsOutOfReach(c[0], c[1], false))
                 wall = TestCollision(&b, shift, squareX(c[0], c[1]), squareY(c[0], c[1]), 0, 179, total, covered);
         }
         if (!wall) {
             const int backCells[3][2] = {{c2x - 1, c2y}, {c2x - 1, c2y - 1}, {c2x, c2y - 1}};
             for (const auto& c : backCells) {
-                if (!IsAboveBall(c[0], c[1]))
+                if (!WallsOutOfReach(c[0], c[1], true))
                     wall = TestCollision(&b, shift, squareX(c[0], c[1]), squareY(c[0], c[1]), 0, 359, total, covered);
                 if (wall)
                     break;
