@@ -301,11 +301,13 @@ gen_canvas ScoreSheet()
         const int top = 50 + 120 * b;
         c.Rect(20, top, 760, 30, 0xE8DCB4);
         // The player's name spans the strokes and score rows: no line
-        // between them in its column.
+        // between them in its column, 140 wide for the widest 9-letter name;
+        // the labels' column follows, 70 wide, then the holes from 230.
+        const int labels = 160;
         for (int r = 0; r <= 4; r++)
-            c.Rect(r == 3 ? 120 : 20, top + 30 * r, r == 3 ? 660 : 760, 1, 0x8A7A5A);
+            c.Rect(r == 3 ? labels : 20, top + 30 * r, r == 3 ? 780 - labels : 760, 1, 0x8A7A5A);
         for (int col = 0; col <= 12; col++) {
-            const int x = col < 2 ? 20 + 100 * col : col == 12 ? 780 : 130 + 50 * col;
+            const int x = col == 0 ? 20 : col == 1 ? labels : col == 12 ? 780 : 130 + 50 * col;
             c.Rect(x, top, 1, 120, 0x8A7A5A);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "f_anim.h"
 #include "f_display.h"
 #include "f_font.h"
 #include "f_surface.h"
@@ -41,6 +42,7 @@ f_window_edit::f_window_edit(f_window* parent, int x, int y, int w, int h, f_win
 
 f_window_edit::~f_window_edit()
 {
+    f_anim::StopAnim(Blink, this);
     textChild->SetBlendingData(nullptr);
     delete[] map;
 }
@@ -48,6 +50,11 @@ f_window_edit::~f_window_edit()
 void f_window_edit::Fill(unsigned int rgb)
 {
     surface->DrawRectangle(0, 0, surface->GetWidth(), surface->GetHeight(), GetDisplay()->GetColorData(rgb));
+}
+
+unsigned int f_window_edit::StateColor() const
+{
+    return state == f_window_state_hover || state == f_window_state_pressed ? bgHover : bgNormal;
 }
 
 void f_window_edit::SetState(f_window_state s)
@@ -58,6 +65,30 @@ void f_window_edit::SetState(f_window_state s)
     Fill(hover ? bgHover : bgNormal);
     Update(active.x, active.y, active.w, active.h);
     f_window::SetState(s);
+}
+
+// The other background colour for a moment; the text and the caret stay.
+// A second refusal during the blink starts it again.
+void f_window_edit::Refuse()
+{
+    Fill(StateColor() == bgHover ? bgNormal : bgHover);
+    Update(active.x, active.y, active.w, active.h);
+    f_anim::StartAnim(Blink, this);
+}
+
+bool f_window_edit::Blink(void* data, int steps)
+{
+    if (steps < BlinkTicks)
+        return true;
+    f_window_edit* field = static_cast<f_window_edit*>(data);
+    field->Fill(field->StateColor());
+    field->Update(field->active.x, field->active.y, field->active.w, field->active.h);
+    return false;
+}
+
+bool f_window_edit::IsBlinking() const
+{
+    return f_anim::IsRunning(Blink, const_cast<f_window_edit*>(this));
 }
 
 void f_window_edit::SetCommand(unsigned int id)
@@ -182,12 +213,19 @@ bool f_window_edit::HandleEvent(f_event event, int ex, int ey, unsigned int para
         }
         break;
     case f_event_char:
-        if (length < maxChars && param >= 32 && param <= 126) {
+        // Control characters (below 32, and 127) come with the editing keys
+        // and are theirs; any other character is typed, and one the field
+        // cannot take is refused visibly.
+        if (param < 32 || param == 127)
+            break;
+        if (length < maxChars && param <= 126) {
             std::memmove(text + caret + 1, text + caret, static_cast<size_t>(length - caret + 1));
             text[caret] = static_cast<char>(param);
             length++;
             caret++;
             DrawText();
+        } else {
+            Refuse();
         }
         break;
     case f_event_focus_offered:

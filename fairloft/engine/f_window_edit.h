@@ -6,12 +6,16 @@ class f_font;
 class f_surface;
 
 // A single-line text field: a caret, horizontal scrolling that keeps the
-// caret in view, printable ASCII input and a command posted on Return.
+// caret in view, printable ASCII input and a command posted on Return. A
+// typed character the field refuses (not printable ASCII, or past the
+// maximum) makes its background blink, so that it is never lost unseen.
 class f_window_edit : public f_window
 {
 public:
     static constexpr unsigned int NoColor = 0xFF00FF;
     static constexpr int MaxChars = 511;
+    // Ticks of 20 ms the background shows the other of its two colours.
+    static constexpr int BlinkTicks = 6;
 
     f_window_edit(f_window* parent, int x, int y, int w, int h, f_window_blend mode, int factor);
     ~f_window_edit() override;
@@ -36,10 +40,15 @@ public:
     short* GetMap() const { return map; }
     // The index of the first character drawn by the last redraw.
     int GetFirstVisible() const { return firstVisible; }
+    bool IsBlinking() const;
 
 private:
     void DrawText();
     void Fill(unsigned int rgb);
+    // The background of the current state: the hover colour in states 2 and 3.
+    unsigned int StateColor() const;
+    void Refuse();
+    static bool Blink(void* field, int steps);
 
     f_window* textChild = nullptr;
     bool commandEnabled = false;

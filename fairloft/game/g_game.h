@@ -95,6 +95,13 @@ public:
     static void ShowNotice(int text);
     static void HideNotice();
     static void ShowScore();
+    // The score sheet's name column: wide enough for the widest name the
+    // title's field takes (kPlayerNameMaxChars of the widest character in
+    // the small font, with the cell's margins); the labels' column gives
+    // up what it does not need. The sheet's picture draws the same grid.
+    static constexpr int kPlayerNameMaxChars = 9;
+    static constexpr int kScoreNameX = 20, kScoreNameWidth = 140;
+    static constexpr int kScoreLabelX = kScoreNameX + kScoreNameWidth, kScoreLabelWidth = 70;
     static void HideScore();
     static void DestroyScore();
     static void ShowEndOfCourse();

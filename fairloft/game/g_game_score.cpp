@@ -103,8 +103,8 @@ void g_game::ShowScore()
                     sums[r] += values[r];
                     std::snprintf(text, sizeof text, "%d", values[r]);
                 }
-                const int bx = c < 2 ? 20 + 100 * c : 130 + 50 * c;
-                const int bw = c == 0 || c == 11 ? 100 : c == 1 ? 110 : 50;
+                const int bx = c == 0 ? kScoreNameX : c == 1 ? kScoreLabelX : 130 + 50 * c;
+                const int bw = c == 0 ? kScoreNameWidth : c == 1 ? kScoreLabelWidth : c == 11 ? 100 : 50;
                 const int by = 50 + 120 * b + 30 * r;
                 AddCentredText(_lpWndScoreBg, bx, by, bw, c == 0 ? 60 : 30, kBlack, cell);
             }

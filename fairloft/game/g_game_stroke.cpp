@@ -76,6 +76,9 @@ void g_game::HandleEventPlayAim(f_event event, int x, int y, unsigned int)
         _nPlayChangeVelocity = 0;
         _lpSound->PlaySfx(_lpSfx[1]);
         _nPhase = 11;
+        // The bar hands its value to the hole on its tick: a release before
+        // the first tick would strike with the previous stroke's strength.
+        _lpCurHole->SetVelocity(_nVelocity);
         _lpCurHole->BeginStroke();
         break;
     default:

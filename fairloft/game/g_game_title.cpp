@@ -307,7 +307,7 @@ void g_game::CreateTitleSettingsPlanes()
             if (_szPlayerName[0] == '\0')
                 std::snprintf(_szPlayerName, sizeof _szPlayerName, "Player");
             field->SetText(_szPlayerName);
-            field->SetMaxChars(9);
+            field->SetMaxChars(kPlayerNameMaxChars);
             // Once the field holds the keyboard focus, Escape reaches it alone.
             field->SetEventHandler(HandleTitleEditWndEvent);
             field->SetVisibility(true);

@@ -43,6 +43,9 @@ public:
     static constexpr int kConveyorDirections = 4;
     static constexpr int kConveyorFrames = 4;
     static bool Animated(uint32_t t) { return TileRow(t) == 2 || TileRow(t) == 4; }
+    // Row type 3 is raised ground: flat tops (columns 0 and 5 to 15) and the
+    // ramps up to them (columns 1 to 4), with tall faces toward +x and +y.
+    static constexpr int kRaisedRow = 3;
     static constexpr int kMinCells = 5;
     static constexpr int kMaxCells = 30;
     static constexpr int kMaxParValue = 99;
@@ -116,6 +119,22 @@ public:
     // in floor mode (angMin -1) or wall mode (facings angMin..angMax).
     int TestCollision(g_hole_sprite* sprite, int shift, int tx, int ty, int angMin, int angMax, int& total,
                       int& covered);
+
+    // Whether cell (cx, cy) lies inside the map with its floor more than
+    // half a level above the ball: a block the ball cannot be on.
+    bool IsAboveBall(int cx, int cy) const;
+    // The step up to such a cell, met by a ball whose footprint moved from
+    // (x0, y0) to where the ball is now: the direction of travel that hits
+    // it (0, 90, 180 or 270), or -1 when the footprint reaches no such cell
+    // across one of its edges.
+    int StepToward(int x0, int y0) const;
+    // Whether the walls drawn on the tile of cell (cx, cy) stand where the
+    // ball cannot meet them from where it is: a raised or ramp tile's faces
+    // are tall, and on screen they cover the ground behind them, so they
+    // count only for a ball in front of them (the tile behind the ball), or
+    // for a ball on the raised tile's own level.
+    // `behindBall`: the cell is one of those behind the ball's footprint.
+    bool WallsOutOfReach(int cx, int cy, bool behindBall) const;
 
     static bool ExecTileAnim(void* anim, int steps);
     static bool ExecAngleSelection(void* hole, int steps);

@@ -64,6 +64,13 @@ int CellOf(int coordinate)
     return coordinate / g_hole::kCellWorld;
 }
 
+// The wall code of a surface hit by travel toward `toward` degrees: its
+// normal is that direction.
+int WallCode(int toward)
+{
+    return 0xFF - Wrap360(toward + 270) / 2;
+}
+
 } // namespace
 
 void g_hole::ApplyForce(g_hole_force* m, g_hole_force* f)
@@ -142,6 +149,49 @@ int g_hole::TestCollision(g_hole_sprite* s, int shift, int tx, int ty, int angMi
             result = back;
     }
     return result;
+}
+
+bool g_hole::IsAboveBall(int cx, int cy) const
+{
+    if (cx < 0 || cy < 0 || cx >= cells || cy >= cells)
+        return false;
+    return TileLevel(tiles[cy][cx]) * kLevelWorld - ballSprite.z > kLevelWorld / 2;
+}
+
+bool g_hole::WallsOutOfReach(int cx, int cy, bool behindBall) const
+{
+    if (IsAboveBall(cx, cy))
+        return true;
+    if (behindBall || cx < 0 || cy < 0 || cx >= cells || cy >= cells)
+        return false;
+    const uint32_t t = tiles[cy][cx];
+    if (TileRow(t) != kRaisedRow)
+        return false;
+    const int column = TileColumn(t);
+    const bool ramp = column >= 1 && column <= 4;
+    const int top = TileLevel(t) * kLevelWorld;
+    return ramp || ballSprite.z < top - kLevelWorld / 2 || ballSprite.z > top + kLevelWorld / 2;
+}
+
+int g_hole::StepToward(int x0, int y0) const
+{
+    const g_hole_sprite& b = ballSprite;
+    const int fromX1 = CellOf(x0 + b.span[0]), fromX2 = CellOf(x0 + b.span[2]);
+    const int fromY1 = CellOf(y0 + b.span[1]), fromY2 = CellOf(y0 + b.span[3]);
+    for (int cy = CellOf(b.y + b.span[1]); cy <= CellOf(b.y + b.span[3]); cy++)
+        for (int cx = CellOf(b.x + b.span[0]); cx <= CellOf(b.x + b.span[2]); cx++) {
+            if (!IsAboveBall(cx, cy))
+                continue;
+            if (fromX2 < cx)
+                return 0;
+            if (fromX1 > cx)
+                return 180;
+            if (fromY2 < cy)
+                return 90;
+            if (fromY1 > cy)
+                return 270;
+        }
+    return -1;
 }
 
 void g_hole::BeginStroke()
@@ -281,9 +331,18 @@ bool g_hole::MoveBall()
         F_ASSERT(!b.rerender);
 
         const double theta = motion.angle * kDegrees;
+        const int fromX = b.x, fromY = b.y;
         b.x += static_cast<int>(std::trunc(d * std::cos(theta)));
         b.y += static_cast<int>(std::trunc(d * std::sin(theta)));
         b.moved = 1;
+        // A cell raised above the ball is a block: its edges are walls on
+        // every side, the back ones too, which no tile draws. The ball
+        // stays where the sub-step began and bounces off the step.
+        const int step = StepToward(fromX, fromY);
+        if (step >= 0) {
+            b.x = fromX;
+            b.y = fromY;
+        }
 
         c1x = CellOf(b.x + b.span[0]);
         c1y = CellOf(b.y + b.span[1]);
@@ -355,16 +414,20 @@ bool g_hole::MoveBall()
             pushed = true;
         }
 
-        int wall = 0;
+        // A step is met where the ball is; the walls drawn on the tiles are
+        // read only where the ball can reach them.
+        int wall = step >= 0 ? WallCode(step) : 0;
         for (const auto& c : floorCells) {
-            wall = TestCollision(&b, shift, squareX(c[0], c[1]), squareY(c[0], c[1]), 0, 179, total, covered);
             if (wall)
                 break;
+            if (!WallsOutOfReach(c[0], c[1], false))
+                wall = TestCollision(&b, shift, squareX(c[0], c[1]), squareY(c[0], c[1]), 0, 179, total, covered);
         }
         if (!wall) {
             const int backCells[3][2] = {{c2x - 1, c2y}, {c2x - 1, c2y - 1}, {c2x, c2y - 1}};
             for (const auto& c : backCells) {
-                wall = TestCollision(&b, shift, squareX(c[0], c[1]), squareY(c[0], c[1]), 0, 359, total, covered);
+                if (!WallsOutOfReach(c[0], c[1], true))
+                    wall = TestCollision(&b, shift, squareX(c[0], c[1]), squareY(c[0], c[1]), 0, 359, total, covered);
                 if (wall)
                     break;
             }

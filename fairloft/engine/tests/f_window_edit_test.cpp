@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "f_anim.h"
 #include "f_display.h"
 #include "f_surface.h"
 #include "f_window_edit.h"
+#include "test_pixels.h"
 #include "test_screen.h"
 #include "test_widgets.h"
 
@@ -74,6 +76,52 @@ TEST_F(EditTest, KeysAndCharactersEditAroundTheCaret)
         EXPECT_EQ(e->GetCaret(), c.caret) << c.what;
         delete e;
     }
+}
+
+// A character the field cannot take changes nothing but is not lost
+// unseen: the background shows the other colour for a moment. The control
+// characters that come with the editing keys are not typed characters.
+TEST_F(EditTest, ARefusedCharacterBlinksTheBackground)
+{
+    const struct
+    {
+        const char* what;
+        unsigned int ch;
+        const char* text;
+        bool blinks;
+    } cases[] = {
+        {"a Latin-1 letter", 0xEB, "ab", true},
+        {"a letter past Latin-1", 0x141, "ab", true},
+        {"printable ASCII past the maximum", 'z', "ab", true},
+        {"printable ASCII", 'c', "abc", false},
+        {"backspace's character", 8, "ab", false},
+        {"return's character", 13, "ab", false},
+        {"escape's character", 27, "ab", false},
+        {"delete's character", 127, "ab", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        f_window_edit* e = Field();
+        e->SetText("ab");
+        if (c.ch == 'z')
+            e->SetMaxChars(2);
+        const uint32_t before = GetPixel(e->GetSurface(), 1, 1);
+        f_window::DispatchEvent(f_event_char, 0, 0, c.ch);
+        EXPECT_STREQ(e->GetText(), c.text);
+        EXPECT_EQ(e->IsBlinking(), c.blinks);
+        EXPECT_EQ(GetPixel(e->GetSurface(), 1, 1) != before, c.blinks);
+        for (int tick = 0; tick < f_window_edit::BlinkTicks; tick++)
+            f_anim::ExecAnimStep(20);
+        EXPECT_FALSE(e->IsBlinking());
+        EXPECT_EQ(GetPixel(e->GetSurface(), 1, 1), before) << "the blink ends in the state's colour";
+        delete e;
+    }
+    // A field deleted while it blinks leaves no blink behind.
+    f_window_edit* e = Field();
+    f_window::DispatchEvent(f_event_char, 0, 0, 0xE9);
+    const unsigned int running = f_anim::GetCount();
+    delete e;
+    EXPECT_EQ(f_anim::GetCount(), running - 1);
 }
 
 TEST_F(EditTest, ReturnPostsTheCommandEvenWithAnEmptyText)

@@ -13,6 +13,7 @@
 
 #include "f_anim.h"
 #include "f_display.h"
+#include "f_font.h"
 #include "f_surface.h"
 #include "f_window.h"
 #include "f_window_button.h"
@@ -196,6 +197,36 @@ TEST_F(Play, TheBarRisesFallsAndRisesAgainInItsColourUntilTheRelease)
     EXPECT_EQ(g_game::_nVelocity, v) << "the bar stops at the release";
 }
 
+// A click with no tick between press and release is the weakest stroke,
+// whatever strength the hole last held: 100 on a new hole, 256 after a
+// full-strength stroke.
+TEST_F(Play, AClickStrikesAtTheWeakestStrength)
+{
+    StartHole(0);
+    for (int held : {0, 31}) {
+        SCOPED_TRACE(held == 0 ? "on a new hole" : "after a full-strength stroke");
+        if (held) {
+            Pointer(f_event_button_down);
+            Tick(held);
+            ASSERT_EQ(g_game::_nVelocity, 256);
+            Pointer(f_event_button_up);
+            for (int i = 0; i < 2000 && g_game::_nPhase == 11; i++)
+                Tick();
+            ASSERT_EQ(g_game::_nPhase, 10);
+            ASSERT_EQ(g_game::_lpCurHole->velocity, 256);
+        } else {
+            ASSERT_EQ(g_game::_lpCurHole->velocity, 100);
+        }
+        Pointer(f_event_button_down);
+        Pointer(f_event_button_up);
+        ASSERT_EQ(g_game::_nPhase, 11);
+        EXPECT_EQ(g_game::_lpCurHole->velocity, 10);
+        EXPECT_DOUBLE_EQ(g_game::_lpCurHole->motion.magnitude, 10 + 20);
+        for (int i = 0; i < 2000 && g_game::_nPhase == 11; i++)
+            Tick();
+    }
+}
+
 TEST_F(Play, TheNoticeTextOfAFinishedHole)
 {
     const struct
@@ -320,8 +351,8 @@ TEST_F(Play, TheViewClosesAThirdOfTheWayPerTick)
 // does not exist: the text window whose centre lies in the cell's box.
 std::string Cell(int b, int r, int c)
 {
-    const int bx = c < 2 ? 20 + 100 * c : 130 + 50 * c;
-    const int bw = c == 0 || c == 11 ? 100 : c == 1 ? 110 : 50;
+    const int bx = c == 0 ? 20 : c == 1 ? 160 : 130 + 50 * c;
+    const int bw = c == 0 ? 140 : c == 1 ? 70 : c == 11 ? 100 : 50;
     const int by = 50 + 120 * b + 30 * r;
     const int bh = c == 0 ? 60 : 30;
     std::string found;
@@ -398,28 +429,61 @@ TEST_F(Play, TheScoreSheetShowsTheModesHolesAndTotals)
     }
 }
 
-// The name's cell spans the strokes and score rows: whatever its length,
-// the name stays inside the cell's 100 pixels with a margin on each side.
-TEST_F(Play, TheNameStaysInsideItsCell)
+// The name's cell (20 to 160) spans the strokes and score rows: whatever
+// its length, the name stays inside it with a margin on each side, and any
+// name the title's field takes is shown whole, the widest too: nine of the
+// small font's widest character. The labels of the next column fit theirs.
+TEST_F(Play, TheNameStaysInsideItsCellAndATypedNameIsShownWhole)
 {
     StartHole(1);
     g_game::_nMode = 3;
     g_game::_nHoleIndex = 1;
     g_game::ResetScore();
-    // The second is as long as the name's buffer holds.
-    for (const char* name : {"Kim", "Maximiliane-Josephin"}) {
-        SCOPED_TRACE(name);
-        std::strcpy(g_game::_szPlayerName, name);
+    char widest = ' ';
+    int widestWidth = 0;
+    for (char ch = 32; ch < 127; ch++) {
+        const char one[2] = {ch, 0};
+        int w = 0;
+        ASSERT_EQ(g_game::_lpFntSmall->GetTextWidth(one, w), f_resource_ok);
+        if (w > widestWidth)
+            widest = ch, widestWidth = w;
+    }
+    const std::string typed(g_game::kPlayerNameMaxChars, widest);
+    const struct
+    {
+        std::string name;
+        bool whole;
+    } cases[] = {
+        {"Kim", true},
+        {typed, true},
+        {"WWWWWWWWW", true},
+        {"Maximiliane-Josephin", false}, // as long as the name's buffer holds (a settings file)
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::strcpy(g_game::_szPlayerName, c.name.c_str());
         g_game::_nPhase = 13;
         g_game::ShowScore();
-        int found = 0;
+        int found = 0, full = 0;
+        ASSERT_EQ(g_game::_lpFntSmall->GetTextWidth(c.name.c_str(), full), f_resource_ok);
         const f_list<f_window>& children = g_game::_lpWndScoreBg->GetChildren();
         for (f_window* w = children.GetHead(); w; w = children.GetNext(w) ? w : nullptr) {
-            if (static_cast<f_window_text*>(w)->GetText() != std::string(name))
+            const std::string text = static_cast<f_window_text*>(w)->GetText();
+            if (text == "Hole" || text == "Par" || text == "Strokes" || text == "Score") {
+                int tw = 0;
+                ASSERT_EQ(g_game::_lpFntSmall->GetTextWidth(text.c_str(), tw), f_resource_ok);
+                EXPECT_EQ(w->GetWidth(), tw) << text << " is cut";
+                EXPECT_GE(w->GetX(), 160 + 4);
+                EXPECT_LE(w->GetX() + w->GetWidth(), 230 - 4);
+            }
+            if (text != c.name)
                 continue;
             found++;
             EXPECT_GE(w->GetX(), 20 + 4);
-            EXPECT_LE(w->GetX() + w->GetWidth(), 120 - 4);
+            EXPECT_LE(w->GetX() + w->GetWidth(), 160 - 4);
+            if (c.whole) {
+                EXPECT_EQ(w->GetWidth(), full) << "the name is cut";
+            }
         }
         EXPECT_EQ(found, 2) << "the name in both blocks";
         g_game::DestroyScore();

@@ -315,6 +315,86 @@ TEST_F(Physics, WallsReflectTheBallBackIntoItsCell)
     }
 }
 
+// A raised cell (level 1) of the course sheet amid floor: a block for a
+// ball on the ground. Its front faces (+x, +y) are drawn on its tile, its
+// back ones are not; every side bounces the ball and the ball never stands
+// inside the block.
+std::string MapWithOneCell(const char* cell)
+{
+    std::string map = "3\ntilesa.png\n7\n1,1,0\n5,5,0,0\n";
+    for (int y = 0; y < 7; y++)
+        for (int x = 0; x < 7; x++)
+            map += std::string(x == 3 && y == 3 ? cell : "00b") + (x < 6 ? " " : "\n");
+    return map;
+}
+
+TEST_F(Physics, ARaisedBlockIsAWallOnEverySide)
+{
+    auto inBlock = [this] {
+        const g_hole_sprite& b = player->Hole()->ballSprite;
+        return CellOf(b.x + b.span[0]) <= 3 && CellOf(b.x + b.span[2]) >= 3 && CellOf(b.y + b.span[1]) <= 3 &&
+               CellOf(b.y + b.span[3]) >= 3;
+    };
+    // Straight at each side from the middle of the cell before it.
+    for (int toward : {0, 90, 180, 270}) {
+        SCOPED_TRACE(testing::Message() << "toward " << toward);
+        Load(MapWithOneCell("13a"));
+        const int dx = toward == 0 ? -1 : toward == 180 ? 1 : 0, dy = toward == 90 ? -1 : toward == 270 ? 1 : 0;
+        Strike(kMid + 1060 * dx, kMid + 1060 * dy, toward, 100);
+        std::vector<tick> ticks;
+        int inside = 0;
+        do {
+            ticks.push_back(Tick());
+            inside += inBlock();
+        } while (ticks.back().running && ticks.size() < 2000);
+        EXPECT_EQ(inside, 0) << "ticks with the ball inside the block";
+        EXPECT_EQ(Count(ticks, g_hole::kNotifyWall), 1);
+        // The bounce comes at the step, a few ticks on, and turns the ball
+        // straight back.
+        const int bounce = First(ticks, g_hole::kNotifyWall);
+        EXPECT_GT(bounce, 0);
+        if (bounce > 0) {
+            const tick& t = ticks[static_cast<size_t>(bounce)];
+            EXPECT_DOUBLE_EQ(t.angle, (toward + 180) % 360);
+            EXPECT_DOUBLE_EQ(t.speed, (ticks[static_cast<size_t>(bounce) - 1].speed - 4) * 0.75);
+        }
+        int cx, cy;
+        Centre(cx, cy);
+        EXPECT_EQ(CellOf(cx), 3 + dx) << "back on its own side";
+        EXPECT_EQ(CellOf(cy), 3 + dy);
+    }
+}
+
+// A ball at rest against the back (-x or -y) of a raised block or of a ramp
+// up toward +x, where no tile draws a face: a stroke away from it or along
+// it rolls as on open floor. The tall front faces of those tiles cover that
+// ground on screen and must not stop it.
+TEST_F(Physics, EveryStrokeFromTheBackOfABlockOrRampMovesTheBall)
+{
+    for (const char* cell : {"13a", "03b"})
+        for (bool minusX : {true, false})
+            for (int along : {0, 90, -90}) {
+                const int away = minusX ? 180 : 270;
+                const int toward = (away + along + 360) % 360;
+                SCOPED_TRACE(testing::Message() << cell << (minusX ? " -x" : " -y") << ", stroke toward " << toward);
+                g_hole* h = Load(MapWithOneCell(cell));
+                Strike(minusX ? 0 : kMid, minusX ? kMid : 0, toward, 100);
+                if (minusX)
+                    h->ballSprite.x = 3 * 1060 - 1 - h->ballSprite.span[2];
+                else
+                    h->ballSprite.y = 3 * 1060 - 1 - h->ballSprite.span[3];
+                int x0, y0;
+                Centre(x0, y0);
+                const std::vector<tick> ticks = Run();
+                int x1, y1;
+                Centre(x1, y1);
+                const double r = toward * M_PI / 180;
+                const double moved = (x1 - x0) * std::cos(r) + (y1 - y0) * std::sin(r);
+                EXPECT_GT(moved, 1000) << "an unobstructed stroke at 100 rolls about 1,300 units";
+                EXPECT_EQ(Count(ticks, g_hole::kNotifyWall), 0);
+            }
+}
+
 TEST_F(Physics, FrictionByBallKind)
 {
     const struct

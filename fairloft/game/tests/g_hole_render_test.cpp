@@ -385,10 +385,11 @@ TEST_F(HoleRender, TheViewShowsTheCupAndTheBall)
     }
 }
 
-// On every generated hole the player's whole sprite stands on screen and
-// clear of the information panel: at the tee, and wherever the ball may
-// come to rest (any cell that is not outside).
-TEST_F(HoleRender, ThePlayerIsNeverCutOffOrUnderThePanel)
+// Calls `visit` with each of the 54 generated holes read and laid out as
+// the game lays it out (its cup found, its picture's size), the ball on the
+// tee, and the information panel resting where the view avoids it.
+template <typename F>
+void ForEachGeneratedHole(f_display* display, f_window* root, F visit)
 {
     f_image* panelImage = g_game::ReadImage("infobg.png");
     const int pw = panelImage->GetWidth(), ph = panelImage->GetHeight();
@@ -397,13 +398,12 @@ TEST_F(HoleRender, ThePlayerIsNeverCutOffOrUnderThePanel)
     panel->SetImage(panelImage);
     delete panelImage;
     g_game::_lpWndPlayInfoBg = panel;
-    const int sw = display->GetWidth(), sh = display->GetHeight();
-    int tees = 0;
-    for (const char* pattern : {"hole%d.txt", "holeb%d.txt", "holec%d.txt"}) {
+    const char* courses[3][2] = {{"hole%d.txt", "A"}, {"holeb%d.txt", "B"}, {"holec%d.txt", "C"}};
+    for (const auto& course : courses) {
         f_image* sheet = nullptr;
         for (int n = 1; n <= 18; n++) {
             char name[32];
-            std::snprintf(name, sizeof name, pattern, n);
+            std::snprintf(name, sizeof name, course[0], n);
             SCOPED_TRACE(name);
             g_hole hole(display, g_hole_character_boy, g_hole_ball_normal, nullptr);
             ASSERT_EQ(hole.ReadTxt(name), f_resource_ok);
@@ -415,42 +415,84 @@ TEST_F(HoleRender, ThePlayerIsNeverCutOffOrUnderThePanel)
             hole.originX = (1 - hole.cells) * 106;
             hole.mapWidth = hole.cells * 212;
             hole.mapHeight = hole.cells * 106;
-            const int teeX = hole.ballSprite.x / 1060, teeY = hole.ballSprite.y / 1060;
-            for (int cy = 0; cy < hole.cells; cy++)
-                for (int cx = 0; cx < hole.cells; cx++) {
-                    const uint32_t t = hole.GetTile(cx, cy);
-                    if (g_hole::TileRow(t) == 0 && g_hole::TileColumn(t) == 0)
-                        continue;
-                    const bool tee = cx == teeX && cy == teeY;
-                    SCOPED_TRACE(testing::Message() << (tee ? "tee " : "cell ") << cx << "," << cy);
-                    hole.ballSprite.x = cx * 1060;
-                    hole.ballSprite.y = cy * 1060;
-                    hole.ballSprite.z = g_hole::TileLevel(t) * 159;
-                    g_game::_lpCurHole = &hole;
-                    int x = 0, y = 0;
-                    g_game::ComputeHoleOrigin(x, y);
-                    g_game::_lpCurHole = nullptr;
-                    int bx, by;
-                    hole.GetBallPosition(bx, by);
-                    // The sprite's window on screen: 212 × 159, the ball at
-                    // its bottom centre, lifted by the ball's height.
-                    const int left = bx - 106 - x, right = bx + 106 - x;
-                    const int bottom = by - hole.ballSprite.z * 53 / 159 - y, top = bottom - 159;
-                    EXPECT_GE(left, 0);
-                    EXPECT_LE(right, sw);
-                    EXPECT_GE(top, 0);
-                    EXPECT_LE(bottom, sh);
-                    const bool underPanel = left < g_game::kInfoPanelX + pw && right > g_game::kInfoPanelX &&
-                                            top < g_game::kInfoPanelY + ph && bottom > g_game::kInfoPanelY;
-                    EXPECT_FALSE(underPanel) << "sprite " << left << "," << top << " .. " << right << "," << bottom;
-                    tees += tee;
-                }
+            visit(std::string(course[1]) + std::to_string(n), hole, pw, ph);
         }
         delete sheet;
     }
-    EXPECT_EQ(tees, 54);
     g_game::_lpWndPlayInfoBg = nullptr;
     delete panel;
+}
+
+// The view from the given ball position.
+void ViewFrom(g_hole& hole, int& x, int& y)
+{
+    g_game::_lpCurHole = &hole;
+    g_game::ComputeHoleOrigin(x, y);
+    g_game::_lpCurHole = nullptr;
+}
+
+// On every generated hole the player's whole sprite stands on screen and
+// clear of the information panel: at the tee, and wherever the ball may
+// come to rest (any cell that is not outside).
+TEST_F(HoleRender, ThePlayerIsNeverCutOffOrUnderThePanel)
+{
+    const int sw = display->GetWidth(), sh = display->GetHeight();
+    int tees = 0;
+    ForEachGeneratedHole(display, root, [&](const std::string&, g_hole& hole, int pw, int ph) {
+        const int teeX = hole.ballSprite.x / 1060, teeY = hole.ballSprite.y / 1060;
+        for (int cy = 0; cy < hole.cells; cy++)
+            for (int cx = 0; cx < hole.cells; cx++) {
+                const uint32_t t = hole.GetTile(cx, cy);
+                if (g_hole::TileRow(t) == 0 && g_hole::TileColumn(t) == 0)
+                    continue;
+                const bool tee = cx == teeX && cy == teeY;
+                SCOPED_TRACE(testing::Message() << (tee ? "tee " : "cell ") << cx << "," << cy);
+                hole.ballSprite.x = cx * 1060;
+                hole.ballSprite.y = cy * 1060;
+                hole.ballSprite.z = g_hole::TileLevel(t) * 159;
+                int x = 0, y = 0;
+                ViewFrom(hole, x, y);
+                int bx, by;
+                hole.GetBallPosition(bx, by);
+                // The sprite's window on screen: 212 × 159, the ball at
+                // its bottom centre, lifted by the ball's height.
+                const int left = bx - 106 - x, right = bx + 106 - x;
+                const int bottom = by - hole.ballSprite.z * 53 / 159 - y, top = bottom - 159;
+                EXPECT_GE(left, 0);
+                EXPECT_LE(right, sw);
+                EXPECT_GE(top, 0);
+                EXPECT_LE(bottom, sh);
+                const bool underPanel = left < g_game::kInfoPanelX + pw && right > g_game::kInfoPanelX &&
+                                        top < g_game::kInfoPanelY + ph && bottom > g_game::kInfoPanelY;
+                EXPECT_FALSE(underPanel) << "sprite " << left << "," << top << " .. " << right << "," << bottom;
+                tees += tee;
+            }
+    });
+    EXPECT_EQ(tees, 54);
+}
+
+// The holes whose cup can be seen from the tee once the view has come to
+// rest (the information panel in place): the cup's centre, the middle of its
+// cell's diamond 53 pixels above the point the view frames, lies on the
+// screen. On the others the frame of cup, ball and player is larger than the
+// screen and the view keeps the ball's end. The README names these holes:
+// keep the two lists together.
+TEST_F(HoleRender, TheCupIsSeenFromTheTeeOnFourteenHoles)
+{
+    const std::vector<std::string> expected = {"A1", "A2", "A3", "A4", "A5", "A6", "A13",
+                                               "A14", "B3", "B4", "B7", "B9", "B11", "C7"};
+    const int sw = display->GetWidth(), sh = display->GetHeight();
+    std::vector<std::string> seen;
+    ForEachGeneratedHole(display, root, [&](const std::string& name, g_hole& hole, int, int) {
+        int x = 0, y = 0;
+        ViewFrom(hole, x, y);
+        int hx, hy;
+        hole.GetHolePosition(hx, hy);
+        hy -= 53;
+        if (hx >= x && hx < x + sw && hy >= y && hy < y + sh)
+            seen.push_back(name);
+    });
+    EXPECT_EQ(seen, expected);
 }
 
 } // namespace
