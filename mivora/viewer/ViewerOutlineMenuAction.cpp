@@ -182,12 +182,9 @@ void ViewerOutline::doImportOPML(MenuActionType)
 bool ViewerOutline::importOPMLFile(const QString &path, bool withFolders)
 {
     OPMLAnalyzer *analyzer = OPMLAnalyzer::defaultOPMLAnalyzer();
-    if (!analyzer || !analyzer->analyze(path)) {
-        alert(tr("fail to open OPML file"));
-        return false;
-    }
+    const bool rootMade = analyzer && analyzer->analyze(path);
     // A list not read whole imports nothing: the user is told why.
-    switch (analyzer->status()) {
+    switch (rootMade ? analyzer->status() : OPMLAnalyzer::Status::Unreadable) {
     case OPMLAnalyzer::Status::Read:
         break;
     case OPMLAnalyzer::Status::Unreadable:

@@ -20,6 +20,7 @@
 #include "PropertyList.h"
 #include "MivoraNotifications.h"
 #include "RSSViewer.h"
+#include "SyndrillLimits.h"
 #include "TreeInfo.h"
 #include "UserDefaults.h"
 #include "ViewerOutline.h"
@@ -839,6 +840,7 @@ TEST_F(OutlineCommandsTest, AnOPMLFileNotReadWholeImportsNothingAndSaysWhy)
 {
     QTemporaryDir dir;
     const QByteArray head = "<?xml version=\"1.0\"?>\n<opml version=\"1.0\"><body>";
+    const QByteArray tooDeep = head + QByteArray("<outline title='F'>").repeated(SyndrillLimits::kMaxElementDepth);
     const struct {
         const char *name;
         QByteArray bytes;
@@ -851,6 +853,8 @@ TEST_F(OutlineCommandsTest, AnOPMLFileNotReadWholeImportsNothingAndSaysWhy)
          "The OPML file could not be read: it is not well-formed XML (line 3)."},
         {"no XML at all", "\x89PNG\r\n", "The OPML file could not be read: it is not well-formed XML (line 1)."},
         {"an empty file", "", "The OPML file could not be read: it is not well-formed XML (line 1)."},
+        {"folders nested past the cap", tooDeep,
+         "The OPML file could not be read: it is larger or nested deeper than the reader accepts."},
         {"no file", QByteArray(), "fail to open OPML file"},
     };
     for (const auto &c : cases) {
