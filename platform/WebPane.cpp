@@ -240,18 +240,10 @@ void WebPane::applyFonts()
         return;
     }
     const UserDefaults &defaults = UserDefaults::standard();
-    const QVariant family = defaults.value(WebPreferences::standardFontKey(mIdentifier));
-    if (family.typeId() == QMetaType::QString && !family.toString().isEmpty())
-        settings->setFontFamily(S::StandardFont, family.toString());
-    else
-        settings->resetFontFamily(S::StandardFont);
-    const QVariant size = defaults.value(WebPreferences::defaultFontSizeKey(mIdentifier));
-    const bool integral = size.typeId() == QMetaType::Int || size.typeId() == QMetaType::LongLong;
-    const qlonglong pixels = size.toLongLong();
-    if (integral && pixels >= WebPreferences::kMinFontSize && pixels <= WebPreferences::kMaxFontSize)
-        settings->setFontSize(S::DefaultFontSize, static_cast<int>(pixels));
-    else
-        settings->resetFontSize(S::DefaultFontSize);
+    settings->setFontFamily(S::StandardFont,
+                            WebPreferences::standardFont(defaults.value(WebPreferences::standardFontKey(mIdentifier))));
+    settings->setFontSize(S::DefaultFontSize, WebPreferences::defaultFontSize(
+                                                  defaults.value(WebPreferences::defaultFontSizeKey(mIdentifier))));
 }
 
 void WebPane::setPreferencesIdentifier(const QString &identifier)

@@ -145,7 +145,8 @@ private:
     void watchInput(QObject *child);
     void applySettings();
     // The font family and size the user chose for this pane's identifier;
-    // the engine's defaults where they are unset or out of range.
+    // the reader's defaults (WebPreferences) where they are unset or out of
+    // range; the engine's own for a pane without an identifier.
     void applyFonts();
 
     quint64 mPageId;

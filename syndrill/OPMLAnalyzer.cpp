@@ -43,7 +43,19 @@ std::shared_ptr<OPMLOutlineFolder> OPMLAnalyzer::analyze(const QString& path)
 {
     mOPMLKTree = newRootNode();
     mOPMLCache = std::make_unique<XML2NSDictionary>(QUrl::fromLocalFile(path));
-    mOPMLCache->doParse();
+    const XMLParseResult parsed = mOPMLCache->doParse();
+    if (parsed == XMLParseResult::Refused)
+        mStatus = Status::Refused;
+    else if (!mOPMLCache->errorString().isEmpty())
+        mStatus = Status::Malformed;
+    else if (parsed == XMLParseResult::Unreadable)
+        mStatus = Status::Unreadable;
+    else
+        mStatus = Status::Read;
+    // A list read in part would import as if whole, short of what follows
+    // the fault.
+    if (mStatus != Status::Read)
+        return opmlOutlines();
 
     mOPMLCache->moveCurrentNodeToRoot();
     mOPMLCache->moveCurrentNodeToChild(QStringLiteral("opml"));
@@ -80,6 +92,16 @@ void OPMLAnalyzer::walk(const XMLNode& element, KTree* parentNode, const OPMLFol
         else
             walk(*child, nodeRef, path.inFolder(outline->text()));
     }
+}
+
+qint64 OPMLAnalyzer::errorLine() const
+{
+    return mStatus == Status::Malformed && mOPMLCache ? mOPMLCache->errorLine() : 0;
+}
+
+QString OPMLAnalyzer::errorString() const
+{
+    return mOPMLCache ? mOPMLCache->errorString() : QString();
 }
 
 int OPMLAnalyzer::version() const

@@ -25,14 +25,31 @@ public:
     // The shared reader, kept for the program's life.
     static OPMLAnalyzer* defaultOPMLAnalyzer();
 
+    // What the last read came to.
+    enum class Status {
+        Read,
+        // Missing, unreadable, or holding no element.
+        Unreadable,
+        // Not well-formed XML; errorLine() and errorString() say where and why.
+        Malformed,
+        // Past a cap on size, nesting depth, elements or attributes.
+        Refused,
+    };
+
     // Reads the file, replacing what an earlier read gave, and returns the
-    // root folder. A missing or malformed file gives an empty one.
+    // root folder. A file not read whole (status() other than Read) gives an
+    // empty one: nothing before the fault is kept.
     std::shared_ptr<OPMLOutlineFolder> analyze(const QString& path);
     std::shared_ptr<OPMLOutlineFolder> Analyze(const QString& path) { return analyze(path); }
 
     // Shared, so a tree handed out stays valid after the next read.
     std::shared_ptr<KTree> opmlTree() const { return mOPMLKTree; }
     std::shared_ptr<OPMLOutlineFolder> opmlOutlines() const;
+
+    Status status() const { return mStatus; }
+    // The line, from 1, of the fault of a Malformed file, else 0.
+    qint64 errorLine() const;
+    QString errorString() const;
 
     // 1 for OPML "1.0", 2 for "1.1", else 0.
     int version() const;
@@ -44,4 +61,5 @@ private:
 
     std::unique_ptr<XML2NSDictionary> mOPMLCache;
     std::shared_ptr<KTree> mOPMLKTree;
+    Status mStatus = Status::Unreadable;
 };

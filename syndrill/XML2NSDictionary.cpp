@@ -39,6 +39,16 @@ XMLParseResult XML2NSDictionary::doParse()
     return documentElement() ? XMLParseResult::Parsed : XMLParseResult::Unreadable;
 }
 
+QString XML2NSDictionary::errorString() const
+{
+    return mXMLParser ? mXMLParser->errorString() : QString();
+}
+
+qint64 XML2NSDictionary::errorLine() const
+{
+    return mXMLParser ? mXMLParser->errorLine() : 0;
+}
+
 void XML2NSDictionary::parserDidStartDocument(XMLEventParser*)
 {
     moveCurrentNodeToRoot();

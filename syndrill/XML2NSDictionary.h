@@ -32,6 +32,11 @@ public:
 
     bool hasParser() const { return mXMLParser != nullptr; }
 
+    // The error that stopped the last doParse(), empty when none did, and
+    // its line from 1 (0 for a document refused whole).
+    QString errorString() const;
+    qint64 errorLine() const;
+
 private:
     void parserDidStartDocument(XMLEventParser* parser) override;
     void parserDidEndDocument(XMLEventParser* parser) override;

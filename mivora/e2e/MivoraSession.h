@@ -86,6 +86,8 @@ public:
     // the reason in error(), when the store cannot be read.
     std::optional<QStringList> readLinks();
 
+    // The X display of the session (":N"), for other programs run on it.
+    QString display() const { return mDisplay; }
     QString dataHome() const { return mHome.filePath("data"); }
     QString configHome() const { return mHome.filePath("config"); }
     static QString screenshotFolder();

@@ -18,7 +18,8 @@
 #include <cmath>
 
 ProgressPanel::ProgressPanel(MenuManager *menuManager, QObject *parent)
-    : QObject(parent), oPanel(std::make_unique<QWidget>(nullptr, Qt::Tool)), mMenuManager(menuManager)
+    : QObject(parent), oPanel(std::make_unique<QWidget>(nullptr, Qt::Tool)), mMenuManager(menuManager),
+      mIsActive([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
 {
     oPanel->setObjectName(QStringLiteral("ProgressPanel"));
     oPanel->setWindowTitle(tr("Progress"));
@@ -67,9 +68,11 @@ void ProgressPanel::show()
         oPanel->adjustSize();
         if (screen)
             oPanel->move(screen->availableGeometry().center() - oPanel->rect().center());
+        // Mapped while another program is active, the window would be given
+        // the focus by the window manager; it asks not to be.
+        oPanel->setAttribute(Qt::WA_ShowWithoutActivating, !(mIsActive && mIsActive()));
         oPanel->show();
-        oPanel->raise();
-        oPanel->activateWindow();
+        makeKeyWithinReader();
         setShown(true);
     });
 }
@@ -211,9 +214,15 @@ void ProgressPanel::onCancel()
 void ProgressPanel::orderFrontPanel()
 {
     onMain([this] {
-        if (!oPanel->isVisible())
-            return;
-        oPanel->raise();
-        oPanel->activateWindow();
+        if (oPanel->isVisible())
+            makeKeyWithinReader();
     });
+}
+
+void ProgressPanel::makeKeyWithinReader()
+{
+    if (!mIsActive || !mIsActive())
+        return;
+    oPanel->raise();
+    oPanel->activateWindow();
 }

@@ -25,6 +25,12 @@ class QWidget;
 // called there, queued otherwise). The loads and the synchronisation run on
 // the main event loop, which keeps the panel responsive: it needs no thread
 // of its own, so showInThread() shows it as show() does.
+//
+// The panel takes the keyboard only from the reader's own windows: while
+// another program is the active one, showing it (a reload by the timer, a
+// synchronisation at launch) leaves that program the keyboard, so a key
+// typed there never reaches Cancel; it becomes key when the reader is
+// activated again.
 class ProgressPanel : public QObject, public ProgressPanelProtocol {
     Q_OBJECT
 
@@ -32,9 +38,15 @@ public:
     // The steps of the bar.
     static constexpr int barSteps = 10000;
 
+    using ActiveTest = std::function<bool()>;
+
     // The manager's cProgressShown follows the panel (not held; may be null).
     explicit ProgressPanel(MenuManager *menuManager = nullptr, QObject *parent = nullptr);
     ~ProgressPanel() override;
+
+    // Whether the reader is the active application; a seam, by default the
+    // application's state.
+    void setApplicationActiveTest(ActiveTest test) { mIsActive = std::move(test); }
 
     void show();
     void showInThread() override;
@@ -55,7 +67,8 @@ public:
     void setCancelAction(CancelAction action, QObject *target) override;
     // The Cancel button: calls the action while its target lives.
     void onCancel();
-    // Brings the panel to the front when it is shown.
+    // Brings the panel to the front and makes it key when it is shown and
+    // the reader is active.
     void orderFrontPanel();
 
     QWidget *panel() const { return oPanel.get(); }
@@ -67,12 +80,15 @@ private:
     void onMain(std::function<void()> change);
     void showBar();
     void setShown(bool shown);
+    // Raises and activates the panel, only while the reader is active.
+    void makeKeyWithinReader();
 
     std::unique_ptr<QWidget> oPanel;
     QProgressBar *oProgress = nullptr;
     QLabel *oText = nullptr;
     QPushButton *oCancelBtn = nullptr;
     QPointer<MenuManager> mMenuManager;
+    ActiveTest mIsActive;
 
     mutable QMutex mLock; // maximum, value, message, cancel action
     double mMaxValue = 100.0;

@@ -207,8 +207,9 @@ public:
     void doShowInfo(MenuActionType code);
 
     // Appends the feeds of the OPML file at the top level and loads them;
-    // false, with "fail to open OPML file", when the file gives no outline
-    // tree.
+    // false, with an alert that says why ("fail to open OPML file", or the
+    // line where the XML breaks), when the file is not read whole: nothing
+    // is added then.
     bool importOPMLFile(const QString &path, bool withFolders);
     // Writes the whole tree or the selection; false, with "fail to save OPML
     // file", when the file cannot be written.

@@ -94,8 +94,9 @@ void ViewerOutline::sheetDidEnd(QDialog *sheet, int returnCode, const QVariant &
 
 void ViewerOutline::afterOutlineSubscribe(MenuActionType)
 {
-    // The text as typed, without trimming: only a loadable URL is taken.
-    const QString text = oRSSMain ? oRSSMain->cTextModalInput() : QString();
+    // Blanks around a pasted address are no part of it; only a loadable URL
+    // is taken.
+    const QString text = oRSSMain ? oRSSMain->cTextModalInput().trimmed() : QString();
     if (UrlPolicy::loadableUrl(text).isEmpty()) {
         alert(tr("Invalid URI"));
         return;
@@ -181,8 +182,19 @@ void ViewerOutline::doImportOPML(MenuActionType)
 bool ViewerOutline::importOPMLFile(const QString &path, bool withFolders)
 {
     OPMLAnalyzer *analyzer = OPMLAnalyzer::defaultOPMLAnalyzer();
-    if (!analyzer || !analyzer->analyze(path)) {
+    const bool rootMade = analyzer && analyzer->analyze(path);
+    // A list not read whole imports nothing: the user is told why.
+    switch (rootMade ? analyzer->status() : OPMLAnalyzer::Status::Unreadable) {
+    case OPMLAnalyzer::Status::Read:
+        break;
+    case OPMLAnalyzer::Status::Unreadable:
         alert(tr("fail to open OPML file"));
+        return false;
+    case OPMLAnalyzer::Status::Malformed:
+        alert(tr("The OPML file could not be read: it is not well-formed XML (line %1).").arg(analyzer->errorLine()));
+        return false;
+    case OPMLAnalyzer::Status::Refused:
+        alert(tr("The OPML file could not be read: it is larger or nested deeper than the reader accepts."));
         return false;
     }
     // No duplicate test: an imported feed already subscribed is added again.

@@ -385,3 +385,52 @@ TEST(OPML, FullDiskKeepsTheOldFileAndGivesTheReason)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("subscriptions.opml")});
 }
+
+// A list read in part gives an empty tree, never the outlines before the
+// fault, and says what kept it from being read and where.
+TEST(OPML, AListNotReadWholeGivesNothingAndItsFault)
+{
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<opml version=\"1.0\"><body>\n";
+    QByteArray tooDeep = head;
+    for (int i = 0; i <= SyndrillLimits::kMaxElementDepth; ++i)
+        tooDeep += "<outline text=\"f\">";
+    using Status = OPMLAnalyzer::Status;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        Status status;
+        qint64 line;
+        int outlines;
+    } cases[] = {
+        {"whole", head + "<outline text=\"a\" xmlUrl=\"http://a/\"/></body></opml>", Status::Read, 0, 1},
+        {"an unclosed attribute list",
+         head + "<outline text=\"a\" xmlUrl=\"http://a/\"/>\n<outline text=\"b\" xmlUrl=\"http://b/\"\n</body></opml>",
+         Status::Malformed, 5, 0},
+        {"cut short", head + "<outline text=\"a\" xmlUrl=\"http://a/\"/>", Status::Malformed, 3, 0},
+        {"nested past the cap", tooDeep, Status::Refused, 0, 0},
+        {"empty", "", Status::Malformed, 1, 0},
+        {"missing", QByteArray(), Status::Unreadable, 0, 0},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.opml"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(path);
+        if (c.bytes.isNull()) {  // null: no file at all
+            file.remove();
+        } else {
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.bytes);
+            file.close();
+        }
+        OPMLAnalyzer analyzer;
+        const auto root = analyzer.analyze(path);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(analyzer.status(), c.status);
+        EXPECT_EQ(analyzer.errorLine(), c.line);
+        EXPECT_EQ(analyzer.errorString().isEmpty(), c.status == Status::Read || c.status == Status::Unreadable);
+        EXPECT_EQ(root->numOfChild(), c.outlines);
+        EXPECT_EQ(analyzer.opmlTree()->childCount(), c.outlines);
+    }
+}

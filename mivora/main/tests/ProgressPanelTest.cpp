@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,45 @@ TEST(ProgressPanelTest, ProgressShownFollowsThePanelOnly)
     EXPECT_FALSE(panel.panel()->isVisible());
     panel.showInThread();
     EXPECT_TRUE(manager.cProgressShown());
+    panel.hide();
+}
+
+// The panel becomes key only while the reader is the active program. Shown
+// while another one is (a reload by the timer), it asks the window manager
+// not to give it the focus, and coming to the front it leaves the other
+// program the keyboard: a Space typed there never reaches Cancel.
+TEST(ProgressPanelTest, TheKeyboardIsTakenOnlyWhileTheReaderIsActive)
+{
+    bool readerActive = false;
+    ProgressPanel panel;
+    panel.setApplicationActiveTest([&] { return readerActive; });
+    int cancels = 0;
+    panel.setCancelAction([&](QObject *) { ++cancels; }, &panel);
+    QWidget other; // the window the user types in
+    other.show();
+
+    panel.show();
+    EXPECT_TRUE(panel.panel()->isVisible());
+    EXPECT_TRUE(panel.panel()->testAttribute(Qt::WA_ShowWithoutActivating));
+    // (This platform activates every window it shows; a window manager
+    // honours the request above.)
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    panel.orderFrontPanel();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &other);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &other, Qt::Key_Space);
+    EXPECT_EQ(cancels, 0);
+    panel.hide();
+
+    readerActive = true;
+    panel.show();
+    EXPECT_FALSE(panel.panel()->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(panel.panel()));
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    panel.orderFrontPanel();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(panel.panel()));
     panel.hide();
 }
 

@@ -51,6 +51,10 @@ void SynchronizePref::buildView(QWidget *view, const PreferencePaneBundle &)
     mMessage = new QLabel;
     mMessage->setObjectName(QStringLiteral("message"));
     mMessage->setWordWrap(true);
+    mMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The window takes the pane's size as it is built, with no message yet:
+    // the room for one is kept from the start.
+    mMessage->setMinimumHeight(mMessage->fontMetrics().lineSpacing() * kMessageLines);
     form->addRow(mMessage);
 }
 
@@ -77,7 +81,14 @@ void SynchronizePref::storePassword()
         mMessage->setText(tr("Enter the user name before the password."));
         return;
     }
-    KKeychain::changePassword(mPassword->text(), account, KeychainService());
+    const QString password = mPassword->text();
+    KKeychain::changePassword(password, account, KeychainService());
+    // The keychain says nothing of a failure; the password read back does.
+    if (KKeychain::getPassword(account, KeychainService()) != password) {
+        mMessage->setText(tr("The password was not stored: no unlocked keyring could be reached, and it is "
+                             "kept nowhere else."));
+        return;
+    }
     mMessage->clear();
     PostMVNotification(MVPasswordDidChangeNotification, this);
 }

@@ -2,10 +2,8 @@
 
 #include "PaneSettings.h"
 #include "UserDefaults.h"
-#include "VariantNumber.h"
 #include "WebPreferences.h"
 
-#include <QApplication>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QSpinBox>
@@ -25,19 +23,14 @@ void WebPref::buildView(QWidget *view, const PreferencePaneBundle &)
     auto *form = new QFormLayout(view);
     auto *family = new QFontComboBox;
     family->setObjectName(QStringLiteral("fontFamily"));
-    const QVariant storedFamily = defaults.value(standardFontKey(first));
-    family->setCurrentFont(QFont(storedFamily.typeId() == QMetaType::QString && !storedFamily.toString().isEmpty()
-                                     ? storedFamily.toString()
-                                     : QApplication::font().family()));
+    family->setCurrentFont(QFont(standardFont(defaults.value(standardFontKey(first)))));
     form->addRow(tr("Font:"), family);
 
     auto *size = new QSpinBox;
     size->setObjectName(QStringLiteral("fontSize"));
     size->setRange(kMinFontSize, kMaxFontSize);
     size->setSuffix(tr(" px"));
-    const QVariant storedSize = defaults.value(defaultFontSizeKey(first));
-    const qint64 sizeValue = VariantNumber::isNumber(storedSize) ? storedSize.toLongLong() : 0;
-    size->setValue(sizeValue >= kMinFontSize && sizeValue <= kMaxFontSize ? int(sizeValue) : 16);
+    size->setValue(defaultFontSize(defaults.value(defaultFontSizeKey(first))));
     size->setKeyboardTracking(false);
     form->addRow(tr("Size:"), size);
 

@@ -20,6 +20,7 @@
 #include "PropertyList.h"
 #include "MivoraNotifications.h"
 #include "RSSViewer.h"
+#include "SyndrillLimits.h"
 #include "TreeInfo.h"
 #include "UserDefaults.h"
 #include "ViewerOutline.h"
@@ -684,7 +685,7 @@ TEST_F(OutlineCommandsTest, SheetsChangeNothingOnCancelAndTheirSecondHalfRunsOnO
 
     // Texts that form no loadable URL.
     for (const QString &text : {QString(), QString("not a url"), QString("file:///etc/passwd"),
-                                QString("javascript:alert(1)"), QString(" http://spaced.test/")}) {
+                                QString("javascript:alert(1)"), QString(" \t "), QString("http://in side.test/")}) {
         mAlerts.clear();
         sheet(MenuAction::Subscribe, true, text);
         EXPECT_EQ(mAlerts, QStringList{"Invalid URI"}) << text.toStdString();
@@ -704,6 +705,29 @@ TEST_F(OutlineCommandsTest, SheetsChangeNothingOnCancelAndTheirSecondHalfRunsOnO
     sheet(MenuAction::Delete, true);
     EXPECT_EQ(shape(mOutline->tree()), "Top[inside,New[]]");
     EXPECT_TRUE(QFile::exists(mOutline->treeFilePath()));
+}
+
+// A pasted address often brings blanks along: they are no part of it.
+TEST_F(OutlineCommandsTest, SubscribeTakesTheAddressWithoutTheBlanksAroundIt)
+{
+    const QString feedUrl = url("/feed.xml");
+    const QString pasted[] = {
+        "  " + feedUrl + " ",
+        "\t" + feedUrl + "\r\n",
+        QChar(0x00a0) + feedUrl + QChar(0x00a0), // no-break spaces, as web pages give them
+    };
+    for (const QString &text : pasted) {
+        SCOPED_TRACE(text.toStdString());
+        mAlerts.clear();
+        if (KTree *earlier = mOutline->treeWithURI(feedUrl))
+            mOutline->deleteFeeds({earlier});
+        sheet(MenuAction::Subscribe, true, text);
+        EXPECT_TRUE(mAlerts.isEmpty()) << mAlerts.join(", ").toStdString();
+        const KTree *added = mOutline->treeWithURI(feedUrl);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(MVTree::treeObjectForKey(added, MVTree::RdfUri).toString(), feedUrl);
+        ASSERT_TRUE(waitForPass());
+    }
 }
 
 TEST_F(OutlineCommandsTest, DeletingAFolderRemovesItsFeedsEntriesAndCachedFiles)
@@ -808,6 +832,46 @@ TEST_F(OutlineCommandsTest, MarkAllAsReadOpenWebPageXMLSourceAndInfo)
     ASSERT_TRUE(written.tree);
     EXPECT_EQ(MVTree::treeObjectForKey(written.tree->childAtIndex(1), "custom_title"), "Mine");
     EXPECT_EQ(MVTree::treeObjectForKey(ready, "custom_title"), "Mine");
+}
+
+// A list the reader cannot read whole adds nothing, not even what came
+// before the fault, and the user is told why.
+TEST_F(OutlineCommandsTest, AnOPMLFileNotReadWholeImportsNothingAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<opml version=\"1.0\"><body>";
+    const QByteArray tooDeep = head + QByteArray("<outline title='F'>").repeated(SyndrillLimits::kMaxElementDepth);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString alert;
+    } cases[] = {
+        {"an unclosed attribute list",
+         head + "<outline title='F'>\n<outline title='a' xmlUrl='http://x/a'\n</outline></body></opml>",
+         "The OPML file could not be read: it is not well-formed XML (line 4)."},
+        {"a list cut short", head + "\n<outline title='F'><outline title='a' xmlUrl='http://x/a'/>",
+         "The OPML file could not be read: it is not well-formed XML (line 3)."},
+        {"no XML at all", "\x89PNG\r\n", "The OPML file could not be read: it is not well-formed XML (line 1)."},
+        {"an empty file", "", "The OPML file could not be read: it is not well-formed XML (line 1)."},
+        {"folders nested past the cap", tooDeep,
+         "The OPML file could not be read: it is larger or nested deeper than the reader accepts."},
+        {"no file", QByteArray(), "fail to open OPML file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + ".opml");
+        if (!c.bytes.isNull()) { // null: no file at all
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        const QString before = shape(mOutline->tree());
+        mAlerts.clear();
+        for (const bool withFolders : {false, true})
+            EXPECT_FALSE(mOutline->importOPMLFile(path, withFolders));
+        EXPECT_EQ(mAlerts, QStringList(2, c.alert));
+        EXPECT_EQ(shape(mOutline->tree()), before);
+    }
 }
 
 TEST_F(OutlineCommandsTest, ImportExportAndOptimise)

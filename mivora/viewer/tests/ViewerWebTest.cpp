@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 
 #include "QtPrinters.h"
@@ -366,6 +367,60 @@ TEST_F(ViewerWebTest, PanesTakeTheFontsChosenForTheirIdentifier)
     EXPECT_EQ(settings->fontSize(QWebEngineSettings::DefaultFontSize), engineSize);
     defaults.remove(family);
     defaults.remove(size);
+}
+
+// Both pages draw an entry's text in the family and size the Web
+// preferences show: the user's choice, or with none the reader's default.
+TEST_F(ViewerWebTest, BothPagesDrawTheFontThePreferencesShow)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    auto *web = makeView<MVWebView>();
+    auto *html = makeView<MVHtmlView>();
+    ViewerWeb4Pane3 three(web, nullptr);
+    ViewerWeb4Pane2 two(html, nullptr);
+    const QVariantMap row{{"entry.title", "Title"}, {"entry.description", "Words"}, {"entry.link", "http://x.test/"}};
+
+    // The family and size the description is drawn in, as "family|size".
+    const auto drawn = [this](WebPane *view, ViewerWeb *controller, const QString &page) {
+        QSignalSpy loads(view, &QWebEngineView::loadFinished);
+        controller->showHtml(page);
+        if (!Loaded(loads))
+            return QString("not loaded");
+        QString font;
+        view->page()->runJavaScript(
+            "(function(){var s=getComputedStyle(document.querySelector('p'));"
+            "return s.fontFamily.replace(/[\"']/g,'')+'|'+s.fontSize;})()",
+            QWebEngineScript::ApplicationWorld, [&font](const QVariant &v) { font = v.toString(); });
+        (void)QTest::qWaitFor([&] { return !font.isEmpty(); }, 60000);
+        return font;
+    };
+    const struct {
+        const char *name;
+        QVariant family;
+        QVariant size;
+        QString shown;
+    } cases[] = {
+        {"nothing chosen", {}, {}, QString("%1|%2px").arg(WebPreferences::defaultStandardFont()).arg(WebPreferences::kDefaultFontSize)},
+        {"a family and a size chosen", "DejaVu Serif", 21, "DejaVu Serif|21px"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &identifier : {QStringLiteral("Mivora_Pane3"), QStringLiteral("Mivora_Pane2")}) {
+            for (const auto &[key, value] : {std::pair{WebPreferences::standardFontKey(identifier), c.family},
+                                             std::pair{WebPreferences::defaultFontSizeKey(identifier), c.size}}) {
+                if (value.isValid())
+                    defaults.setValue(key, value);
+                else
+                    defaults.remove(key);
+            }
+        }
+        EXPECT_EQ(drawn(web, &three, EntryPage::entryPage(row, false).html), c.shown) << "three-pane page";
+        EXPECT_EQ(drawn(html, &two, EntryPage::twoPanePage({row}, {})), c.shown) << "two-pane page";
+    }
+    for (const QString &identifier : {QStringLiteral("Mivora_Pane3"), QStringLiteral("Mivora_Pane2")}) {
+        defaults.remove(WebPreferences::standardFontKey(identifier));
+        defaults.remove(WebPreferences::defaultFontSizeKey(identifier));
+    }
 }
 
 TEST_F(ViewerWebTest, PageEndsAndKeysBecomeCommands)

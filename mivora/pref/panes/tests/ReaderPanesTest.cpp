@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPluginLoader>
 #include <QSpinBox>
@@ -242,6 +243,60 @@ TEST_F(ReaderPanes, ValuesTheReaderWouldNotAcceptAreNotWritten)
     EXPECT_FALSE(pane.find<QLabel>("message")->text().isEmpty());
 }
 
+// What the Synchronize pane does not store it says, where it can be read:
+// the window takes the pane's size as built, before any message. A
+// password typed while no keyring can be reached is kept nowhere, and the
+// pane says so rather than telling the reader of a new one.
+TEST_F(ReaderPanes, TheSynchronizePaneSaysWhatItDidNotStoreInSight)
+{
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/mivora-test-bus");
+    int posted = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(
+        &observer, [&](const Notification &) { ++posted; }, MVPasswordDidChangeNotification);
+
+    const struct {
+        const char *name;
+        const char *userName;
+        QString field;
+        QString typed;
+        QString says;
+    } cases[] = {
+        {"an http address of another host", "", cOnlineDiskURL, "http://disk.example/dav/", "https"},
+        {"a password without a user name", "", "password", "secret", "user name"},
+        {"a password without a keyring", "reader", "password", "secret", "keyring"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::standard().setValue(cUserName, QString::fromUtf8(c.userName));
+        LoadedPane pane("Synchronize");
+        ASSERT_NE(pane.view(), nullptr);
+        // Held as the preference window holds it: at the size it was built
+        // with, whatever it asks for later.
+        QWidget window;
+        QWidget *view = pane.view();
+        const QSize built = view->size();
+        view->setParent(&window);
+        view->setGeometry(QRect(QPoint(), built));
+        window.resize(built);
+        window.show();
+        typeInto(pane.find<QLineEdit>(c.field), c.typed);
+        view->layout()->activate();
+        ASSERT_EQ(view->size(), built);
+        const auto *message = pane.find<QLabel>("message");
+        EXPECT_TRUE(message->text().contains(c.says)) << message->text().toStdString();
+        const QRect at = message->geometry();
+        EXPECT_TRUE(view->rect().contains(at)) << "the message lies outside the pane";
+        EXPECT_GE(at.height(), message->heightForWidth(at.width())) << "the message is cut";
+    }
+    EXPECT_FALSE(UserDefaults::standard().contains(cOnlineDiskURL));
+    EXPECT_EQ(posted, 0);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    if (bus.isNull())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 TEST_F(ReaderPanes, StoredValuesOfTheWrongTypeShowAsUnset)
 {
     UserDefaults &defaults = UserDefaults::standard();
@@ -264,7 +319,9 @@ TEST_F(ReaderPanes, StoredValuesOfTheWrongTypeShowAsUnset)
     EXPECT_EQ(sync.find<QSpinBox>(cTransferTimeout)->value(), 30);
     LoadedPane web("Web");
     ASSERT_NE(web.view(), nullptr);
-    EXPECT_EQ(web.find<QSpinBox>("fontSize")->value(), 16);
+    EXPECT_EQ(web.find<QSpinBox>("fontSize")->value(), WebPreferences::kDefaultFontSize);
+    EXPECT_EQ(web.find<QFontComboBox>("fontFamily")->currentFont().family(),
+              QFont(WebPreferences::defaultStandardFont()).family());
     // Showing them wrote nothing back.
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         EXPECT_EQ(defaults.value(it.key()), it.value()) << it.key().toStdString();

@@ -6,6 +6,7 @@
 #include "UserDefaults.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPluginLoader>
 #include <QTest>
@@ -47,6 +48,8 @@ TEST(SynchronizePref, ThePasswordGoesToTheKeychainAndTheReaderTakesIt)
         EXPECT_EQ(posted, ++expected) << typed;
         EXPECT_EQ(KKeychain::getPassword("reader", MVNetwork::keychainService()), typed);
         EXPECT_TRUE(network.hasPassword()) << typed;
+        // Stored: the pane has nothing to say.
+        EXPECT_TRUE(pane->mainView()->findChild<QLabel *>("message")->text().isEmpty()) << typed;
     }
 
     // Nowhere in the settings file.
