@@ -1,7 +1,7 @@
 // The entry list over a store of 2,000 feeds and 100,000 entries (half of
 // them unread) in one folder: the time to select the folder (read its rows
 // and show them in the table) beside a bare sqlite3 loop reading the same
-// rows into a vector ("ratio entry_list_select"), the list's memory per
+// rows into a vector ("ratio entry_list_select", printed last), the list's memory per
 // entry beyond its titles, the time to sort by date, to take one
 // next-unread step that wraps round to the first feed, and to build and
 // load a two-pane page of 2,000 entries.
@@ -339,7 +339,8 @@ int main(int argc, char **argv)
                 "(%s, %zu rows): %.1f ms\n",
                 table->model()->rowCount(), select, fastest >= 0 ? kBareWays[fastest].name : "none", bareRows, bare);
     std::printf("entry list memory beyond the titles: %.0f bytes per entry\n", perEntry);
-    std::printf("ratio entry_list_select %.2f\n", bare > 0 ? select / bare : 0.0);
+    // Printed last, as every benchmark prints its ratio.
+    const double selectRatio = bare > 0 ? select / bare : 0.0;
 
     timer.restart();
     viewer->tableView()->sortByColumn(MVEntryModel::Date, Qt::AscendingOrder);
@@ -395,5 +396,6 @@ int main(int argc, char **argv)
     viewer->finalize();
     viewer.reset();
     DatabaseTool::finalizeDatabase();
+    std::printf("ratio entry_list_select %.2f\n", selectRatio);
     return ok ? 0 : 1;
 }

@@ -6,6 +6,15 @@
 // minimal client, the parse of the same bytes, and plain prepared inserts of
 // the same entries in one transaction.
 //
+// Both sides are timed until their entries are on disk. The loader stores
+// each feed in a transaction of its own, appended to the store's write-ahead
+// log without a sync, and folds the log back into the file, with its sync,
+// once behind the last feed: that fold runs on its store thread after the
+// pass has told its end, and a pass is timed to the end of the fold (the
+// part of it left after the end of the pass was told is printed as well).
+// The plain inserts run in one transaction under a rollback journal, whose
+// commit syncs the journal and the file: their time includes those syncs.
+//
 // Every pass is a first load: the loader has no cached copy to compare a
 // HEAD's date with, so it sends one GET per feed and no HEAD, and the bare
 // client sends that same GET. The server counts the requests of each method
@@ -202,15 +211,27 @@ private:
     std::atomic<pid_t> mThreadId{0};
 };
 
+// Waits until the store's log is folded back into its file. The loader
+// hands that fold to its store thread, which runs it under the store's
+// lock; taking the lock waits for it, and folds what is left should the
+// thread not have begun. False when the log could not be emptied.
+bool WaitForTheFold()
+{
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    return store && store->checkpoint();
+}
+
 int StoredEntries()
 {
     return static_cast<int>(DatabaseTool::defaultDatabase()->entriesWithURI(QString()).size());
 }
 
 // Seconds for one pass of the loader over every feed, from an empty cache
-// and store; negative when the store cannot be opened.
+// and store, to the end of the fold of its log (*fold: the seconds of the
+// fold left after the pass told its end); negative when the store cannot be
+// opened.
 double LoaderPass(const QTemporaryDir &home, const FeedServer &server, int connections, const QString &name,
-                  int *stored, int *errors)
+                  int *stored, int *errors, double *fold)
 {
     qputenv("XDG_DATA_HOME", home.filePath(name).toLocal8Bit());
     for (const QString &folder : SupportFolder::folders())
@@ -234,7 +255,11 @@ double LoaderPass(const QTemporaryDir &home, const FeedServer &server, int conne
         loader.loadRSS(root.children());
         if (!loader.isDone())
             loop.exec();
+        const double told = timer.nsecsElapsed() / 1e9;
+        if (!WaitForTheFold())
+            std::fprintf(stderr, "feed_load: the store's log was not folded back\n");
         seconds = timer.nsecsElapsed() / 1e9;
+        *fold = seconds - told;
         NotificationCenter::defaultCenter().removeObserver(&observer);
     }
     *errors = 0;
@@ -330,8 +355,8 @@ double BareWork(const QTemporaryDir &home, FeedServer &server, int feeds, const 
                 insert(address, *entry);
         }
     });
-    std::printf("bare work of %d feeds: transfers %.2f s (8 in flight), parse %.2f s, plain inserts %.2f s, "
-                "total %.2f s\n",
+    std::printf("bare work of %d feeds: transfers %.2f s (8 in flight), parse %.2f s, plain inserts %.2f s (their "
+                "syncs included), total %.2f s\n",
                 feeds, transfers, parse, inserts, transfers + parse + inserts);
     return inserts < 0 ? -1 : transfers + parse + inserts;
 }
@@ -340,7 +365,7 @@ double BareWork(const QTemporaryDir &home, FeedServer &server, int feeds, const 
 // outline controller, which writes the tree file as the titles come in.
 // Seconds, negative on failure; the main thread's share of the pass's CPU.
 double WindowPass(const QTemporaryDir &home, FeedServer &server, double *mainShare, int *treeWrites,
-                  int *errors)
+                  int *errors, double *fold)
 {
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("window")).toLocal8Bit());
     for (const QString &folder : SupportFolder::folders())
@@ -404,7 +429,11 @@ double WindowPass(const QTemporaryDir &home, FeedServer &server, double *mainSha
             loop.exec();
         if (!viewer.syndrill()->isDone())
             std::fprintf(stderr, "feed_load: the 2,000-feed pass did not end\n");
+        const double told = timer.nsecsElapsed() / 1e9;
+        if (!WaitForTheFold())
+            std::fprintf(stderr, "feed_load: the store's log was not folded back\n");
         seconds = timer.nsecsElapsed() / 1e9;
+        *fold = seconds - told;
         NotificationCenter::defaultCenter().removeObserver(&observer);
         PrintRequests("the window's pass", server);
         const double mainCpu = CpuSeconds(static_cast<pid_t>(::syscall(SYS_gettid))) - mainBefore;
@@ -429,10 +458,12 @@ double Pass2000(const QTemporaryDir &home, FeedServer &server)
     double mainShare = 0;
     int treeWrites = 0;
     int missing = 0;
-    const double pass2000 = WindowPass(home, server, &mainShare, &treeWrites, &missing);
-    std::printf("2,000 feeds through the window's outline, cMaxConnection 7: %.2f s (%d entries missing, tree file "
-                "written about %d times), main thread %.0f %% of the pass's CPU\n",
-                pass2000, missing, treeWrites, mainShare * 100);
+    double fold = 0;
+    const double pass2000 = WindowPass(home, server, &mainShare, &treeWrites, &missing, &fold);
+    std::printf("2,000 feeds through the window's outline, cMaxConnection 7: %.2f s to the end of the log's fold "
+                "(%.2f s of it after the end of the pass was told; %d entries missing, tree file written about %d "
+                "times), main thread %.0f %% of the pass's CPU\n",
+                pass2000, fold, missing, treeWrites, mainShare * 100);
     const double bare2000 = BareWork(home, server, kFeeds2000, QStringLiteral("bare2000"));
     return pass2000 > 0 && bare2000 > 0 ? pass2000 / bare2000 : 0.0;
 }
@@ -504,16 +535,18 @@ int main(int argc, char **argv)
         KCurlInitialize();
         server.resetConnections();
         server.resetRequests();
+        double fold = 0;
         const double seconds =
-            LoaderPass(home, server, connections, QStringLiteral("data%1").arg(connections), &stored, &errors);
+            LoaderPass(home, server, connections, QStringLiteral("data%1").arg(connections), &stored, &errors, &fold);
         acceptedAt[connections] = server.connections();
         if (seconds < 0) {
             std::fprintf(stderr, "feed_load: cannot open the store\n");
             return 1;
         }
         timeAt[connections] = seconds;
-        std::printf("cMaxConnection %d: %.2f s, %.1f feeds/s (%d entries stored, %d feeds in error)\n", connections,
-                    seconds, kFeeds / seconds, stored, errors);
+        std::printf("cMaxConnection %d: %.2f s to the end of the log's fold (%.2f s of it after the end of the pass "
+                    "was told), %.1f feeds/s (%d entries stored, %d feeds in error)\n",
+                    connections, seconds, fold, kFeeds / seconds, stored, errors);
         if (connections == 7)
             PrintRequests("loader, cMaxConnection 7", server);
         std::fflush(stdout);
@@ -548,7 +581,8 @@ int main(int argc, char **argv)
         }
     });
     const double bare = transfers + parse + inserts;
-    std::printf("bare work: transfers %.2f s (8 in flight), parse %.2f s, plain inserts %.2f s, total %.2f s\n",
+    std::printf("bare work: transfers %.2f s (8 in flight), parse %.2f s, plain inserts %.2f s (their syncs "
+                "included), total %.2f s\n",
                 transfers, parse, inserts, bare);
 
     double concurrency = 0;
@@ -558,9 +592,10 @@ int main(int argc, char **argv)
         server.setLatency(30);
         int stored = 0;
         int errors = 0;
-        const double one = LoaderPass(home, server, 0, QStringLiteral("slow0"), &stored, &errors);
+        double fold = 0;
+        const double one = LoaderPass(home, server, 0, QStringLiteral("slow0"), &stored, &errors, &fold);
         std::printf("cMaxConnection 0, 30 ms latency: %.2f s (%d feeds in error)\n", one, errors);
-        const double eight = LoaderPass(home, server, 7, QStringLiteral("slow7"), &stored, &errors);
+        const double eight = LoaderPass(home, server, 7, QStringLiteral("slow7"), &stored, &errors, &fold);
         std::printf("cMaxConnection 7, 30 ms latency: %.2f s (%d feeds in error)\n", eight, errors);
         concurrency = eight > 0 ? one / eight : 0;
     }

@@ -330,7 +330,6 @@ int main(int argc, char **argv)
             fastestSteps = readerLines.filter(QStringLiteral("steps ")).value(0);
         }
     }
-    std::printf("ratio start_window %.2f\n", reader / bare);
     std::fflush(stdout);
 
     // The launch's steps on its main thread, in the fastest start.
@@ -398,6 +397,8 @@ int main(int argc, char **argv)
     std::printf("peak_rss_mb %.1f (the web engine %s)\n", peak,
                 engine ? "had started: its code pages are in the figure, its helper processes apart"
                        : "had not started: none of it is in the figure");
+    // The ratio last, as every benchmark prints it.
+    std::printf("ratio start_window %.2f\n", reader / bare);
     std::fflush(stdout);
 
     return 0;

@@ -86,11 +86,16 @@ void removeStaleTemporaries(const QByteArray& folder, const QByteArray& name)
     ::closedir(dir);
 }
 
-bool fail(QString* error, int code)
+bool fail(QString* error, const QString& reason)
 {
     if (error)
-        *error = QString::fromLocal8Bit(std::strerror(code));
+        *error = reason;
     return false;
+}
+
+bool fail(QString* error, int code)
+{
+    return fail(error, QString::fromLocal8Bit(std::strerror(code)));
 }
 
 } // namespace
@@ -107,8 +112,12 @@ bool SaveFile::write(const QString& path, const QByteArray& data, QString* error
     const QByteArray targetName = QFile::encodeName(target);
     struct stat existing;
     const bool exists = ::stat(targetName.constData(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode))
+    // Only a regular file is replaced: a FIFO, a device or a socket of the
+    // name is not the user's data, and a folder would lose its contents.
+    if (exists && S_ISDIR(existing.st_mode))
         return fail(error, EISDIR);
+    if (exists && !S_ISREG(existing.st_mode))
+        return fail(error, QStringLiteral("not a regular file"));
     const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
 
     const QFileInfo targetInfo(target);

@@ -1,5 +1,6 @@
 #include "SqlDatabase.h"
 
+#include "RegularFile.h"
 #include "SqlException.h"
 #include "SqlStatementCache.h"
 #include "SqlValue.h"
@@ -10,6 +11,8 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+
+#include <cstring>
 
 const QString SqlDatabase::RowIdColumn = QStringLiteral("ROWID");
 const QString SqlDatabase::ExceptionName = QStringLiteral("SqlException");
@@ -58,6 +61,43 @@ QStringList firstColumn(const SqlResult &result)
             texts << row.first().toString();
     }
     return texts;
+}
+
+// The text of the connection's last error, or the message given for it.
+// Where the file itself failed (it could not be opened, read or written),
+// the system's reason ("Permission denied", "No space left on device") says
+// what the library's catch-all ("unable to open database file", "disk I/O
+// error") does not. The library keeps that reason for the last call that
+// failed, or else for the last failed read or write of the main file.
+QString errorText(sqlite3 *db, const char *message = nullptr)
+{
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (code == SQLITE_IOERR || code == SQLITE_CANTOPEN) {
+        int reason = sqlite3_system_errno(db);
+        if (reason == 0)
+            sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &reason);
+        if (reason != 0)
+            return QString::fromLocal8Bit(std::strerror(reason));
+    }
+    return QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+}
+
+// Why the database at the path may not be opened: something other than a
+// regular file in place of it or, unless it is read as it is, in place of
+// one of the files the library keeps beside it. The library opens each of
+// those it finds, and opening a FIFO waits for a writer for ever. Empty when
+// it may be opened.
+QString notOpenableReason(const QString &path, bool withSideFiles)
+{
+    if (RegularFile::isOtherThanRegular(path))
+        return QStringLiteral("not a regular file");
+    if (!withSideFiles)
+        return {};
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        if (RegularFile::isOtherThanRegular(path + QLatin1String(suffix)))
+            return QStringLiteral("%1 beside it is not a regular file").arg(QFileInfo(path).fileName() + QLatin1String(suffix));
+    }
+    return {};
 }
 
 // Resets a statement and its values when the run ends, however it ends.
@@ -121,10 +161,18 @@ bool SqlDatabase::openWith(const QByteArray &name, int flags)
         mLastError = QStringLiteral("no database file given");
         return false;
     }
+    // A file read as it is (by a URI) has nothing beside it that is read.
+    const bool asItIs = (flags & SQLITE_OPEN_URI) != 0;
+    const QString reason =
+        notOpenableReason(asItIs ? QUrl::fromEncoded(name).toLocalFile() : QString::fromUtf8(name), !asItIs);
+    if (!reason.isEmpty()) {
+        mLastError = reason;
+        return false;
+    }
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        mLastError = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        mLastError = db ? errorText(db) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
         return false;
     }
@@ -143,7 +191,7 @@ bool SqlDatabase::openWith(const QByteArray &name, int flags)
     // database fails here, before anything has been written to it.
     char *error = nullptr;
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &error) != SQLITE_OK) {
-        mLastError = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+        mLastError = errorText(db, error);
         const int code = sqlite3_errcode(db) & 0xff;
         mOpenFailedOnContents = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
         sqlite3_free(error);
@@ -274,7 +322,7 @@ SqlResult SqlDatabase::run(const SqlQuery &query, bool raise)
     sqlite3_stmt *stmt = mCache->statement(query.statement, &trailing);
     if (!stmt)
         return cannotRun(trailing ? QStringLiteral("more than one statement in one query")
-                                  : QString::fromUtf8(sqlite3_errmsg(mDb)));
+                                  : errorText(mDb));
     // Declared before the reset, so that the bytes bound by reference
     // outlive the statement's use of them.
     SqlValue::Kept kept;
@@ -309,7 +357,7 @@ SqlResult SqlDatabase::run(const SqlQuery &query, bool raise)
         } else if (rc == SQLITE_DONE) {
             return SqlResult(true, std::move(rows));
         } else {
-            failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+            failed(errorText(mDb));
             return SqlResult();
         }
     }
@@ -329,7 +377,7 @@ bool SqlDatabase::forEachRow(const SqlQuery &query, const std::function<bool(con
     if (sqlite3_prepare_v2(mDb, utf8.constData(), static_cast<int>(utf8.size()), &stmt, &tail) != SQLITE_OK
         || !stmt) {
         sqlite3_finalize(stmt);
-        return failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+        return failed(errorText(mDb));
     }
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(stmt, sqlite3_finalize);
     if (tail && QByteArray(tail).trimmed().replace(';', "").size() > 0)
@@ -344,7 +392,7 @@ bool SqlDatabase::forEachRow(const SqlQuery &query, const std::function<bool(con
         if (rc == SQLITE_DONE)
             return true;
         if (rc != SQLITE_ROW)
-            return failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+            return failed(errorText(mDb));
         if (count < 0) {
             count = sqlite3_column_count(stmt);
             for (int i = 0; i < count; ++i)
@@ -399,7 +447,7 @@ int SqlDatabase::prepare(const QString &statement)
                                       SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     if (rc != SQLITE_OK || !stmt) {
         sqlite3_finalize(stmt);
-        failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+        failed(errorText(mDb));
         return -1;
     }
     for (; tail && *tail; ++tail) {
@@ -447,7 +495,7 @@ bool SqlDatabase::runPrepared(int statement, const QVariantList &values, QList<Q
         } else if (rc == SQLITE_DONE) {
             return true;
         } else {
-            return failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+            return failed(errorText(mDb));
         }
     }
 }
@@ -608,7 +656,7 @@ bool SqlDatabase::save()
     if (!ok)
         mTransactionFailed = true; // the end of the transaction reports it
     if (sqlite3_exec(mDb, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
-        failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+        failed(errorText(mDb));
     mChangesMark = sqlite3_total_changes64(mDb);
     return ok;
 }
@@ -659,7 +707,7 @@ bool SqlDatabase::endStep()
     return false;
 }
 
-bool SqlDatabase::quickCheck()
+bool SqlDatabase::integrityCheck()
 {
     return checkPages(0) == Check::Sound;
 }
@@ -671,11 +719,14 @@ SqlDatabase::Check SqlDatabase::checkPages(int limitMs)
         failed(QStringLiteral("the database is not open"));
         return Check::Failed;
     }
+    // The whole check, indexes against their tables included: damage that
+    // leaves every page well-formed (a log from another file laid out alike,
+    // changed bytes inside an index page) shows only there.
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(mDb, "PRAGMA quick_check(1);", -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
+    if (sqlite3_prepare_v2(mDb, "PRAGMA integrity_check(1);", -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
         sqlite3_finalize(stmt);
         const int code = sqlite3_errcode(mDb) & 0xff;
-        failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+        failed(errorText(mDb));
         return code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? Check::Damaged : Check::Failed;
     }
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(stmt, sqlite3_finalize);
@@ -695,7 +746,7 @@ SqlDatabase::Check SqlDatabase::checkPages(int limitMs)
     }
     if ((rc & 0xff) == SQLITE_INTERRUPT && limitMs > 0 && deadline.hasExpired())
         return Check::Unfinished;
-    mLastError = QString::fromUtf8(sqlite3_errmsg(mDb));
+    mLastError = errorText(mDb);
     return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ? Check::Damaged : Check::Failed;
 }
 
@@ -727,7 +778,7 @@ qint64 SqlDatabase::pragmaInteger(const char *statement, bool *ok)
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(mDb, statement, -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
         sqlite3_finalize(stmt);
-        failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+        failed(errorText(mDb));
         return 0;
     }
     qint64 value = 0;
@@ -735,7 +786,7 @@ qint64 SqlDatabase::pragmaInteger(const char *statement, bool *ok)
         value = sqlite3_column_int64(stmt, 0);
         *ok = true;
     } else {
-        failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+        failed(errorText(mDb));
     }
     sqlite3_finalize(stmt);
     return value;
@@ -763,7 +814,7 @@ bool SqlDatabase::useWriteAheadLog()
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(mDb, "PRAGMA journal_mode=WAL;", -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
         sqlite3_finalize(stmt);
-        return failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+        return failed(errorText(mDb));
     }
     QByteArray mode;
     if (sqlite3_step(stmt) == SQLITE_ROW)
@@ -786,13 +837,13 @@ bool SqlDatabase::snapshotTo(const QString &path)
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(mDb, "VACUUM INTO ?;", -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
         sqlite3_finalize(stmt);
-        return failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+        return failed(errorText(mDb));
     }
     const QByteArray utf8 = path.toUtf8();
     sqlite3_bind_text(stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(stmt);
     sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE ? true : failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+    return rc == SQLITE_DONE ? true : failed(errorText(mDb));
 }
 
 QString SqlDatabase::lastError()
@@ -807,7 +858,7 @@ bool SqlDatabase::exec(const char *statement)
         return failed(QStringLiteral("the database is not open"));
     char *error = nullptr;
     if (sqlite3_exec(mDb, statement, nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(mDb));
+        const QString text = errorText(mDb, error);
         sqlite3_free(error);
         return failed(text);
     }
@@ -840,7 +891,7 @@ bool SqlDatabase::readRows(const SqlQuery &query, const std::function<bool(const
     sqlite3_stmt *stmt = mCache->statement(query.statement, &trailing);
     if (!stmt)
         return failed(trailing ? QStringLiteral("more than one statement in one query")
-                               : QString::fromUtf8(sqlite3_errmsg(mDb)));
+                               : errorText(mDb));
     if (!sqlite3_stmt_readonly(stmt))
         return failed(QStringLiteral("readRows only reads"));
     StatementReset reset(stmt);
@@ -856,7 +907,7 @@ bool SqlDatabase::readRows(const SqlQuery &query, const std::function<bool(const
         } else if (rc == SQLITE_DONE) {
             return true;
         } else {
-            return failed(QString::fromUtf8(sqlite3_errmsg(mDb)));
+            return failed(errorText(mDb));
         }
     }
 }

@@ -48,7 +48,12 @@ public:
 
     // Opens the file, creating an empty database when it does not exist. A
     // file that is no database, or that cannot be read, is closed again
-    // without a byte written, and open() gives false with lastError() set.
+    // without a byte written, and open() gives false with lastError() set:
+    // where the file itself failed, the system's reason ("Permission
+    // denied", "No space left on device"). Anything but a regular file in
+    // place of the file or of the files the library keeps beside it
+    // ("-journal", "-wal", "-shm") is not opened at all, here and by the
+    // opens below: the library would open it, and a FIFO's open waits.
     bool open(const QString &path);
     // Opens a file that comes from elsewhere for reading only: nothing is
     // written to it or beside it (no journal, no log, no lock file, a hot
@@ -125,9 +130,10 @@ public:
     // both do nothing and endStep() gives true.
     bool beginStep();
     bool endStep();
-    // The database's own check of its pages and indexes ("PRAGMA
-    // quick_check"); false with lastError() naming the first fault.
-    bool quickCheck();
+    // The database's whole check of its pages, and of every index against
+    // its table ("PRAGMA integrity_check"); false with lastError() naming
+    // the first fault.
+    bool integrityCheck();
     // The same, telling a damaged file from a check that could not run (a
     // lock, a read error) and, with a limit above 0, stopping a check still
     // running after limitMs (Unfinished). lastError() names the fault.

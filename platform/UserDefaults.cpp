@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "PropertyList.h"
+#include "RegularFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -66,9 +67,16 @@ bool writePropertyList(QIODevice &device, const QSettings::SettingsMap &map)
 } // namespace
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
-    : QObject(parent), mSettings(filePath, format())
+    : QObject(parent),
+      mFileName(filePath),
+      mNotUsedReason(RegularFile::isOtherThanRegular(filePath) ? QStringLiteral("not a regular file") : QString())
 {
-    if (mSettings.status() == QSettings::FormatError)
+    if (!mNotUsedReason.isEmpty()) {
+        Log::write("User defaults in %@ are not used: %@", filePath, mNotUsedReason);
+        return;
+    }
+    mSettings = std::make_unique<QSettings>(filePath, format());
+    if (mSettings->status() == QSettings::FormatError)
         keepUnreadableFile();
 }
 
@@ -96,18 +104,18 @@ QSettings::Format UserDefaults::format()
 
 QVariant UserDefaults::value(const QString &key) const
 {
-    const QVariant stored = mSettings.value(key);
+    const QVariant stored = mSettings ? mSettings->value(key) : mUnsaved.value(key);
     return stored.isValid() ? stored : mRegistered.value(key);
 }
 
 bool UserDefaults::contains(const QString &key) const
 {
-    return mSettings.contains(key);
+    return mSettings ? mSettings->contains(key) : mUnsaved.contains(key);
 }
 
 QStringList UserDefaults::keys() const
 {
-    return mSettings.allKeys();
+    return mSettings ? mSettings->allKeys() : mUnsaved.keys();
 }
 
 bool UserDefaults::setValue(const QString &key, const QVariant &value)
@@ -115,7 +123,10 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
     if (PropertyList::write(value).isEmpty())
         return false;
     const QVariant before = this->value(key);
-    mSettings.setValue(key, value);
+    if (mSettings)
+        mSettings->setValue(key, value);
+    else
+        mUnsaved.insert(key, value);
     if (before != value)
         emit valueChanged(key, value);
     return true;
@@ -124,7 +135,10 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
 void UserDefaults::remove(const QString &key)
 {
     const QVariant before = value(key);
-    mSettings.remove(key);
+    if (mSettings)
+        mSettings->remove(key);
+    else
+        mUnsaved.remove(key);
     const QVariant after = value(key);
     if (before != after)
         emit valueChanged(key, after);
@@ -143,9 +157,14 @@ void UserDefaults::registerDefaults(const QVariantMap &defaults)
 
 bool UserDefaults::synchronize(QString *error)
 {
+    if (!mSettings) {
+        if (error)
+            *error = QStringLiteral("%1 is %2").arg(mFileName, mNotUsedReason);
+        return false;
+    }
     tLastWriteError.clear();
-    mSettings.sync();
-    const bool ok = mSettings.status() == QSettings::NoError;
+    mSettings->sync();
+    const bool ok = mSettings->status() == QSettings::NoError;
     if (error) {
         *error = ok ? QString()
                     : !tLastWriteError.isEmpty() ? tLastWriteError
@@ -156,19 +175,19 @@ bool UserDefaults::synchronize(QString *error)
 
 QSettings::Status UserDefaults::status() const
 {
-    return mSettings.status();
+    return mSettings ? mSettings->status() : QSettings::AccessError;
 }
 
 QString UserDefaults::fileName() const
 {
-    return mSettings.fileName();
+    return mSettings ? mSettings->fileName() : mFileName;
 }
 
 // The next save rewrites the file from what could be read, which is nothing;
 // the unreadable file is copied aside first so that nothing is lost.
 void UserDefaults::keepUnreadableFile()
 {
-    const QString file = mSettings.fileName();
+    const QString file = mSettings->fileName();
     const QString copy = file + QStringLiteral(".unreadable");
     QFile::remove(copy);
     QFile::copy(file, copy);

@@ -4,12 +4,20 @@
 #include <QSettings>
 #include <QVariant>
 
+#include <memory>
+
 // User defaults: a QSettings store in the property-list format, so every
 // value keeps its type (integer, real, boolean, date, data, string, array,
 // dictionary) across a save and a load. Values registered with
 // registerDefaults() answer for keys the store lacks and are never saved.
 // valueChanged() is emitted once for each key whose value (as value() sees
 // it) changes.
+//
+// Only a regular file (or none yet) is used. Anything else of the name (a
+// FIFO, a device, a folder) is never opened, since a read of it could wait
+// for ever: the store then starts empty, keeps its values for the run
+// without saving them, and leaves the file as it found it;
+// fileNotUsedReason() says why.
 //
 // Not thread-safe: use one object from one thread (the main thread for the
 // standard store).
@@ -50,6 +58,8 @@ public:
     bool synchronize(QString *error = nullptr);
     QSettings::Status status() const;
     QString fileName() const;
+    // Why the file is not used; empty when it is.
+    QString fileNotUsedReason() const { return mNotUsedReason; }
 
 signals:
     void valueChanged(const QString &key, const QVariant &value);
@@ -57,6 +67,11 @@ signals:
 private:
     void keepUnreadableFile();
 
-    QSettings mSettings;
+    const QString mFileName;
+    const QString mNotUsedReason;
+    // Null while the file is not used; the values of the run are then kept
+    // in mUnsaved.
+    std::unique_ptr<QSettings> mSettings;
+    QVariantMap mUnsaved;
     QVariantMap mRegistered;
 };

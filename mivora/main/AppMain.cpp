@@ -23,6 +23,7 @@
 #include "ExceptionAlert.h"
 #include "SupportFolder.h"
 #include "UserDefaultForKey.h"
+#include "UserDefaults.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -193,6 +194,14 @@ void AppMain::applicationDidFinishLaunching()
         QTimer::singleShot(0, this, [this, storeError] { showStoreAlert(storeError); });
     else if (!storeNotice.isEmpty())
         QTimer::singleShot(0, this, [this, storeNotice] { showAlert(storeNotice); });
+    // Settings that are not used (no regular file of their name): the
+    // defaults hold for this run, and the file stays as it was found.
+    if (const QString reason = UserDefaults::standard().fileNotUsedReason(); !reason.isEmpty())
+        QTimer::singleShot(0, this, [this, reason] {
+            showAlert(tr("The settings could not be read from %1 (%2). The defaults are used, and the file is left as "
+                         "it is.")
+                          .arg(UserDefaults::standard().fileName(), reason));
+        });
 
     if (UserDefaultBoolForKey(cCheckUpdate))
         MVVersionChecker::checkVersion(false);

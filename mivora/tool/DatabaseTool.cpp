@@ -262,9 +262,11 @@ std::unique_ptr<DatabaseTool::OpenAhead> DatabaseTool::openAhead()
     return ahead;
 }
 
-// A store with damaged pages loses rows at every write, silently: it is
-// checked before use, and a damaged one is kept in "backup" (with its log)
-// while a new store starts. So is a file that is no database at all (a
+// A store with damaged pages loses rows at every write, silently, and one
+// whose index no longer agrees with its table (every page well-formed)
+// answers from the index what the table does not hold: it is checked whole
+// before use, and a damaged one is kept in "backup" (with its log) while a
+// new store starts. So is a file that is no database at all (a
 // truncated one, a bad header): refused at every launch, it would leave
 // the reader without a store for good. A file that cannot be read (not a
 // regular file, no permission, locked) is left to initWithPath, which
@@ -825,25 +827,30 @@ QList<QVariantMap> DatabaseTool::entriesWithRowIds(const QList<qint64> &rowIds)
 
 int DatabaseTool::feedWithUnreadEntries(const QStringList &rdfUris, int from, bool forward)
 {
-    if (rdfUris.isEmpty())
-        return -1;
-    // One probe of the address index per feed passed, each ending at the
-    // feed's first unread entry.
-    const QString statement =
-        forward ? QStringLiteral("SELECT feeds.key FROM json_each(?) AS feeds WHERE feeds.key>? AND EXISTS (SELECT 1 "
-                                 "FROM entry WHERE entry.rdf_uri=feeds.value AND entry.read_status=1) "
-                                 "ORDER BY feeds.key ASC LIMIT 1;")
-                : QStringLiteral("SELECT feeds.key FROM json_each(?) AS feeds WHERE feeds.key<? AND EXISTS (SELECT 1 "
-                                 "FROM entry WHERE entry.rdf_uri=feeds.value AND entry.read_status=1) "
-                                 "ORDER BY feeds.key DESC LIMIT 1;");
-    int found = -1;
-    const bool ok = m_db->readRows({statement, {jsonArray(rdfUris), from}}, [&](const SqlRow &row) {
-        found = static_cast<int>(row.integer(0));
-        return false;
-    });
-    if (!ok)
-        Log::write("feedWithUnreadEntries : Error : %@", m_db->lastError());
-    return ok ? found : -1;
+    // The feeds are asked one at a time in the order of the walk, which ends
+    // at the first with an unread entry. Each question reads the address
+    // index where that feed's entries lie, about a page of its own, and an
+    // index larger than the page cache (as the store's soon is) makes each
+    // a read of the file: one statement over the whole list, sorted by the
+    // feeds' places, asked every feed before it could pick the first.
+    static const QString statement =
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM entry WHERE entry.rdf_uri=? AND entry.read_status=1);");
+    const int count = static_cast<int>(rdfUris.size());
+    const int step = forward ? 1 : -1;
+    for (int feed = forward ? std::max(from + 1, 0) : std::min(from - 1, count - 1); feed >= 0 && feed < count;
+         feed += step) {
+        bool unread = false;
+        if (!m_db->readRows({statement, {rdfUris[feed]}}, [&](const SqlRow &row) {
+                unread = row.integer(0) != 0;
+                return false;
+            })) {
+            Log::write("feedWithUnreadEntries : Error : %@", m_db->lastError());
+            return -1;
+        }
+        if (unread)
+            return feed;
+    }
+    return -1;
 }
 
 QList<QVariantMap> DatabaseTool::entriesWithURI(const QString &rdfUri)
@@ -1037,7 +1044,7 @@ DatabaseTool::MergeResult DatabaseTool::mergeDatabaseWithPath(const QString &pat
     // checked whole, its schema included, before anything is read from it;
     // nothing is ever written to it.
     SqlDatabase downloaded;
-    if (!downloaded.openReadOnly(path) || !downloaded.quickCheck())
+    if (!downloaded.openReadOnly(path) || !downloaded.integrityCheck())
         return refuse(downloaded.lastError());
     bool current = true;
     QString reason;

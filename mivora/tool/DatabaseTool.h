@@ -91,7 +91,8 @@ public:
     // version's columns, sets null flags to 0, switches it to a write-ahead
     // log and compacts it when free pages are more than a quarter of it.
     // Each feed's oldest entry date is read when a merge first needs it.
-    // Null when the file is no database, no regular file, or cannot be
+    // Null when the file is no database, no regular file, has anything but
+    // a regular file beside it in place of its journal or log, or cannot be
     // opened or brought up to date; such a file is left as it was.
     // setNullFlags false leaves out setting null flags to 0, for a file
     // known to hold none.

@@ -76,6 +76,38 @@ TEST(SaveFileTest, RefusesAFolderAndAMissingFolder)
     EXPECT_EQ(error, QStringLiteral("No such file or directory"));
 }
 
+// Only a regular file is replaced: anything else of the name is left as it
+// is, and the reason says what it is.
+TEST(SaveFileTest, ATargetThatIsNoRegularFileIsLeftAndNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir.filePath("fifo"), dir.filePath("link to fifo")));
+    ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("link to device")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const struct {
+        const char* name;
+        const char* reason;
+        mode_t type; // of what the name itself is, unchanged
+    } cases[] = {
+        {"fifo", "not a regular file", S_IFIFO},
+        {"link to fifo", "not a regular file", S_IFLNK},
+        {"link to device", "not a regular file", S_IFLNK},
+        {"folder", "Is a directory", S_IFDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(SaveFile::write(dir.filePath(c.name), "x", &error));
+        EXPECT_EQ(error, QString::fromLatin1(c.reason));
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(dir.filePath(c.name)).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, c.type);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 4)
+        << "no temporary file left";
+}
+
 TEST(SaveFileTest, TheNextSaveRemovesWhatAKilledSaveLeftAndNothingElse)
 {
     QTemporaryDir dir;

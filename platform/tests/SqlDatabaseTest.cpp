@@ -1,4 +1,6 @@
 #include "SqlDatabase.h"
+#include "FileSizeLimit.h"
+#include "HeldToFilePermissions.h"
 #include "SqlException.h"
 
 #include <QDir>
@@ -7,6 +9,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -196,4 +202,56 @@ TEST_F(SqlDatabaseTest, FilesThatAreNoDatabaseAreRefusedUntouched)
     EXPECT_FALSE(db.open(mDir.path())) << "a folder";
     EXPECT_FALSE(db.open(QString())) << "no path";
     EXPECT_FALSE(db.open(mDir.filePath("missing/folder/x.db")));
+}
+
+// Where the file itself fails, the reason is the system's, not the
+// database's catch-all "unable to open database file" or "disk I/O error".
+// A file size limit stands for a full disk: a write past it fails as one
+// on a full disk does, with EFBIG in place of ENOSPC.
+TEST_F(SqlDatabaseTest, AFailureOfTheFileGivesTheSystemsReason)
+{
+    {
+        SqlDatabase db;
+        ASSERT_TRUE(db.open(path("logged.db")));
+        createItems(db);
+        ASSERT_TRUE(db.useWriteAheadLog());
+        ASSERT_TRUE(db.open(path("unreadable.db")));
+        createItems(db);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path("unreadable.db")).constData(), 0), 0);
+    QString error;
+    EXPECT_FALSE(RunHeldToFilePermissions([&] {
+        SqlDatabase db;
+        const bool opened = db.open(path("unreadable.db"));
+        error = db.lastError();
+        return opened;
+    }));
+    EXPECT_EQ(error, "Permission denied");
+
+    const struct {
+        const char *name;
+        std::function<bool(SqlDatabase &)> use;
+    } cases[] = {
+        // The log's index is made at the first read.
+        {"the log's index cannot be made", [this](SqlDatabase &db) { return db.open(path("logged.db")); }},
+        {"a table cannot be written",
+         [this](SqlDatabase &db) {
+             return db.open(path("new.db")) && db.createTable("item", {{"name", SqlColumn::Type::Text}})
+                 && db.insertRow("item", {"name"}, {QString(9000, u'x')});
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *suffix : {"-wal", "-shm"})
+            QFile::remove(path("logged.db") + suffix);
+        const LimitedSave result = runWithFileSizeLimit(8192, [&](QString *reason) {
+            SqlDatabase db;
+            const bool done = c.use(db);
+            *reason = db.lastError();
+            return done;
+        });
+        ASSERT_TRUE(result.exited);
+        EXPECT_FALSE(result.saved);
+        EXPECT_EQ(result.error, "File too large");
+    }
 }

@@ -1,5 +1,6 @@
 #include "UserDefaults.h"
 #include "FileSizeLimit.h"
+#include "ReturnsWithoutAWriter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -8,8 +9,13 @@
 #include <QSize>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -106,6 +112,39 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAside)
     QFile kept(path() + ".unreadable");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("<plist><dict><key>a</key></plist>"));
+}
+
+// A FIFO in place of the file is never opened (a read would wait for a
+// writer for ever): the store starts empty, keeps its values for the run
+// without saving them, says why, and leaves the FIFO as it was found.
+TEST_F(UserDefaultsTest, AFileThatIsNoRegularFileIsNotUsedAndLeftAsFound)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    std::unique_ptr<UserDefaults> defaults;
+    QThread *here = QThread::currentThread();
+    ASSERT_TRUE(ReturnsWithoutAWriter(path(), [&] {
+        defaults = std::make_unique<UserDefaults>(path());
+        defaults->moveToThread(here);
+    }));
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->fileNotUsedReason(), "not a regular file");
+    EXPECT_TRUE(defaults->keys().isEmpty());
+    defaults->registerDefaults({{"cIs3Pane", true}});
+    EXPECT_EQ(defaults->value("cIs3Pane"), QVariant(true));
+    QSignalSpy spy(defaults.get(), &UserDefaults::valueChanged);
+    EXPECT_TRUE(defaults->setValue("cTitle", "for this run"));
+    EXPECT_EQ(defaults->value("cTitle"), QVariant("for this run"));
+    EXPECT_TRUE(defaults->contains("cTitle"));
+    EXPECT_EQ(spy.count(), 1);
+    QString error;
+    EXPECT_FALSE(defaults->synchronize(&error));
+    defaults.reset();
+    EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(QDir(mDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"Defaults.plist"});
 }
 
 // The new values fit QSaveFile's buffer, so only its final flush meets the

@@ -51,7 +51,7 @@ int main(int argc, char **argv)
         if (result == DatabaseTool::MergeResult::Cancelled)
             std::abort();
         SqlDatabase check;
-        if (!check.open(scratch) || !check.quickCheck()) {
+        if (!check.open(scratch) || !check.integrityCheck()) {
             std::fprintf(stderr, "the scratch store fails its check: %s\n", qPrintable(check.lastError()));
             std::abort();
         }
