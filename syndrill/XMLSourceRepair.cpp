@@ -19,92 +19,84 @@
 
 namespace {
 
-using XMLSourceText::isNameStart;
+using XMLSourceText::Markup;
 using XMLSourceText::startsWith;
 using XMLSourceText::startsWithNoCase;
 
-// The first byte at or after `p` that is a control character (below 0x20)
-// or, when `withAmpersand`, an "&"; `end` when there is none. Sixteen bytes
-// at a time with SSE2, else eight at a time in a plain 64-bit word.
-const char* findControl(const char* p, const char* end, bool withAmpersand)
+// The first byte at or after `p` that is a control character (below 0x20);
+// `end` when there is none. Sixteen bytes at a time with SSE2, else eight at
+// a time in a plain 64-bit word.
+const char* findControl(const char* p, const char* end)
 {
 #if SYNDRILL_SSE2_SCAN
-    // Without the ampersand, its comparison looks for a control character
-    // again and adds nothing.
-    const __m128i ampersand = _mm_set1_epi8(withAmpersand ? '&' : 0x1F);
     const __m128i highestControl = _mm_set1_epi8(0x1F);
     for (; end - p >= 16; p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes);
-        const __m128i found = _mm_or_si128(control, _mm_cmpeq_epi8(bytes, ampersand));
-        const int mask = _mm_movemask_epi8(found);
+        const int mask = _mm_movemask_epi8(control);
         if (mask != 0)
             return p + std::countr_zero(static_cast<unsigned>(mask));
     }
 #else
-    // A word with none of the bytes looked for is passed over in a few
-    // instructions. The tests may report a byte that is not there (a borrow
-    // runs into the next byte) but never miss one; the bytes of a word that
-    // may hold one are then looked at one by one.
+    // A word with no control character is passed over in a few
+    // instructions. The test may report one that is not there (a borrow runs
+    // into the next byte) but never misses one; the bytes of a word that may
+    // hold one are then looked at one by one.
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kHighBits = 0x8080808080808080ULL;
     for (; end - p >= 8; p += 8) {
         uint64_t word;
         std::memcpy(&word, p, sizeof word);
-        const uint64_t x = word ^ (kOnes * '&');
-        const bool mayHoldControl = ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
-        const bool mayHoldAmpersand = withAmpersand && ((x - kOnes) & ~x & kHighBits) != 0;
-        if (!mayHoldControl && !mayHoldAmpersand)
+        if (((word - kOnes * 0x20) & ~word & kHighBits) == 0)
             continue;
         for (int i = 0; i < 8; ++i) {
-            const unsigned char c = static_cast<unsigned char>(p[i]);
-            if (c < 0x20 || (withAmpersand && c == '&'))
+            if (static_cast<unsigned char>(p[i]) < 0x20)
                 return p + i;
         }
     }
 #endif
     for (; p < end; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || (withAmpersand && c == '&'))
+        if (static_cast<unsigned char>(*p) < 0x20)
             return p;
     }
     return end;
 }
 
-// The first byte at or after `p` that is a control character, an "&" or
-// one of `a`, `b` and `c`; `end` when there is none. Sixteen bytes at a time
-// with SSE2.
+// The first byte at or after `p` that is an "&" or one of `a`, `b` and `c`;
+// `end` when there is none. Sixteen bytes at a time with SSE2.
 const char* findMarkup(const char* p, const char* end, char a, char b, char c)
 {
 #if SYNDRILL_SSE2_SCAN
-    const __m128i highestControl = _mm_set1_epi8(0x1F);
     const __m128i ampersand = _mm_set1_epi8('&');
     const __m128i va = _mm_set1_epi8(a);
     const __m128i vb = _mm_set1_epi8(b);
     const __m128i vc = _mm_set1_epi8(c);
     for (; end - p >= 16; p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes);
         const __m128i named = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(bytes, ampersand), _mm_cmpeq_epi8(bytes, va)),
             _mm_or_si128(_mm_cmpeq_epi8(bytes, vb), _mm_cmpeq_epi8(bytes, vc)));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(control, named));
+        const int mask = _mm_movemask_epi8(named);
         if (mask != 0)
             return p + std::countr_zero(static_cast<unsigned>(mask));
     }
 #endif
     for (; p < end; ++p) {
         const char x = *p;
-        if (static_cast<unsigned char>(x) < 0x20 || x == '&' || x == a || x == b || x == c)
+        if (x == '&' || x == a || x == b || x == c)
             return p;
     }
     return end;
 }
 
-// Appends [from, to) to `out` leaving out forbidden characters, one run of
-// allowed bytes at a time.
-void appendAllowed(const char* from, const char* to, QByteArray& out)
+// `utf8` without the characters XML forbids, one run of allowed bytes at a
+// time.
+QByteArray withoutForbidden(const QByteArray& utf8)
 {
+    QByteArray out;
+    out.reserve(utf8.size());
+    const char* from = utf8.constData();
+    const char* const to = from + utf8.size();
     while (from < to) {
         const char* run = from;
         while (run < to && !XMLSourceRepair::isForbidden(static_cast<unsigned char>(*run)))
@@ -112,17 +104,70 @@ void appendAllowed(const char* from, const char* to, QByteArray& out)
         out.append(from, static_cast<qsizetype>(run - from));
         from = run < to ? run + 1 : to;
     }
+    return out;
 }
 
-// Copies from `p` up to and including `terminator` (or to the end), leaving
-// out forbidden characters; returns where it stopped.
-const char* copyPast(const char* p, const char* end, QByteArrayView terminator, QByteArray& out)
+// Appends [from, to) to `out` as white space, its line breaks kept, so the
+// lines after it keep their numbers.
+void appendBlank(const char* from, const char* to, QByteArray& out)
 {
-    const QByteArrayView rest(p, end - p);
-    const qsizetype at = rest.indexOf(terminator);
-    const char* stop = at < 0 ? end : p + at + terminator.size();
-    appendAllowed(p, stop, out);
-    return stop;
+    const qsizetype blankFrom = out.size();
+    out.append(from, to - from);
+    for (char* b = out.data() + blankFrom; b < out.data() + out.size(); ++b) {
+        if (*b != '\n' && *b != '\r')
+            *b = ' ';
+    }
+}
+
+// The first `first` followed by `second` at or after `p`, or `end`.
+const char* findPair(const char* p, const char* end, char first, char second)
+{
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, first, static_cast<size_t>(end - p)));
+        if (!p || p + 1 >= end)
+            return end;
+        if (p[1] == second)
+            return p;
+        ++p;
+    }
+    return end;
+}
+
+// Where the processing instructions of one text end: at "?>" as XML has it;
+// one whose "?>" never comes, or comes only after the next "<?", was closed
+// by its first ">" (a declaration written "<?xml version='1.0'>") and ends
+// there, as the library ends it. The next "?>" and "<?" are kept between
+// calls, so a text of many instructions is searched once.
+class InstructionEnds
+{
+public:
+    explicit InstructionEnds(const char* end) : mEnd(end) {}
+
+    // Past the end of the instruction whose "<?" is at `p`.
+    const char* after(const char* p)
+    {
+        const char* const from = p + 2;
+        if (!mClose || mClose < from)
+            mClose = findPair(from, mEnd, '?', '>');
+        if (!mOpen || mOpen < from)
+            mOpen = findPair(from, mEnd, '<', '?');
+        if (mClose < mEnd && mClose < mOpen)
+            return mClose + 2;
+        return XMLSourceText::pastTerminator(from, mEnd, ">");
+    }
+
+private:
+    const char* const mEnd;
+    const char* mClose = nullptr;
+    const char* mOpen = nullptr;
+};
+
+// The start of the document's first node: past its ASCII white space.
+const char* firstNode(const char* p, const char* end)
+{
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+        ++p;
+    return p;
 }
 
 // The end of the document type declaration starting at `p`: past its ">",
@@ -254,48 +299,79 @@ void logNoCharacter(const char* begin, const char* reference, const char* refere
 
 } // namespace
 
-bool XMLSourceRepair::needsRepair(QByteArrayView utf8)
+XMLSourceRepair::Need XMLSourceRepair::needsRepair(QByteArrayView utf8, Reader reader)
 {
-    const char* const end = utf8.data() + utf8.size();
-    for (const char* p = findControl(utf8.data(), end, true); p < end;
-         p = findControl(p + 1, end, true)) {
-        if (*p == '&' ? referenceAt(p, end).kind != Reference::Kept
-                      : isForbidden(static_cast<unsigned char>(*p)))
-            return true;
+    const char* const begin = utf8.data();
+    const char* const end = begin + utf8.size();
+    for (const char* p = begin; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
+        if (!p)
+            break;
+        if (referenceAt(p, end).kind != Reference::Kept)
+            return Need::Lexing;
     }
     // "!" is rare outside markup declarations: look for it, then for what
     // comes around it.
-    const char* const begin = utf8.data();
     for (const char* p = begin; p < end; ++p) {
         p = static_cast<const char*>(std::memchr(p, '!', static_cast<size_t>(end - p)));
         if (!p)
             break;
         if (p > begin && startsDoctype(p - 1, end))
-            return true;
+            return Need::Lexing;
     }
-    return false;
+    if (reader == Reader::Stream)
+        return Need::Nothing;
+    // Nearly every feed starts with its declaration and has no other "<?".
+    const char* const leading = firstNode(begin, end);
+    bool leadingInstruction = false;
+    for (const char* p = findPair(begin, end, '<', '?'); p < end; p = findPair(p + 2, end, '<', '?')) {
+        if (p != leading)
+            return Need::Lexing;
+        leadingInstruction = true;
+    }
+    return leadingInstruction ? Need::LeadingInstruction : Need::Nothing;
 }
 
 bool XMLSourceRepair::containsForbidden(QByteArrayView utf8)
 {
     const char* const end = utf8.data() + utf8.size();
-    for (const char* p = findControl(utf8.data(), end, false); p < end;
-         p = findControl(p + 1, end, false)) {
+    for (const char* p = findControl(utf8.data(), end); p < end; p = findControl(p + 1, end)) {
         if (isForbidden(static_cast<unsigned char>(*p)))
             return true;
     }
     return false;
 }
 
-QByteArray XMLSourceRepair::repair(const QByteArray& utf8)
+QByteArray XMLSourceRepair::repair(const QByteArray& text, Reader reader)
 {
-    // Nearly every feed needs nothing: hand its bytes back without a copy.
-    if (!needsRepair(utf8))
-        return utf8;
-
+    // Dropped first: "<\x01?" and "<!-\x01-" must not become markup once the
+    // markup has been read.
+    const QByteArray utf8 = containsForbidden(text) ? withoutForbidden(text) : text;
+    const bool library = reader == Reader::Library;
     const char* const begin = utf8.constData();
     const char* p = begin;
     const char* const end = p + utf8.size();
+    InstructionEnds instructions(end);
+
+    switch (needsRepair(utf8, reader)) {
+    case Need::Nothing:
+        // Nearly every feed needs nothing: hand its bytes back without a copy.
+        return utf8;
+    case Need::LeadingInstruction: {
+        // Nothing else to change: no pass over the rest of the text.
+        const char* const leading = firstNode(begin, end);
+        QByteArray out;
+        out.reserve(utf8.size());
+        out.append(begin, leading - begin);
+        const char* const after = instructions.after(leading);
+        appendBlank(leading, after, out);
+        out.append(after, end - after);
+        return out;
+    }
+    case Need::Lexing:
+        break;
+    }
+
     bool loggedNoCharacter = false;
     QByteArray out;
     out.reserve(utf8.size() + utf8.size() / 16);
@@ -305,7 +381,7 @@ QByteArray XMLSourceRepair::repair(const QByteArray& utf8)
     const char* pending = p;
     // Inside a start tag (up to its ">", stepping over quoted attribute
     // values as the depth scan does), what looks like markup is text: only
-    // references and forbidden characters are repaired there.
+    // references are repaired there.
     bool inTag = false;
     char quote = 0;
     while (p < end) {
@@ -314,38 +390,52 @@ QByteArray XMLSourceRepair::repair(const QByteArray& utf8)
                     : findMarkup(p, end, '>', '"', '\'');
         if (p == end)
             break;
-        const unsigned char c = static_cast<unsigned char>(*p);
+        const char c = *p;
         if (c == '>') {
             inTag = false;
         } else if (c == '"' || c == '\'') {
-            quote = quote ? 0 : static_cast<char>(c);
+            quote = quote ? 0 : c;
         } else if (c == '<') {
-            if (p + 1 < end && isNameStart(static_cast<unsigned char>(p[1]))) {
+            const Markup kind = XMLSourceText::markupAt(p, end);
+            const char* after = nullptr;
+            bool blank = false;
+            switch (kind) {
+            case Markup::StartTag:
                 inTag = true;
                 ++p;
                 continue;
-            }
-            // Comments, CDATA sections and processing instructions lose only
-            // their forbidden characters.
-            const char* terminator = startsWith(p, end, "<!--")        ? "-->"
-                                     : startsWith(p, end, "<![CDATA[") ? "]]>"
-                                     : startsWith(p, end, "<?")        ? "?>"
-                                                                       : nullptr;
-            if (terminator) {
-                out.append(pending, p - pending);
-                p = pending = copyPast(p, end, terminator, out);
-                continue;
-            }
-            if (startsDoctype(p, end)) {
-                out.append(pending, p - pending);
-                const char* const doctypeEnd = endOfDoctype(p, end);
-                const qsizetype blankFrom = out.size();
-                out.append(p, doctypeEnd - p);
-                for (char* b = out.data() + blankFrom; b < out.data() + out.size(); ++b) {
-                    if (*b != '\n' && *b != '\r')
-                        *b = ' ';
+            case Markup::Comment:
+            case Markup::Cdata:
+                after = XMLSourceText::pastRawMarkup(kind, p, end);
+                break;
+            case Markup::Doctype:
+                after = endOfDoctype(p, end);
+                blank = true;
+                break;
+            case Markup::Instruction:
+                if (library) {
+                    after = instructions.after(p);
+                    blank = true;
+                } else {
+                    const qsizetype at = QByteArrayView(p, end - p).indexOf("?>");
+                    after = at < 0 ? end : p + at + 2;
                 }
-                p = pending = doctypeEnd;
+                break;
+            case Markup::EndTag:
+            case Markup::Other:
+                // Read by the library to its first ">", references and all;
+                // the stream reader takes them for text, as it always has.
+                if (library)
+                    after = XMLSourceText::pastRawMarkup(kind, p, end);
+                break;
+            }
+            if (after) {
+                if (blank) {
+                    out.append(pending, p - pending);
+                    appendBlank(p, after, out);
+                    pending = after;
+                }
+                p = after;
                 continue;
             }
         } else if (c == '&') {
@@ -373,9 +463,6 @@ QByteArray XMLSourceRepair::repair(const QByteArray& utf8)
                 p = pending = reference.end;
                 continue;
             }
-        } else if (isForbidden(c)) {
-            out.append(pending, p - pending);
-            pending = p + 1;
         }
         ++p;
     }

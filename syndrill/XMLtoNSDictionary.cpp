@@ -82,16 +82,20 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
     const XMLTranscoder::Result text = XMLTranscoder::toUTF8(data);
     if (text.hasDeclaration)
         mEncodingType = text.type;
-    const QByteArray source = XMLSourceRepair::repair(text.utf8);
+    const QByteArray source = XMLSourceRepair::repair(text.utf8, XMLSourceRepair::Reader::Library);
 
     // The library parses recursively: refuse what would run it out of stack.
     // A node costs far more than the bytes of its tag: refuse documents
-    // whose trees would not fit in memory. Attributes cost time in the
+    // whose trees would not fit in memory. The library walks up from every
+    // node it reads to the document: refuse documents whose nodes lie too
+    // deep, on the whole, to be read in time. Attributes cost time in the
     // square of their number in one tag: refuse tags with too many. Most
     // feeds have too few tags and attributes to need measuring.
     const XMLDepthScanner::Limits limits{SyndrillLimits::kMaxElementDepth,
                                          SyndrillLimits::kMaxElementCount,
-                                         SyndrillLimits::kMaxAttributesPerElement};
+                                         SyndrillLimits::kMaxAttributesPerElement,
+                                         SyndrillLimits::maxNodesFor(source.size()),
+                                         SyndrillLimits::kMaxNodeDepthTotal};
     if (!XMLDepthScanner::surelyWithin(source, limits)) {
         const XMLDepthScanner::Shape shape =
             XMLDepthScanner::measure(source, limits, XMLDepthScanner::Reader::Library);
@@ -106,6 +110,16 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
         if (shape.attributes > limits.attributes) {
             Log::write("XML document with more than %d attributes in one element refused",
                        limits.attributes);
+            return XMLParseResult::Refused;
+        }
+        if (shape.nodes > limits.nodes) {
+            Log::write("XML document of %lld bytes with more than %lld nodes refused",
+                       source.size(), limits.nodes);
+            return XMLParseResult::Refused;
+        }
+        if (shape.nodeDepths > limits.nodeDepths) {
+            Log::write("XML document whose nodes lie deeper than %lld levels in all refused",
+                       limits.nodeDepths);
             return XMLParseResult::Refused;
         }
     }

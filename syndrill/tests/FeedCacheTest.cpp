@@ -334,9 +334,13 @@ TEST(FeedCache, RefusesMoreElementsThanTheCap)
     XMLtoNSDictionary tree;
     EXPECT_EQ(tree.doParseWithData(flat(kCap + 1)), XMLParseResult::Refused);
     EXPECT_EQ(tree.documentElement(), nullptr);
-    EXPECT_EQ(tree.doParseWithData(flat(kCap)), XMLParseResult::Parsed);
+    // The library's node budget is below the element cap: at its floor, a
+    // document of nothing but empty elements is read up to it.
+    const int budget = static_cast<int>(SyndrillLimits::kMinNodeBudget);
+    EXPECT_EQ(tree.doParseWithData(flat(budget)), XMLParseResult::Parsed);
     ASSERT_NE(tree.documentElement(), nullptr);
-    EXPECT_EQ(tree.documentElement()->child.size(), static_cast<size_t>(kCap - 1));
+    EXPECT_EQ(tree.documentElement()->child.size(), static_cast<size_t>(budget - 1));
+    EXPECT_EQ(tree.doParseWithData(flat(budget + 1)), XMLParseResult::Refused);
     // A document of nothing but empty elements up to the size cap.
     const QByteArray filled = flat(static_cast<int>(SyndrillLimits::kMaxDocumentBytes / 4) - 1);
     ASSERT_LE(filled.size(), SyndrillLimits::kMaxDocumentBytes);
@@ -388,8 +392,8 @@ TEST(FeedCache, DeclarationsHideNoStructureFromTheCaps)
     } shapes[] = {
         {"too deep, at the start", "", deep, "nested deeper"},
         {"too deep, inside an element", "<r>", deep + "</r>", "nested deeper"},
-        {"too many elements, at the start", "", "<r>" + many + "</r>", "elements refused"},
-        {"too many elements, inside an element", "<r>", many + "</r>", "elements refused"},
+        {"too many elements, at the start", "", "<r>" + many + "</r>", "nodes refused"},
+        {"too many elements, inside an element", "<r>", many + "</r>", "nodes refused"},
     };
     XMLtoNSDictionary tree;
     for (const QByteArray& declaration : declarations) {
@@ -439,7 +443,7 @@ TEST(FeedCache, RefusesStartTagsWithMoreAttributesThanTheCap)
         {"behind a declaration's quoted value",
          "<?xml version=\"1.0><x y='\"?><r>" + tag(kCap + 1) + "</r>", true, true},
         {"behind a quote in a processing instruction",
-         "<?pi a>b<x y='?><r>" + tag(kCap + 1) + "</r>", false, true},
+         "<?pi a>b<x y='?><r>" + tag(kCap + 1) + "</r>", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

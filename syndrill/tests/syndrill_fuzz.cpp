@@ -108,7 +108,7 @@ private:
 void checkScanCovers(const QByteArray& data, const ReadShape& read, XMLDepthScanner::Reader reader)
 {
     constexpr int kNone = std::numeric_limits<int>::max();
-    const QByteArray source = XMLSourceRepair::repair(XMLTranscoder::toUTF8(data).utf8);
+    const QByteArray source = XMLSourceRepair::repair(XMLTranscoder::toUTF8(data).utf8, reader);
     const XMLDepthScanner::Shape scanned = XMLDepthScanner::measure(source, {kNone, kNone, kNone}, reader);
     if (read.depth > scanned.depth + 1 || read.elements > scanned.elements
         || read.attributes > scanned.attributes) {
