@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "LogCapture.h"
 #include "SyndrillLimits.h"
 #include "TagCache.h"
 #include "XML2NSDictionary.h"
@@ -51,23 +52,6 @@ private:
 };
 
 const QString kSlash = QStringLiteral("/");
-
-// Collects the log lines written while it lives.
-class LogCapture
-{
-public:
-    LogCapture() { sLines.clear(); mPrevious = qInstallMessageHandler(&LogCapture::collect); }
-    ~LogCapture() { qInstallMessageHandler(mPrevious); }
-    const QStringList& lines() const { return sLines; }
-
-private:
-    static void collect(QtMsgType, const QMessageLogContext&, const QString& line)
-    {
-        sLines.append(line);
-    }
-    static inline QStringList sLines;
-    QtMessageHandler mPrevious;
-};
 
 // How deep the elements of a tree nest, the document element at 1; 0 for an
 // empty tree. Walked without recursion.
