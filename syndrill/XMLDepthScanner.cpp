@@ -131,9 +131,10 @@ XMLDepthScanner::Shape XMLDepthScanner::measure(const QByteArray& text, const Li
                 break;
         }
         const Markup kind = XMLSourceText::markupAt(p, end);
-        if (kind == Markup::EndTag) {
-            if (depth > 0)
-                --depth;
+        // An end tag closes an element; outside every element the library
+        // takes it for other markup.
+        if (kind == Markup::EndTag && depth > 0) {
+            --depth;
             p = pastTerminator(p + 2, end, ">");
             continue;
         }
