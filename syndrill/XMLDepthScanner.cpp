@@ -82,7 +82,7 @@ const char* pastSpace(const char* p, const char* end)
 
 } // namespace
 
-bool XMLDepthScanner::surelyWithin(const QByteArray& text, const Limits& limits)
+bool XMLDepthScanner::surelyWithin(QByteArrayView text, const Limits& limits)
 {
     // Every start tag and every other node but text begins with its own "<",
     // every text run is followed by one (or by the end), and every attribute
@@ -93,20 +93,20 @@ bool XMLDepthScanner::surelyWithin(const QByteArray& text, const Limits& limits)
     const qint64 nodes = 2 * qint64(open) + 1 + equals;
     if (nodes > limits.nodes || (2 * qint64(open) + 1) * (qint64(open) + 1) > limits.nodeDepths)
         return false;
-    const char* const begin = text.constData();
+    const char* const begin = text.data();
     return fewerThan(begin, begin + text.size(), open, equals);
 }
 
-int XMLDepthScanner::maxDepth(const QByteArray& text, int limit)
+int XMLDepthScanner::maxDepth(QByteArrayView text, int limit)
 {
     constexpr int kNone = std::numeric_limits<int>::max();
     return measure(text, {limit, kNone, kNone}, Reader::Library).depth;
 }
 
-XMLDepthScanner::Shape XMLDepthScanner::measure(const QByteArray& text, const Limits& limits,
+XMLDepthScanner::Shape XMLDepthScanner::measure(QByteArrayView text, const Limits& limits,
                                                 Reader reader)
 {
-    const char* p = text.constData();
+    const char* p = text.data();
     const char* const end = p + text.size();
     int depth = 0;
     Shape shape;

@@ -2,7 +2,7 @@
 
 #include "XMLSourceText.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QtGlobal>
 
 // Measures how deep the elements of an XML text nest, how many there are, how
@@ -50,14 +50,14 @@ public:
 
     // The shape of `text` as `reader` will read it; the scan stops early once
     // a limit is exceeded, the value that went over then above its limit.
-    static Shape measure(const QByteArray& text, const Limits& limits, Reader reader);
+    static Shape measure(QByteArrayView text, const Limits& limits, Reader reader);
 
     // Whether `text` holds too few "<" and "=" for its nodes to pass any
     // limit, counted far faster than `measure` reads it. False means only
     // that it has to be measured.
-    static bool surelyWithin(const QByteArray& text, const Limits& limits);
+    static bool surelyWithin(QByteArrayView text, const Limits& limits);
 
     // The deepest nesting in `text` as the XML library reads it; the scan
     // stops early, returning a value above `limit`, once that is exceeded.
-    static int maxDepth(const QByteArray& text, int limit);
+    static int maxDepth(QByteArrayView text, int limit);
 };

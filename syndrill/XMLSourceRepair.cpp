@@ -136,8 +136,9 @@ const char* findPair(const char* p, const char* end, char first, char second)
 // Where the processing instructions of one text end: at "?>" as XML has it;
 // one whose "?>" never comes, or comes only after the next "<?", was closed
 // by its first ">" (a declaration written "<?xml version='1.0'>") and ends
-// there, as the library ends it. The next "?>" and "<?" are kept between
-// calls, so a text of many instructions is searched once.
+// there, as the library ends it. The next "?>" is kept between calls, and
+// "<?" is looked for only up to it, so a text of many instructions is
+// searched once.
 class InstructionEnds
 {
 public:
@@ -149,9 +150,7 @@ public:
         const char* const from = p + 2;
         if (!mClose || mClose < from)
             mClose = findPair(from, mEnd, '?', '>');
-        if (!mOpen || mOpen < from)
-            mOpen = findPair(from, mEnd, '<', '?');
-        if (mClose < mEnd && mClose < mOpen)
+        if (mClose < mEnd && findPair(from, mClose, '<', '?') == mClose)
             return mClose + 2;
         return XMLSourceText::pastTerminator(from, mEnd, ">");
     }
@@ -159,7 +158,6 @@ public:
 private:
     const char* const mEnd;
     const char* mClose = nullptr;
-    const char* mOpen = nullptr;
 };
 
 // The start of the document's first node: past its ASCII white space.
@@ -324,10 +322,15 @@ XMLSourceRepair::Need XMLSourceRepair::needsRepair(QByteArrayView utf8, Reader r
     // Nearly every feed starts with its declaration and has no other "<?".
     const char* const leading = firstNode(begin, end);
     bool leadingInstruction = false;
-    for (const char* p = findPair(begin, end, '<', '?'); p < end; p = findPair(p + 2, end, '<', '?')) {
-        if (p != leading)
-            return Need::Lexing;
-        leadingInstruction = true;
+    for (const char* p = begin; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '?', static_cast<size_t>(end - p)));
+        if (!p)
+            break;
+        if (p > begin && p[-1] == '<') {
+            if (p - 1 != leading)
+                return Need::Lexing;
+            leadingInstruction = true;
+        }
     }
     return leadingInstruction ? Need::LeadingInstruction : Need::Nothing;
 }
@@ -342,7 +345,18 @@ bool XMLSourceRepair::containsForbidden(QByteArrayView utf8)
     return false;
 }
 
-QByteArray XMLSourceRepair::repair(const QByteArray& text, Reader reader)
+int XMLSourceRepair::Source::linesSkipped() const
+{
+    // As the library counts them: "\r\n", "\n" and "\r" each end one.
+    int lines = 0;
+    for (qsizetype i = 0; i < start; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+            ++lines;
+    }
+    return lines;
+}
+
+XMLSourceRepair::Source XMLSourceRepair::repair(const QByteArray& text, Reader reader)
 {
     // Dropped first: "<\x01?" and "<!-\x01-" must not become markup once the
     // markup has been read.
@@ -356,18 +370,11 @@ QByteArray XMLSourceRepair::repair(const QByteArray& text, Reader reader)
     switch (needsRepair(utf8, reader)) {
     case Need::Nothing:
         // Nearly every feed needs nothing: hand its bytes back without a copy.
-        return utf8;
-    case Need::LeadingInstruction: {
-        // Nothing else to change: no pass over the rest of the text.
-        const char* const leading = firstNode(begin, end);
-        QByteArray out;
-        out.reserve(utf8.size());
-        out.append(begin, leading - begin);
-        const char* const after = instructions.after(leading);
-        appendBlank(leading, after, out);
-        out.append(after, end - after);
-        return out;
-    }
+        return {utf8, 0};
+    case Need::LeadingInstruction:
+        // Nearly every other starts with its declaration: the library starts
+        // past it, with neither a copy nor a pass over the rest of the text.
+        return {utf8, instructions.after(firstNode(begin, end)) - begin};
     case Need::Lexing:
         break;
     }
@@ -467,7 +474,7 @@ QByteArray XMLSourceRepair::repair(const QByteArray& text, Reader reader)
         ++p;
     }
     out.append(pending, end - pending);
-    return out;
+    return {out, 0};
 }
 
 QString XMLSourceRepair::withoutForbiddenCharacters(const QString& text)

@@ -47,8 +47,24 @@ class XMLSourceRepair
 public:
     using Reader = XMLSourceText::Reader;
 
+    // The text a parser is given: `text` from `start` on. A text for the
+    // library that needs nothing but its leading declaration or instruction
+    // blanked is given from past it rather than copied.
+    struct Source
+    {
+        QByteArray text;
+        qsizetype start = 0;
+
+        QByteArrayView parsed() const { return QByteArrayView(text).sliced(start); }
+        // The parsed bytes, NUL-terminated.
+        const char* data() const { return text.constData() + start; }
+        // The line breaks before `start`: the library counts its lines from
+        // there.
+        int linesSkipped() const;
+    };
+
     // A text with nothing to repair comes back as it is, without a copy.
-    static QByteArray repair(const QByteArray& utf8, Reader reader);
+    static Source repair(const QByteArray& utf8, Reader reader);
 
     // `text` without the characters XML forbids; character references can
     // still bring them into a parsed text.

@@ -20,14 +20,14 @@ namespace {
 // The line where the library stopped: the one it names, else (an error
 // inside an element's text carries no place) the line of the last node it
 // read, which is where that text began.
-int errorLineOf(const TiXmlDocument& document)
+int errorLineOf(const TiXmlDocument& document, int linesSkipped)
 {
     if (document.ErrorRow() > 0)
-        return document.ErrorRow();
+        return linesSkipped + document.ErrorRow();
     int row = 1;
     for (const TiXmlNode* node = document.LastChild(); node; node = node->LastChild())
         row = std::max(row, node->Row());
-    return row;
+    return linesSkipped + row;
 }
 
 } // namespace
@@ -82,7 +82,8 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
     const XMLTranscoder::Result text = XMLTranscoder::toUTF8(data);
     if (text.hasDeclaration)
         mEncodingType = text.type;
-    const QByteArray source = XMLSourceRepair::repair(text.utf8, XMLSourceRepair::Reader::Library);
+    const XMLSourceRepair::Source source =
+        XMLSourceRepair::repair(text.utf8, XMLSourceRepair::Reader::Library);
 
     // The library parses recursively: refuse what would run it out of stack.
     // A node costs far more than the bytes of its tag: refuse documents
@@ -94,11 +95,11 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
     const XMLDepthScanner::Limits limits{SyndrillLimits::kMaxElementDepth,
                                          SyndrillLimits::kMaxElementCount,
                                          SyndrillLimits::kMaxAttributesPerElement,
-                                         SyndrillLimits::maxNodesFor(source.size()),
+                                         SyndrillLimits::maxNodesFor(source.parsed().size()),
                                          SyndrillLimits::kMaxNodeDepthTotal};
-    if (!XMLDepthScanner::surelyWithin(source, limits)) {
+    if (!XMLDepthScanner::surelyWithin(source.parsed(), limits)) {
         const XMLDepthScanner::Shape shape =
-            XMLDepthScanner::measure(source, limits, XMLDepthScanner::Reader::Library);
+            XMLDepthScanner::measure(source.parsed(), limits, XMLDepthScanner::Reader::Library);
         if (shape.depth > limits.depth) {
             Log::write("XML document nested deeper than %d elements refused", limits.depth);
             return XMLParseResult::Refused;
@@ -114,7 +115,7 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
         }
         if (shape.nodes > limits.nodes) {
             Log::write("XML document of %lld bytes with more than %lld nodes refused",
-                       source.size(), limits.nodes);
+                       source.parsed().size(), limits.nodes);
             return XMLParseResult::Refused;
         }
         if (shape.nodeDepths > limits.nodeDepths) {
@@ -125,9 +126,9 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
     }
 
     TiXmlDocument document;
-    document.Parse(source.constData(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(source.data(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error()) {
-        Log::write("XML parse error on line %d: %@", errorLineOf(document),
+        Log::write("XML parse error on line %d: %@", errorLineOf(document, source.linesSkipped()),
                    QString::fromUtf8(document.ErrorDesc()));
     }
     const TiXmlElement* root = document.RootElement();

@@ -149,8 +149,9 @@ const QByteArray* gInput = nullptr;
 void checkScanCovers(const QByteArray& data, const ReadShape& read, XMLDepthScanner::Reader reader)
 {
     constexpr int kNone = std::numeric_limits<int>::max();
-    const QByteArray source = XMLSourceRepair::repair(XMLTranscoder::toUTF8(data).utf8, reader);
-    const XMLDepthScanner::Shape scanned = XMLDepthScanner::measure(source, {kNone, kNone, kNone}, reader);
+    const XMLSourceRepair::Source source = XMLSourceRepair::repair(XMLTranscoder::toUTF8(data).utf8, reader);
+    const XMLDepthScanner::Shape scanned =
+        XMLDepthScanner::measure(source.parsed(), {kNone, kNone, kNone}, reader);
     const char* name = reader == XMLDepthScanner::Reader::Library ? "library" : "stream reader";
     if (read.depth > scanned.depth + 1)
         readMore(name, "levels", read.depth, scanned.depth);
@@ -162,7 +163,7 @@ void checkScanCovers(const QByteArray& data, const ReadShape& read, XMLDepthScan
         // The very bytes the tree was read from: within the caps, so the
         // library can read them again here.
         TiXmlDocument document;
-        document.Parse(source.constData(), nullptr, TIXML_ENCODING_UTF8);
+        document.Parse(source.data(), nullptr, TIXML_ENCODING_UTF8);
         qint64 nodes = 0;
         qint64 depths = 0;
         countLibraryNodes(&document, 1, nodes, depths);
