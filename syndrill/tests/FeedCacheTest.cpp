@@ -650,6 +650,26 @@ TEST(FeedCache, ParseErrorPartWayKeepsWhatWasReadAndLogsItsLine)
         EXPECT_TRUE(log.lines().filter(QStringLiteral("XML parse error on line 6")).size() == 1)
             << log.lines().join(u'\n').toStdString();
     }
+    // A declaration over lines, with line breaks of every kind before and
+    // in it, the library reading from past it: lines are still counted from
+    // the start of the document.
+    const struct
+    {
+        QByteArray xml;
+        int line;
+    } declared[] = {
+        {"\n\r\n<?xml version=\"1.0\"\r?>\n<r>\n<a>kept</a>\n<b>mismatched</bb>\n</r>", 7},
+        {"\n\r\n<?xml version=\"1.0\"\r>\n<r>\n<a>kept</a>\n<b>mismatched</bb>\n</r>", 7},
+        {"\n\r\n<?xml version=\"1.0\"\r?>\n<r>\n<a>kept</a>\n<b>unclosed</b>\n", 8},
+    };
+    for (const auto& d : declared) {
+        SCOPED_TRACE(d.xml.toStdString());
+        LogCapture log;
+        auto library = libraryTree(d.xml);
+        EXPECT_EQ(library->contentWithPath(QStringLiteral("r/a"), kSlash), "kept");
+        EXPECT_EQ(log.lines().filter(QStringLiteral("XML parse error on line %1:").arg(d.line)).size(), 1)
+            << log.lines().join(u'\n').toStdString();
+    }
 }
 
 TEST(FeedCache, CharactersXMLForbidsAreDropped)
