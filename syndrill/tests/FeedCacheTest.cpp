@@ -794,6 +794,11 @@ TEST(FeedCache, NoPrefixHidesNestingFromTheLibrary)
     }
 }
 
+// The leak checker's switch, where the build has one: the C library keeps
+// the search path a locale is loaded from until the process ends.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 namespace {
 
 // The C library's Turkish locale made current on this thread while it
@@ -814,7 +819,11 @@ public:
             if (status == 0) {
                 const QByteArray previous = qgetenv("LOCPATH");
                 qputenv("LOCPATH", QFile::encodeName(mDir.path()));
+                if (__lsan_disable)
+                    __lsan_disable();
                 mLocale = newlocale(LC_ALL_MASK, "tr_TR.UTF-8", locale_t(nullptr));
+                if (__lsan_enable)
+                    __lsan_enable();
                 if (previous.isNull())
                     qunsetenv("LOCPATH");
                 else
