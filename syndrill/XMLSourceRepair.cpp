@@ -23,40 +23,49 @@ using XMLSourceText::Markup;
 using XMLSourceText::startsWith;
 using XMLSourceText::startsWithNoCase;
 
-// The first byte at or after `p` that is a control character (below 0x20);
-// `end` when there is none. Sixteen bytes at a time with SSE2, else eight at
-// a time in a plain 64-bit word.
-const char* findControl(const char* p, const char* end)
+// The first byte at or after `p` that is a control character (below 0x20)
+// or, when `withAmpersand`, an "&"; `end` when there is none. Sixteen bytes
+// at a time with SSE2, else eight at a time in a plain 64-bit word.
+const char* findControl(const char* p, const char* end, bool withAmpersand)
 {
 #if SYNDRILL_SSE2_SCAN
+    // Without the ampersand, its comparison looks for a control character
+    // again and adds nothing.
+    const __m128i ampersand = _mm_set1_epi8(withAmpersand ? '&' : 0x1F);
     const __m128i highestControl = _mm_set1_epi8(0x1F);
     for (; end - p >= 16; p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes);
-        const int mask = _mm_movemask_epi8(control);
+        const __m128i found = _mm_or_si128(control, _mm_cmpeq_epi8(bytes, ampersand));
+        const int mask = _mm_movemask_epi8(found);
         if (mask != 0)
             return p + std::countr_zero(static_cast<unsigned>(mask));
     }
 #else
-    // A word with no control character is passed over in a few
-    // instructions. The test may report one that is not there (a borrow runs
-    // into the next byte) but never misses one; the bytes of a word that may
-    // hold one are then looked at one by one.
+    // A word with none of the bytes looked for is passed over in a few
+    // instructions. The tests may report a byte that is not there (a borrow
+    // runs into the next byte) but never miss one; the bytes of a word that
+    // may hold one are then looked at one by one.
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kHighBits = 0x8080808080808080ULL;
     for (; end - p >= 8; p += 8) {
         uint64_t word;
         std::memcpy(&word, p, sizeof word);
-        if (((word - kOnes * 0x20) & ~word & kHighBits) == 0)
+        const uint64_t x = word ^ (kOnes * '&');
+        const bool mayHoldControl = ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
+        const bool mayHoldAmpersand = withAmpersand && ((x - kOnes) & ~x & kHighBits) != 0;
+        if (!mayHoldControl && !mayHoldAmpersand)
             continue;
         for (int i = 0; i < 8; ++i) {
-            if (static_cast<unsigned char>(p[i]) < 0x20)
+            const unsigned char c = static_cast<unsigned char>(p[i]);
+            if (c < 0x20 || (withAmpersand && c == '&'))
                 return p + i;
         }
     }
 #endif
     for (; p < end; ++p) {
-        if (static_cast<unsigned char>(*p) < 0x20)
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || (withAmpersand && c == '&'))
             return p;
     }
     return end;
@@ -301,11 +310,9 @@ XMLSourceRepair::Need XMLSourceRepair::needsRepair(QByteArrayView utf8, Reader r
 {
     const char* const begin = utf8.data();
     const char* const end = begin + utf8.size();
-    for (const char* p = begin; p < end; ++p) {
-        p = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
-        if (!p)
-            break;
-        if (referenceAt(p, end).kind != Reference::Kept)
+    for (const char* p = findControl(begin, end, true); p < end; p = findControl(p + 1, end, true)) {
+        if (*p == '&' ? referenceAt(p, end).kind != Reference::Kept
+                      : isForbidden(static_cast<unsigned char>(*p)))
             return Need::Lexing;
     }
     // "!" is rare outside markup declarations: look for it, then for what
@@ -338,7 +345,8 @@ XMLSourceRepair::Need XMLSourceRepair::needsRepair(QByteArrayView utf8, Reader r
 bool XMLSourceRepair::containsForbidden(QByteArrayView utf8)
 {
     const char* const end = utf8.data() + utf8.size();
-    for (const char* p = findControl(utf8.data(), end); p < end; p = findControl(p + 1, end)) {
+    for (const char* p = findControl(utf8.data(), end, false); p < end;
+         p = findControl(p + 1, end, false)) {
         if (isForbidden(static_cast<unsigned char>(*p)))
             return true;
     }
@@ -358,6 +366,21 @@ int XMLSourceRepair::Source::linesSkipped() const
 
 XMLSourceRepair::Source XMLSourceRepair::repair(const QByteArray& text, Reader reader)
 {
+    switch (needsRepair(text, reader)) {
+    case Need::Nothing:
+        // Nearly every feed needs nothing: hand its bytes back without a copy.
+        return {text, 0};
+    case Need::LeadingInstruction: {
+        // Nearly every other starts with its declaration: the library starts
+        // past it, with neither a copy nor a pass over the rest of the text.
+        const char* const end = text.constData() + text.size();
+        InstructionEnds instructions(end);
+        return {text, instructions.after(firstNode(text.constData(), end)) - text.constData()};
+    }
+    case Need::Lexing:
+        break;
+    }
+
     // Dropped first: "<\x01?" and "<!-\x01-" must not become markup once the
     // markup has been read.
     const QByteArray utf8 = containsForbidden(text) ? withoutForbidden(text) : text;
@@ -366,18 +389,6 @@ XMLSourceRepair::Source XMLSourceRepair::repair(const QByteArray& text, Reader r
     const char* p = begin;
     const char* const end = p + utf8.size();
     InstructionEnds instructions(end);
-
-    switch (needsRepair(utf8, reader)) {
-    case Need::Nothing:
-        // Nearly every feed needs nothing: hand its bytes back without a copy.
-        return {utf8, 0};
-    case Need::LeadingInstruction:
-        // Nearly every other starts with its declaration: the library starts
-        // past it, with neither a copy nor a pass over the rest of the text.
-        return {utf8, instructions.after(firstNode(begin, end)) - begin};
-    case Need::Lexing:
-        break;
-    }
 
     bool loggedNoCharacter = false;
     QByteArray out;

@@ -81,11 +81,10 @@ public:
 
 private:
     enum class Need { Nothing, LeadingInstruction, Lexing };
-    // What `repair` has to do to `utf8`, which holds no forbidden character:
-    // nothing; only blank the declaration or instruction the text starts
-    // with; or read all of it, because it holds a DOCTYPE, an "&" to escape,
-    // drop or replace, or (for the library) some other "<?", anywhere,
-    // comments and CDATA sections included (the copying pass then leaves
-    // those alone).
+    // What `repair` has to do to `utf8`: nothing; only blank the declaration
+    // or instruction the text starts with; or read all of it, because it
+    // holds a forbidden character, a DOCTYPE, an "&" to escape, drop or
+    // replace, or (for the library) some other "<?", anywhere, comments and
+    // CDATA sections included (the copying pass then leaves those alone).
     static Need needsRepair(QByteArrayView utf8, Reader reader);
 };

@@ -779,6 +779,8 @@ TEST(FeedCache, NoPrefixHidesNestingFromTheLibrary)
     const QByteArray declaration = "<?xml version=\"&#\" standalone='#1;\"?>";
     const QByteArray many =
         "<r>" + QByteArray("<a/>").repeated(SyndrillLimits::kMinNodeBudget) + "</r>";
+    XMLtoNSDictionary utf8;
+    EXPECT_EQ(utf8.doParseWithData(declaration + many), XMLParseResult::Refused);
     for (const int width : {2, 4}) {
         for (const bool bigEndian : {false, true}) {
             for (const bool mark : {false, true}) {
