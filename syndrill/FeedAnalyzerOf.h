@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BasicFeedAnalyzer.h"
+#include "FeedDateParser.h"
 #include "FeedTypeCode.h"
 
 #include <QString>
@@ -21,6 +22,8 @@ protected:
         : BasicFeedAnalyzer(std::move(feedCache))
     {
         mChannelInfo = std::make_unique<Channel>(mFeedCache.get());
+        // Every entry's date is read here: one feed, one summary of them.
+        const FeedDateParser::LogSummary dates;
         if (mFeedCache && mFeedCache->walkPath(entriesPath, QStringLiteral("/")))
             addEntriesUnderCursor<Entry>(entryTag);
     }

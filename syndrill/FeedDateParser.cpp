@@ -260,7 +260,33 @@ QDateTime FeedDateParser::fromW3C(const QString& text)
         date = parseW3CDateTime(text);
         break;
     }
-    if (!date.isValid())
+    if (!date.isValid() && LogSummary::countFailure())
         Log::write("faild to convert NSString to NSCalendarDate.");
     return date;
+}
+
+namespace {
+
+thread_local FeedDateParser::LogSummary* sSummary = nullptr;
+
+} // namespace
+
+FeedDateParser::LogSummary::LogSummary()
+    : mOuter(sSummary)
+{
+    sSummary = this;
+}
+
+FeedDateParser::LogSummary::~LogSummary()
+{
+    sSummary = mOuter;
+    if (mFailures > kLoggedFailures) {
+        Log::write("%d more dates of this feed could not be converted.",
+                   mFailures - kLoggedFailures);
+    }
+}
+
+bool FeedDateParser::LogSummary::countFailure()
+{
+    return !sSummary || ++sSummary->mFailures <= kLoggedFailures;
 }

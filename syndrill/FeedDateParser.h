@@ -25,4 +25,26 @@ public:
     // %z "+hhmm" or "-hhmm"; any other character stands for itself). A
     // format without %z reads local time.
     static QDateTime fromFormat(const QString& text, const QString& format);
+
+    // While one lives on a thread, the dates read there that cannot be
+    // converted are logged the first kLoggedFailures times only; the rest are
+    // counted, and the count is logged in one line when it ends. A feed full
+    // of bad dates, reloaded all day, so writes a few lines rather than one
+    // per date.
+    class LogSummary
+    {
+    public:
+        LogSummary();
+        ~LogSummary();
+        LogSummary(const LogSummary&) = delete;
+        LogSummary& operator=(const LogSummary&) = delete;
+
+        // Counts one failure; whether it is to be logged.
+        static bool countFailure();
+
+    private:
+        LogSummary* mOuter;
+        int mFailures = 0;
+    };
+    static constexpr int kLoggedFailures = 3;
 };

@@ -17,24 +17,8 @@
 
 namespace {
 
-using XMLSourceText::isNameStart;
-using XMLSourceText::startsWith;
-using XMLSourceText::startsWithNoCase;
-
-// Just past the first `terminator` at or after `p`, or `end`.
-template <size_t N>
-const char* skipPast(const char* p, const char* end, const char (&terminator)[N])
-{
-    while (p < end) {
-        p = static_cast<const char*>(std::memchr(p, terminator[0], static_cast<size_t>(end - p)));
-        if (!p)
-            return end;
-        if (startsWith(p, end, terminator))
-            return p + N - 1;
-        ++p;
-    }
-    return end;
-}
+using XMLSourceText::Markup;
+using XMLSourceText::pastTerminator;
 
 // Whether [p, end) holds fewer than `mostOpen` "<" and fewer than
 // `mostEquals` "=". Sixteen bytes at a time with SSE2 (a long text is
@@ -87,132 +71,78 @@ bool fewerThan(const char* p, const char* end, int mostOpen, int mostEquals)
 #endif
 }
 
-// The rest of a name as the library reads it.
-bool isNameCharacter(unsigned char c)
+// Past the white space at `p`: the ASCII white space every parser skips
+// between nodes, whatever the locale.
+const char* pastSpace(const char* p, const char* end)
 {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
-}
-
-// White space as the library tests for it: C's six.
-bool isLibrarySpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Past the white space at `p` as the library skips it in its UTF-8 mode,
-// which also passes over a byte order mark and the noncharacters U+FFFE and
-// U+FFFF.
-const char* skipLibrarySpace(const char* p, const char* end)
-{
-    while (p < end) {
-        if (isLibrarySpace(*p)) {
-            ++p;
-            continue;
-        }
-        if (end - p >= 3 && static_cast<unsigned char>(p[0]) == 0xEF) {
-            const unsigned char b1 = static_cast<unsigned char>(p[1]);
-            const unsigned char b2 = static_cast<unsigned char>(p[2]);
-            if ((b1 == 0xBB && b2 == 0xBF) || (b1 == 0xBF && (b2 == 0xBE || b2 == 0xBF))) {
-                p += 3;
-                continue;
-            }
-        }
-        break;
-    }
-    return p;
-}
-
-// Past the attribute at `p` inside a declaration, read the way the library
-// reads the attributes of a start tag: a name, "=", and a value in quotes or
-// up to white space, "/" or ">". Null where the library gives up, which ends
-// its reading of the whole document.
-const char* pastDeclarationAttribute(const char* p, const char* end)
-{
-    while (p < end && isNameCharacter(static_cast<unsigned char>(*p)))
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
         ++p;
-    p = skipLibrarySpace(p, end);
-    if (p == end || *p != '=')
-        return nullptr;
-    p = skipLibrarySpace(p + 1, end);
-    if (p == end)
-        return nullptr;
-    if (*p == '"' || *p == '\'') {
-        const void* close = std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1));
-        return close ? static_cast<const char*>(close) + 1 : nullptr;
-    }
-    for (; p < end && !isLibrarySpace(*p) && *p != '/' && *p != '>'; ++p) {
-        if (*p == '"' || *p == '\'')
-            return nullptr;
-    }
     return p;
-}
-
-// Past the declaration at `p` ("<?xml" in any case) the way the library
-// reads it: word by word up to a ">" between words, where a word that starts
-// with "version", "encoding" or "standalone" (in any case) is an attribute
-// whose quoted value may hold anything. Null where the library stops reading
-// the document.
-const char* pastLibraryDeclaration(const char* p, const char* end)
-{
-    p += 5;
-    while (p < end) {
-        if (*p == '>')
-            return p + 1;
-        p = skipLibrarySpace(p, end);
-        if (startsWithNoCase(p, end, "version") || startsWithNoCase(p, end, "encoding")
-            || startsWithNoCase(p, end, "standalone")) {
-            p = pastDeclarationAttribute(p, end);
-            if (!p)
-                return nullptr;
-        } else {
-            while (p < end && *p != '>' && !isLibrarySpace(*p))
-                ++p;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
 
-bool XMLDepthScanner::surelyWithin(const QByteArray& text, const Limits& limits)
+bool XMLDepthScanner::surelyWithin(QByteArrayView text, const Limits& limits)
 {
-    // Every start tag the measure counts begins with its own "<", and every
-    // attribute it counts holds its own "=".
-    const char* const begin = text.constData();
-    const char* const end = begin + text.size();
-    return fewerThan(begin, end, std::min(limits.depth, limits.elements), limits.attributes);
+    // Every start tag and every other node but text begins with its own "<",
+    // every text run is followed by one (or by the end), and every attribute
+    // the measure counts holds its own "=". So fewer than `open` "<" and
+    // `equals` "=" bound each figure the measure gives.
+    const int open = std::min(limits.depth, limits.elements);
+    const int equals = limits.attributes;
+    const qint64 nodes = 2 * qint64(open) + 1 + equals;
+    if (nodes > limits.nodes || (2 * qint64(open) + 1) * (qint64(open) + 1) > limits.nodeDepths)
+        return false;
+    const char* const begin = text.data();
+    return fewerThan(begin, begin + text.size(), open, equals);
 }
 
-int XMLDepthScanner::maxDepth(const QByteArray& text, int limit)
+int XMLDepthScanner::maxDepth(QByteArrayView text, int limit)
 {
     constexpr int kNone = std::numeric_limits<int>::max();
     return measure(text, {limit, kNone, kNone}, Reader::Library).depth;
 }
 
-XMLDepthScanner::Shape XMLDepthScanner::measure(const QByteArray& text, const Limits& limits,
+XMLDepthScanner::Shape XMLDepthScanner::measure(QByteArrayView text, const Limits& limits,
                                                 Reader reader)
 {
-    const char* p = text.constData();
+    const char* p = text.data();
     const char* const end = p + text.size();
     int depth = 0;
     Shape shape;
+    // Counts a node below `depth` open elements; false once a limit is
+    // passed.
+    const auto node = [&shape, &limits](int openAbove) {
+        ++shape.nodes;
+        shape.nodeDepths += openAbove + 1;
+        return shape.nodes <= limits.nodes && shape.nodeDepths <= limits.nodeDepths;
+    };
 
     while (p < end) {
-        p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
-        if (!p)
+        // Text up to the next markup: a node unless it is all white space.
+        p = pastSpace(p, end);
+        if (p == end)
             break;
-        if (startsWith(p, end, "<!--")) {
-            p = skipPast(p + 4, end, "-->");
-        } else if (startsWith(p, end, "<![CDATA[")) {
-            p = skipPast(p + 9, end, "]]>");
-        } else if (startsWith(p, end, "</")) {
-            if (depth > 0)
-                --depth;
-            p = skipPast(p + 2, end, ">");
-        } else if (p + 1 < end && isNameStart(static_cast<unsigned char>(p[1]))) {
-            // A start tag: up to its '>', stepping over quoted attribute
-            // values. Each attribute either parser accepts has an "=" outside
-            // them.
+        if (*p != '<') {
+            if (!node(depth))
+                return shape;
+            p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+            if (!p)
+                break;
+        }
+        const Markup kind = XMLSourceText::markupAt(p, end);
+        // An end tag closes an element; outside every element the library
+        // takes it for other markup.
+        if (kind == Markup::EndTag && depth > 0) {
+            --depth;
+            p = pastTerminator(p + 2, end, ">");
+            continue;
+        }
+        if (!node(depth))
+            return shape;
+        if (kind == Markup::StartTag) {
+            // Up to its '>', stepping over quoted attribute values. Each
+            // attribute either parser accepts has an "=" outside them.
             const char* q = p + 1;
             char quote = 0;
             int attributes = 0;
@@ -233,6 +163,9 @@ XMLDepthScanner::Shape XMLDepthScanner::measure(const QByteArray& text, const Li
                 if (shape.attributes > limits.attributes)
                     return shape;
             }
+            shape.nodes += attributes;
+            if (shape.nodes > limits.nodes)
+                return shape;
             if (++shape.elements > limits.elements)
                 return shape;
             const bool selfClosing = q < end && q[-1] == '/';
@@ -242,16 +175,10 @@ XMLDepthScanner::Shape XMLDepthScanner::measure(const QByteArray& text, const Li
                     return shape;
             }
             p = q < end ? q + 1 : end;
-        } else if (reader == Reader::Stream && startsWith(p, end, "<?")) {
-            p = skipPast(p + 2, end, "?>");
-        } else if (reader == Reader::Library && startsWithNoCase(p, end, "<?xml")) {
-            p = pastLibraryDeclaration(p, end);
-            if (!p)
-                break;  // the library reads nothing after it
+        } else if (kind == Markup::Instruction && reader == Reader::Stream) {
+            p = pastTerminator(p + 2, end, "?>");
         } else {
-            // The library's other processing instructions, declarations,
-            // DOCTYPE and stray '<'.
-            p = skipPast(p + 1, end, ">");
+            p = XMLSourceText::pastRawMarkup(kind, p, end);
         }
     }
     return shape;

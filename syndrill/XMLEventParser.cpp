@@ -43,7 +43,9 @@ bool XMLEventParser::parse()
     mRefused = false;
     // Decoded here by the declared encoding, so the reader reads text and
     // never looks for a codec of its own.
-    const QByteArray utf8 = XMLSourceRepair::repair(XMLTranscoder::toUTF8(mData).utf8);
+    const QByteArray utf8 = XMLSourceRepair::repair(XMLTranscoder::toUTF8(mData).utf8,
+                                                     XMLSourceRepair::Reader::Stream)
+                                .text;
     // Too many elements, or too many attributes in one start tag (the reader
     // compares each with every earlier one before it reports the tag), is
     // refused before any element is reported, so no tree is built for it;

@@ -19,7 +19,7 @@
 
 namespace {
 
-using XMLSourceText::isNameStart;
+using XMLSourceText::Markup;
 using XMLSourceText::startsWith;
 using XMLSourceText::startsWithNoCase;
 
@@ -71,40 +71,41 @@ const char* findControl(const char* p, const char* end, bool withAmpersand)
     return end;
 }
 
-// The first byte at or after `p` that is a control character, an "&" or
-// one of `a`, `b` and `c`; `end` when there is none. Sixteen bytes at a time
-// with SSE2.
+// The first byte at or after `p` that is an "&" or one of `a`, `b` and `c`;
+// `end` when there is none. Sixteen bytes at a time with SSE2.
 const char* findMarkup(const char* p, const char* end, char a, char b, char c)
 {
 #if SYNDRILL_SSE2_SCAN
-    const __m128i highestControl = _mm_set1_epi8(0x1F);
     const __m128i ampersand = _mm_set1_epi8('&');
     const __m128i va = _mm_set1_epi8(a);
     const __m128i vb = _mm_set1_epi8(b);
     const __m128i vc = _mm_set1_epi8(c);
     for (; end - p >= 16; p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes);
         const __m128i named = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(bytes, ampersand), _mm_cmpeq_epi8(bytes, va)),
             _mm_or_si128(_mm_cmpeq_epi8(bytes, vb), _mm_cmpeq_epi8(bytes, vc)));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(control, named));
+        const int mask = _mm_movemask_epi8(named);
         if (mask != 0)
             return p + std::countr_zero(static_cast<unsigned>(mask));
     }
 #endif
     for (; p < end; ++p) {
         const char x = *p;
-        if (static_cast<unsigned char>(x) < 0x20 || x == '&' || x == a || x == b || x == c)
+        if (x == '&' || x == a || x == b || x == c)
             return p;
     }
     return end;
 }
 
-// Appends [from, to) to `out` leaving out forbidden characters, one run of
-// allowed bytes at a time.
-void appendAllowed(const char* from, const char* to, QByteArray& out)
+// `utf8` without the characters XML forbids, one run of allowed bytes at a
+// time.
+QByteArray withoutForbidden(const QByteArray& utf8)
 {
+    QByteArray out;
+    out.reserve(utf8.size());
+    const char* from = utf8.constData();
+    const char* const to = from + utf8.size();
     while (from < to) {
         const char* run = from;
         while (run < to && !XMLSourceRepair::isForbidden(static_cast<unsigned char>(*run)))
@@ -112,17 +113,68 @@ void appendAllowed(const char* from, const char* to, QByteArray& out)
         out.append(from, static_cast<qsizetype>(run - from));
         from = run < to ? run + 1 : to;
     }
+    return out;
 }
 
-// Copies from `p` up to and including `terminator` (or to the end), leaving
-// out forbidden characters; returns where it stopped.
-const char* copyPast(const char* p, const char* end, QByteArrayView terminator, QByteArray& out)
+// Appends [from, to) to `out` as white space, its line breaks kept, so the
+// lines after it keep their numbers.
+void appendBlank(const char* from, const char* to, QByteArray& out)
 {
-    const QByteArrayView rest(p, end - p);
-    const qsizetype at = rest.indexOf(terminator);
-    const char* stop = at < 0 ? end : p + at + terminator.size();
-    appendAllowed(p, stop, out);
-    return stop;
+    const qsizetype blankFrom = out.size();
+    out.append(from, to - from);
+    for (char* b = out.data() + blankFrom; b < out.data() + out.size(); ++b) {
+        if (*b != '\n' && *b != '\r')
+            *b = ' ';
+    }
+}
+
+// The first `first` followed by `second` at or after `p`, or `end`.
+const char* findPair(const char* p, const char* end, char first, char second)
+{
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, first, static_cast<size_t>(end - p)));
+        if (!p || p + 1 >= end)
+            return end;
+        if (p[1] == second)
+            return p;
+        ++p;
+    }
+    return end;
+}
+
+// Where the processing instructions of one text end: at "?>" as XML has it;
+// one whose "?>" never comes, or comes only after the next "<?", was closed
+// by its first ">" (a declaration written "<?xml version='1.0'>") and ends
+// there, as the library ends it. The next "?>" is kept between calls, and
+// "<?" is looked for only up to it, so a text of many instructions is
+// searched once.
+class InstructionEnds
+{
+public:
+    explicit InstructionEnds(const char* end) : mEnd(end) {}
+
+    // Past the end of the instruction whose "<?" is at `p`.
+    const char* after(const char* p)
+    {
+        const char* const from = p + 2;
+        if (!mClose || mClose < from)
+            mClose = findPair(from, mEnd, '?', '>');
+        if (mClose < mEnd && findPair(from, mClose, '<', '?') == mClose)
+            return mClose + 2;
+        return XMLSourceText::pastTerminator(from, mEnd, ">");
+    }
+
+private:
+    const char* const mEnd;
+    const char* mClose = nullptr;
+};
+
+// The start of the document's first node: past its ASCII white space.
+const char* firstNode(const char* p, const char* end)
+{
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+        ++p;
+    return p;
 }
 
 // The end of the document type declaration starting at `p`: past its ">",
@@ -254,26 +306,40 @@ void logNoCharacter(const char* begin, const char* reference, const char* refere
 
 } // namespace
 
-bool XMLSourceRepair::needsRepair(QByteArrayView utf8)
+XMLSourceRepair::Need XMLSourceRepair::needsRepair(QByteArrayView utf8, Reader reader)
 {
-    const char* const end = utf8.data() + utf8.size();
-    for (const char* p = findControl(utf8.data(), end, true); p < end;
-         p = findControl(p + 1, end, true)) {
+    const char* const begin = utf8.data();
+    const char* const end = begin + utf8.size();
+    for (const char* p = findControl(begin, end, true); p < end; p = findControl(p + 1, end, true)) {
         if (*p == '&' ? referenceAt(p, end).kind != Reference::Kept
                       : isForbidden(static_cast<unsigned char>(*p)))
-            return true;
+            return Need::Lexing;
     }
     // "!" is rare outside markup declarations: look for it, then for what
     // comes around it.
-    const char* const begin = utf8.data();
     for (const char* p = begin; p < end; ++p) {
         p = static_cast<const char*>(std::memchr(p, '!', static_cast<size_t>(end - p)));
         if (!p)
             break;
         if (p > begin && startsDoctype(p - 1, end))
-            return true;
+            return Need::Lexing;
     }
-    return false;
+    if (reader == Reader::Stream)
+        return Need::Nothing;
+    // Nearly every feed starts with its declaration and has no other "<?".
+    const char* const leading = firstNode(begin, end);
+    bool leadingInstruction = false;
+    for (const char* p = begin; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '?', static_cast<size_t>(end - p)));
+        if (!p)
+            break;
+        if (p > begin && p[-1] == '<') {
+            if (p - 1 != leading)
+                return Need::Lexing;
+            leadingInstruction = true;
+        }
+    }
+    return leadingInstruction ? Need::LeadingInstruction : Need::Nothing;
 }
 
 bool XMLSourceRepair::containsForbidden(QByteArrayView utf8)
@@ -287,15 +353,43 @@ bool XMLSourceRepair::containsForbidden(QByteArrayView utf8)
     return false;
 }
 
-QByteArray XMLSourceRepair::repair(const QByteArray& utf8)
+int XMLSourceRepair::Source::linesSkipped() const
 {
-    // Nearly every feed needs nothing: hand its bytes back without a copy.
-    if (!needsRepair(utf8))
-        return utf8;
+    // As the library counts them: "\r\n", "\n" and "\r" each end one.
+    int lines = 0;
+    for (qsizetype i = 0; i < start; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+            ++lines;
+    }
+    return lines;
+}
 
+XMLSourceRepair::Source XMLSourceRepair::repair(const QByteArray& text, Reader reader)
+{
+    switch (needsRepair(text, reader)) {
+    case Need::Nothing:
+        // Nearly every feed needs nothing: hand its bytes back without a copy.
+        return {text, 0};
+    case Need::LeadingInstruction: {
+        // Nearly every other starts with its declaration: the library starts
+        // past it, with neither a copy nor a pass over the rest of the text.
+        const char* const end = text.constData() + text.size();
+        InstructionEnds instructions(end);
+        return {text, instructions.after(firstNode(text.constData(), end)) - text.constData()};
+    }
+    case Need::Lexing:
+        break;
+    }
+
+    // Dropped first: "<\x01?" and "<!-\x01-" must not become markup once the
+    // markup has been read.
+    const QByteArray utf8 = containsForbidden(text) ? withoutForbidden(text) : text;
+    const bool library = reader == Reader::Library;
     const char* const begin = utf8.constData();
     const char* p = begin;
     const char* const end = p + utf8.size();
+    InstructionEnds instructions(end);
+
     bool loggedNoCharacter = false;
     QByteArray out;
     out.reserve(utf8.size() + utf8.size() / 16);
@@ -305,7 +399,7 @@ QByteArray XMLSourceRepair::repair(const QByteArray& utf8)
     const char* pending = p;
     // Inside a start tag (up to its ">", stepping over quoted attribute
     // values as the depth scan does), what looks like markup is text: only
-    // references and forbidden characters are repaired there.
+    // references are repaired there.
     bool inTag = false;
     char quote = 0;
     while (p < end) {
@@ -314,38 +408,52 @@ QByteArray XMLSourceRepair::repair(const QByteArray& utf8)
                     : findMarkup(p, end, '>', '"', '\'');
         if (p == end)
             break;
-        const unsigned char c = static_cast<unsigned char>(*p);
+        const char c = *p;
         if (c == '>') {
             inTag = false;
         } else if (c == '"' || c == '\'') {
-            quote = quote ? 0 : static_cast<char>(c);
+            quote = quote ? 0 : c;
         } else if (c == '<') {
-            if (p + 1 < end && isNameStart(static_cast<unsigned char>(p[1]))) {
+            const Markup kind = XMLSourceText::markupAt(p, end);
+            const char* after = nullptr;
+            bool blank = false;
+            switch (kind) {
+            case Markup::StartTag:
                 inTag = true;
                 ++p;
                 continue;
-            }
-            // Comments, CDATA sections and processing instructions lose only
-            // their forbidden characters.
-            const char* terminator = startsWith(p, end, "<!--")        ? "-->"
-                                     : startsWith(p, end, "<![CDATA[") ? "]]>"
-                                     : startsWith(p, end, "<?")        ? "?>"
-                                                                       : nullptr;
-            if (terminator) {
-                out.append(pending, p - pending);
-                p = pending = copyPast(p, end, terminator, out);
-                continue;
-            }
-            if (startsDoctype(p, end)) {
-                out.append(pending, p - pending);
-                const char* const doctypeEnd = endOfDoctype(p, end);
-                const qsizetype blankFrom = out.size();
-                out.append(p, doctypeEnd - p);
-                for (char* b = out.data() + blankFrom; b < out.data() + out.size(); ++b) {
-                    if (*b != '\n' && *b != '\r')
-                        *b = ' ';
+            case Markup::Comment:
+            case Markup::Cdata:
+                after = XMLSourceText::pastRawMarkup(kind, p, end);
+                break;
+            case Markup::Doctype:
+                after = endOfDoctype(p, end);
+                blank = true;
+                break;
+            case Markup::Instruction:
+                if (library) {
+                    after = instructions.after(p);
+                    blank = true;
+                } else {
+                    const qsizetype at = QByteArrayView(p, end - p).indexOf("?>");
+                    after = at < 0 ? end : p + at + 2;
                 }
-                p = pending = doctypeEnd;
+                break;
+            case Markup::EndTag:
+            case Markup::Other:
+                // Read by the library to its first ">", references and all;
+                // the stream reader takes them for text, as it always has.
+                if (library)
+                    after = XMLSourceText::pastRawMarkup(kind, p, end);
+                break;
+            }
+            if (after) {
+                if (blank) {
+                    out.append(pending, p - pending);
+                    appendBlank(p, after, out);
+                    pending = after;
+                }
+                p = after;
                 continue;
             }
         } else if (c == '&') {
@@ -373,14 +481,11 @@ QByteArray XMLSourceRepair::repair(const QByteArray& utf8)
                 p = pending = reference.end;
                 continue;
             }
-        } else if (isForbidden(c)) {
-            out.append(pending, p - pending);
-            pending = p + 1;
         }
         ++p;
     }
     out.append(pending, end - pending);
-    return out;
+    return {out, 0};
 }
 
 QString XMLSourceRepair::withoutForbiddenCharacters(const QString& text)

@@ -20,14 +20,14 @@ namespace {
 // The line where the library stopped: the one it names, else (an error
 // inside an element's text carries no place) the line of the last node it
 // read, which is where that text began.
-int errorLineOf(const TiXmlDocument& document)
+int errorLineOf(const TiXmlDocument& document, int linesSkipped)
 {
     if (document.ErrorRow() > 0)
-        return document.ErrorRow();
+        return linesSkipped + document.ErrorRow();
     int row = 1;
     for (const TiXmlNode* node = document.LastChild(); node; node = node->LastChild())
         row = std::max(row, node->Row());
-    return row;
+    return linesSkipped + row;
 }
 
 } // namespace
@@ -82,19 +82,24 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
     const XMLTranscoder::Result text = XMLTranscoder::toUTF8(data);
     if (text.hasDeclaration)
         mEncodingType = text.type;
-    const QByteArray source = XMLSourceRepair::repair(text.utf8);
+    const XMLSourceRepair::Source source =
+        XMLSourceRepair::repair(text.utf8, XMLSourceRepair::Reader::Library);
 
     // The library parses recursively: refuse what would run it out of stack.
     // A node costs far more than the bytes of its tag: refuse documents
-    // whose trees would not fit in memory. Attributes cost time in the
+    // whose trees would not fit in memory. The library walks up from every
+    // node it reads to the document: refuse documents whose nodes lie too
+    // deep, on the whole, to be read in time. Attributes cost time in the
     // square of their number in one tag: refuse tags with too many. Most
     // feeds have too few tags and attributes to need measuring.
     const XMLDepthScanner::Limits limits{SyndrillLimits::kMaxElementDepth,
                                          SyndrillLimits::kMaxElementCount,
-                                         SyndrillLimits::kMaxAttributesPerElement};
-    if (!XMLDepthScanner::surelyWithin(source, limits)) {
+                                         SyndrillLimits::kMaxAttributesPerElement,
+                                         SyndrillLimits::maxNodesFor(source.parsed().size()),
+                                         SyndrillLimits::kMaxNodeDepthTotal};
+    if (!XMLDepthScanner::surelyWithin(source.parsed(), limits)) {
         const XMLDepthScanner::Shape shape =
-            XMLDepthScanner::measure(source, limits, XMLDepthScanner::Reader::Library);
+            XMLDepthScanner::measure(source.parsed(), limits, XMLDepthScanner::Reader::Library);
         if (shape.depth > limits.depth) {
             Log::write("XML document nested deeper than %d elements refused", limits.depth);
             return XMLParseResult::Refused;
@@ -108,12 +113,22 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
                        limits.attributes);
             return XMLParseResult::Refused;
         }
+        if (shape.nodes > limits.nodes) {
+            Log::write("XML document of %lld bytes with more than %lld nodes refused",
+                       source.parsed().size(), limits.nodes);
+            return XMLParseResult::Refused;
+        }
+        if (shape.nodeDepths > limits.nodeDepths) {
+            Log::write("XML document whose nodes lie deeper than %lld levels in all refused",
+                       limits.nodeDepths);
+            return XMLParseResult::Refused;
+        }
     }
 
     TiXmlDocument document;
-    document.Parse(source.constData(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(source.data(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error()) {
-        Log::write("XML parse error on line %d: %@", errorLineOf(document),
+        Log::write("XML parse error on line %d: %@", errorLineOf(document, source.linesSkipped()),
                    QString::fromUtf8(document.ErrorDesc()));
     }
     const TiXmlElement* root = document.RootElement();

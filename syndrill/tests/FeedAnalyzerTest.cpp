@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FeedAnalyzerFactory.h"
+#include "FeedDateParser.h"
+#include "LogCapture.h"
 #include "XMLtoNSDictionary.h"
 
 #include <QStringList>
@@ -312,4 +314,41 @@ TEST(FeedAnalyzer, UnreadableSourcesGiveNoAnalyzer)
     auto feed = factory->createFeedAnalyzerForString(QUrl::fromLocalFile(fixture("rss20.xml")).toString());
     ASSERT_NE(feed, nullptr);
     EXPECT_EQ(feed->entryInfos().size(), 2u);
+}
+
+// A feed full of dates that cannot be read logs the first few and then how
+// many more, in one line: one feed reloaded all day must not fill the log.
+TEST(FeedAnalyzer, UnreadableDatesOfOneFeedAreLoggedInSummary)
+{
+    const auto feed = [](int badDates) {
+        QByteArray xml = "<rss version=\"2.0\"><channel>"
+                         "<item><dc:date>2004-05-06T07:08:09+09:00</dc:date></item>";
+        for (int i = 0; i < badDates; ++i)
+            xml += "<item><dc:date>not a date " + QByteArray::number(i) + "</dc:date></item>";
+        return xml + "</channel></rss>";
+    };
+    constexpr int kLogged = FeedDateParser::kLoggedFailures;
+    for (const int bad : {0, 1, kLogged, kLogged + 1, 800000 / 100}) {
+        SCOPED_TRACE(bad);
+        auto tree = std::make_shared<XMLtoNSDictionary>();
+        ASSERT_EQ(tree->doParseWithData(feed(bad)), XMLParseResult::Parsed);
+        LogCapture log;
+        auto analyzer = FeedAnalyzerFactory::defaultFeedAnalyzerFactory()->createFeedAnalyzer(tree);
+        ASSERT_NE(analyzer, nullptr);
+        EXPECT_EQ(analyzer->entryInfos().size(), static_cast<size_t>(bad + 1));
+        EXPECT_TRUE(analyzer->entryInfos().front()->date().isValid());
+        const QStringList each = log.lines().filter(QStringLiteral("faild to convert"));
+        const QStringList summary = log.lines().filter(QStringLiteral("more dates of this feed"));
+        EXPECT_EQ(each.size(), std::min(bad, kLogged)) << log.lines().join(u'\n').toStdString();
+        if (bad > kLogged) {
+            ASSERT_EQ(summary.size(), 1);
+            EXPECT_EQ(summary.front(), QStringLiteral("%1 more dates of this feed could not be converted.")
+                                           .arg(bad - kLogged));
+        } else {
+            EXPECT_TRUE(summary.isEmpty());
+        }
+        // Outside a feed's reading, each date is logged.
+        FeedDateParser::fromW3C(QStringLiteral("bad"));
+        EXPECT_EQ(log.lines().filter(QStringLiteral("faild to convert")).size(), each.size() + 1);
+    }
 }

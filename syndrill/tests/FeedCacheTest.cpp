@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "LogCapture.h"
 #include "SyndrillLimits.h"
 #include "TagCache.h"
 #include "XML2NSDictionary.h"
@@ -7,8 +8,13 @@
 #include "XMLtoNSDictionary.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <clocale>
+#include <locale.h>
 
 namespace {
 
@@ -47,22 +53,42 @@ private:
 
 const QString kSlash = QStringLiteral("/");
 
-// Collects the log lines written while it lives.
-class LogCapture
+// How deep the elements of a tree nest, the document element at 1; 0 for an
+// empty tree. Walked without recursion.
+int depthOf(const FeedCache& tree)
 {
-public:
-    LogCapture() { sLines.clear(); mPrevious = qInstallMessageHandler(&LogCapture::collect); }
-    ~LogCapture() { qInstallMessageHandler(mPrevious); }
-    const QStringList& lines() const { return sLines; }
-
-private:
-    static void collect(QtMsgType, const QMessageLogContext&, const QString& line)
-    {
-        sLines.append(line);
+    int deepest = 0;
+    std::vector<std::pair<const XMLNode*, int>> open;
+    if (const XMLNode* root = tree.documentElement())
+        open.emplace_back(root, 1);
+    while (!open.empty()) {
+        const auto [node, depth] = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const auto& child : node->child)
+            open.emplace_back(child.get(), depth + 1);
     }
-    static inline QStringList sLines;
-    QtMessageHandler mPrevious;
-};
+    return deepest;
+}
+
+// The ASCII text `ascii` in UTF-16 or UTF-32 (`width` 2 or 4), with or
+// without a byte order mark.
+QByteArray widened(const QByteArray& ascii, int width, bool bigEndian, bool mark)
+{
+    QByteArray out;
+    out.reserve((ascii.size() + 1) * width);
+    const auto unit = [&](char32_t c) {
+        for (int b = 0; b < width; ++b) {
+            const int shift = 8 * (bigEndian ? width - 1 - b : b);
+            out.append(static_cast<char>((c >> shift) & 0xFF));
+        }
+    };
+    if (mark)
+        unit(0xFEFF);
+    for (const char c : ascii)
+        unit(static_cast<unsigned char>(c));
+    return out;
+}
 
 } // namespace
 
@@ -334,9 +360,13 @@ TEST(FeedCache, RefusesMoreElementsThanTheCap)
     XMLtoNSDictionary tree;
     EXPECT_EQ(tree.doParseWithData(flat(kCap + 1)), XMLParseResult::Refused);
     EXPECT_EQ(tree.documentElement(), nullptr);
-    EXPECT_EQ(tree.doParseWithData(flat(kCap)), XMLParseResult::Parsed);
+    // The library's node budget is below the element cap: at its floor, a
+    // document of nothing but empty elements is read up to it.
+    const int budget = static_cast<int>(SyndrillLimits::kMinNodeBudget);
+    EXPECT_EQ(tree.doParseWithData(flat(budget)), XMLParseResult::Parsed);
     ASSERT_NE(tree.documentElement(), nullptr);
-    EXPECT_EQ(tree.documentElement()->child.size(), static_cast<size_t>(kCap - 1));
+    EXPECT_EQ(tree.documentElement()->child.size(), static_cast<size_t>(budget - 1));
+    EXPECT_EQ(tree.doParseWithData(flat(budget + 1)), XMLParseResult::Refused);
     // A document of nothing but empty elements up to the size cap.
     const QByteArray filled = flat(static_cast<int>(SyndrillLimits::kMaxDocumentBytes / 4) - 1);
     ASSERT_LE(filled.size(), SyndrillLimits::kMaxDocumentBytes);
@@ -388,8 +418,8 @@ TEST(FeedCache, DeclarationsHideNoStructureFromTheCaps)
     } shapes[] = {
         {"too deep, at the start", "", deep, "nested deeper"},
         {"too deep, inside an element", "<r>", deep + "</r>", "nested deeper"},
-        {"too many elements, at the start", "", "<r>" + many + "</r>", "elements refused"},
-        {"too many elements, inside an element", "<r>", many + "</r>", "elements refused"},
+        {"too many elements, at the start", "", "<r>" + many + "</r>", "nodes refused"},
+        {"too many elements, inside an element", "<r>", many + "</r>", "nodes refused"},
     };
     XMLtoNSDictionary tree;
     for (const QByteArray& declaration : declarations) {
@@ -439,7 +469,7 @@ TEST(FeedCache, RefusesStartTagsWithMoreAttributesThanTheCap)
         {"behind a declaration's quoted value",
          "<?xml version=\"1.0><x y='\"?><r>" + tag(kCap + 1) + "</r>", true, true},
         {"behind a quote in a processing instruction",
-         "<?pi a>b<x y='?><r>" + tag(kCap + 1) + "</r>", false, true},
+         "<?pi a>b<x y='?><r>" + tag(kCap + 1) + "</r>", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -620,6 +650,26 @@ TEST(FeedCache, ParseErrorPartWayKeepsWhatWasReadAndLogsItsLine)
         EXPECT_TRUE(log.lines().filter(QStringLiteral("XML parse error on line 6")).size() == 1)
             << log.lines().join(u'\n').toStdString();
     }
+    // A declaration over lines, with line breaks of every kind before and
+    // in it, the library reading from past it: lines are still counted from
+    // the start of the document.
+    const struct
+    {
+        QByteArray xml;
+        int line;
+    } declared[] = {
+        {"\n\r\n<?xml version=\"1.0\"\r?>\n<r>\n<a>kept</a>\n<b>mismatched</bb>\n</r>", 7},
+        {"\n\r\n<?xml version=\"1.0\"\r>\n<r>\n<a>kept</a>\n<b>mismatched</bb>\n</r>", 7},
+        {"\n\r\n<?xml version=\"1.0\"\r?>\n<r>\n<a>kept</a>\n<b>unclosed</b>\n", 8},
+    };
+    for (const auto& d : declared) {
+        SCOPED_TRACE(d.xml.toStdString());
+        LogCapture log;
+        auto library = libraryTree(d.xml);
+        EXPECT_EQ(library->contentWithPath(QStringLiteral("r/a"), kSlash), "kept");
+        EXPECT_EQ(log.lines().filter(QStringLiteral("XML parse error on line %1:").arg(d.line)).size(), 1)
+            << log.lines().join(u'\n').toStdString();
+    }
 }
 
 TEST(FeedCache, CharactersXMLForbidsAreDropped)
@@ -678,6 +728,256 @@ TEST(FeedCache, ReferencesToNoCharacterAreReplacedAndLoggedOnce)
         LogCapture log;
         libraryTree("<a>&#xD7FF;&#xE000;&#xFFFD;</a>");
         EXPECT_EQ(noCharacterLines(log), 0);
+    }
+}
+
+// Every prefix here once made the library read the text otherwise than the
+// repair and the scan before it: the scan then missed what followed, and
+// 40,000 nested elements behind the prefix ran the library out of stack.
+// Whatever follows a prefix is now measured as the library reads it: the
+// nesting is refused, or the library too takes it for the inside of a
+// comment or a value.
+TEST(FeedCache, NoPrefixHidesNestingFromTheLibrary)
+{
+    const QByteArray rss = "<rss version=\"2.0\"><channel>";
+    const QByteArray declaredAs = "<?xml version=\"1.0\">";
+    const struct
+    {
+        const char* name;
+        QByteArray prefix;
+        bool refused;  // false: the library stops or reads on in a comment or value
+    } cases[] = {
+        // A reference from "&#" to a later ";" passes over "<!--".
+        {"an instruction holding '>'", rss + "<?pi > &#<!--#1; ?>", true},
+        {"a declaration closed by '>'", declaredAs + rss + " &#<!--#1;", false},
+        {"an instruction closed by '>'", rss + "<?pi x> &#<!--#1;", false},
+        {"an attribute value behind a declaration closed by '>'",
+         declaredAs + rss + "<item a=\"&#\" b='#1;\">", false},
+        // The reference passes over the quote that ends the declaration's value.
+        {"a reference in a declaration's value", "<?xml version=\"&#\" standalone='#1;\"?>", true},
+        {"a reference in an instruction", "<?pi a=\"&#\" b='#1;\"?><r>", true},
+        // Markup the library ends at its first ">" holding what opens a comment.
+        {"'<!' holding '<!--'", rss + "<!x <!-- > &#<!--#1;", false},
+        {"a stray '<' holding '<!--'", rss + "< <!-- > &#<!--#1;", false},
+        // "<!-->" opens a comment without ending it.
+        {"'<!-->'", rss + "<!--> <![CDATA[ --> &#<!--#1;", false},
+        // Dropping a forbidden character must not make markup of what the
+        // repair has read.
+        {"'<\\x01?xml'", "<\x01?xml version=\"&#\" standalone='#1;\"?>", true},
+    };
+    const QByteArray nesting = QByteArray("<a>").repeated(40000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XMLtoNSDictionary tree;
+        const XMLParseResult result = tree.doParseWithData(c.prefix + nesting);
+        EXPECT_EQ(result == XMLParseResult::Refused, c.refused);
+        EXPECT_LE(depthOf(tree), SyndrillLimits::kMaxElementDepth);
+    }
+
+    // In UTF-16 and UTF-32, with a byte order mark and without, and with
+    // elements enough to pass the node budget in place of the nesting.
+    const QByteArray declaration = "<?xml version=\"&#\" standalone='#1;\"?>";
+    const QByteArray many =
+        "<r>" + QByteArray("<a/>").repeated(SyndrillLimits::kMinNodeBudget) + "</r>";
+    XMLtoNSDictionary utf8;
+    EXPECT_EQ(utf8.doParseWithData(declaration + many), XMLParseResult::Refused);
+    for (const int width : {2, 4}) {
+        for (const bool bigEndian : {false, true}) {
+            for (const bool mark : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "width " << width << (bigEndian ? " BE" : " LE")
+                                                << (mark ? " with a mark" : ""));
+                XMLtoNSDictionary tree;
+                EXPECT_EQ(tree.doParseWithData(widened(declaration + nesting, width, bigEndian, mark)),
+                          XMLParseResult::Refused);
+                EXPECT_EQ(tree.doParseWithData(widened(declaration + many, width, bigEndian, mark)),
+                          XMLParseResult::Refused);
+            }
+        }
+    }
+}
+
+// The leak checker's switch, where the build has one: the C library keeps
+// the search path a locale is loaded from until the process ends.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+namespace {
+
+// The C library's Turkish locale made current on this thread while it
+// lives, where the system has it or can build it (into a temporary folder,
+// from the locale sources). Its tolower leaves "I" as it is.
+class TurkishLocale
+{
+public:
+    TurkishLocale()
+    {
+        mLocale = newlocale(LC_ALL_MASK, "tr_TR.UTF-8", locale_t(nullptr));
+        const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+        if (!mLocale && !localedef.isEmpty() && mDir.isValid()
+            && QFile::exists(QStringLiteral("/usr/share/i18n/locales/tr_TR"))) {
+            const QString path = mDir.filePath(QStringLiteral("tr_TR.UTF-8"));
+            const int status = QProcess::execute(localedef, {QStringLiteral("-i"), QStringLiteral("tr_TR"),
+                                                             QStringLiteral("-f"), QStringLiteral("UTF-8"), path});
+            if (status == 0) {
+                const QByteArray previous = qgetenv("LOCPATH");
+                qputenv("LOCPATH", QFile::encodeName(mDir.path()));
+                if (__lsan_disable)
+                    __lsan_disable();
+                mLocale = newlocale(LC_ALL_MASK, "tr_TR.UTF-8", locale_t(nullptr));
+                if (__lsan_enable)
+                    __lsan_enable();
+                if (previous.isNull())
+                    qunsetenv("LOCPATH");
+                else
+                    qputenv("LOCPATH", previous);
+            }
+        }
+        if (mLocale && tolower_l('I', mLocale) == 'i') {
+            freelocale(mLocale);
+            mLocale = locale_t(nullptr);
+        }
+        if (mLocale)
+            mPrevious = uselocale(mLocale);
+    }
+    ~TurkishLocale()
+    {
+        if (mLocale) {
+            uselocale(mPrevious);
+            freelocale(mLocale);
+        }
+    }
+    bool active() const { return mLocale != locale_t(nullptr); }
+
+private:
+    QTemporaryDir mDir;
+    locale_t mLocale = locale_t(nullptr);
+    locale_t mPrevious = locale_t(nullptr);
+};
+
+} // namespace
+
+// In a Turkish locale the library's tolower leaves "I" as it is, so it does
+// not take "VERSION" for the declaration's word: what it reads next must not
+// depend on how the scan folds case.
+TEST(FeedCache, TheLocaleHidesNoNestingFromTheLibrary)
+{
+    TurkishLocale turkish;
+    if (!turkish.active())
+        GTEST_SKIP() << "the system has no Turkish locale and cannot build one";
+    const QByteArray prefixes[] = {"<?xml VERSION='1>", "<?xml version='1' ENCODING='>"};
+    for (const QByteArray& prefix : prefixes) {
+        SCOPED_TRACE(prefix.toStdString());
+        XMLtoNSDictionary tree;
+        EXPECT_EQ(tree.doParseWithData(prefix + QByteArray("<a>").repeated(40000)),
+                  XMLParseResult::Refused);
+    }
+    // A declared encoding is still read, in capitals too.
+    XMLtoNSDictionary tree;
+    EXPECT_EQ(tree.doParseWithData("<?xml version=\"1.0\" encoding=\"EUC-JP\"?><r>\xC6\xFC</r>"),
+              XMLParseResult::Parsed);
+    EXPECT_EQ(tree.contentWithPath(QStringLiteral("r"), kSlash), QString::fromUtf8("\u65E5"));
+}
+
+// The library builds a node for every element, attribute, text run,
+// comment, CDATA section and other markup, each costing it a hundred bytes
+// and more, and walks up from each to the document: nodes of every kind
+// count against the budget, and their depths against their own cap.
+TEST(FeedCache, NodesOfEveryKindAndTheirDepthsAreCapped)
+{
+    const int budget = static_cast<int>(SyndrillLimits::kMinNodeBudget);
+    const struct
+    {
+        const char* name;
+        QByteArray unit;
+        int nodes;  // per unit
+    } kinds[] = {
+        {"other markup", "<>", 1},
+        {"'<!' markup", "<!x>", 1},
+        {"comments", "<!---->", 1},
+        {"CDATA sections", "<![CDATA[x]]>", 1},
+        {"empty elements", "<a/>", 1},
+        {"elements and text", "<a/>x", 2},
+        {"elements and white space", "<a/>\n ", 1},
+        {"attributes", "<a b='1' c=\"2\"/>", 3},
+        {"instructions, blanked", "<?pi?><a/>", 1},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        // The document element and its content: at the budget, then past it.
+        const int units = (budget - 1) / kind.nodes;
+        const auto document = [&](int n) { return "<r>" + kind.unit.repeated(n) + "</r>"; };
+        const int over = units + 1;
+        XMLtoNSDictionary tree;
+        EXPECT_EQ(tree.doParseWithData(document(units)), XMLParseResult::Parsed);
+        LogCapture log;
+        EXPECT_EQ(tree.doParseWithData(document(over)), XMLParseResult::Refused);
+        EXPECT_TRUE(log.lines().join('\n').contains(QLatin1String("nodes refused")))
+            << log.lines().join('\n').toStdString();
+    }
+
+    // The budget grows with the document: 8.3 million "<>" in 16.6 MB.
+    const QByteArray unknowns = "<r>" + QByteArray("<>").repeated(8300000) + "</r>";
+    ASSERT_LE(unknowns.size(), SyndrillLimits::kMaxDocumentBytes);
+    XMLtoNSDictionary large;
+    EXPECT_EQ(large.doParseWithData(unknowns), XMLParseResult::Refused);
+
+    // Few nodes, each below 505 open elements: refused once the depths of
+    // all pass their cap, whatever the kind.
+    const int depth = 505;
+    const auto below = [depth](const QByteArray& unit, qint64 n) {
+        return QByteArray("<d>").repeated(depth) + unit.repeated(n) + QByteArray("</d>").repeated(depth);
+    };
+    // The open elements' own depths, then one more for each unit below them.
+    const qint64 above = qint64(depth) * (depth + 1) / 2;
+    const qint64 fits = (SyndrillLimits::kMaxNodeDepthTotal - above) / (depth + 1);
+    for (const QByteArray& unit : {QByteArray("<a/>"), QByteArray("<>")}) {
+        SCOPED_TRACE(unit.toStdString());
+        XMLtoNSDictionary tree;
+        EXPECT_EQ(tree.doParseWithData(below(unit, fits)), XMLParseResult::Parsed);
+        LogCapture log;
+        EXPECT_EQ(tree.doParseWithData(below(unit, fits + 1)), XMLParseResult::Refused);
+        EXPECT_TRUE(log.lines().join('\n').contains(QLatin1String("in all refused")))
+            << log.lines().join('\n').toStdString();
+    }
+    XMLtoNSDictionary deep;
+    EXPECT_EQ(deep.doParseWithData(below("<a/>", 990000)), XMLParseResult::Refused);
+}
+
+// A declaration or instruction closed by ">" rather than "?>" ends there,
+// and one holding ">" ends at "?>": the text after either is repaired and
+// read, every item with it.
+TEST(FeedCache, TextAroundDeclarationsAndInstructionsIsRead)
+{
+    const QByteArray items = "<item><title>AT&T news</title></item>"
+                             "<item><title>Bug &#123 fixed</title></item>"
+                             "<item><title>Don&#8217;t stop</title></item>";
+    const QByteArray rss = "<rss version=\"2.0\"><channel>";
+    const QByteArray end = "</channel></rss>";
+    const QByteArray documents[] = {
+        "<?xml version=\"1.0\" encoding=\"utf-8\">\n" + rss + items + end,
+        "<?xml version=\"1.0\"?>\n<?pi closed>\n" + rss + items + end,
+        "<?xml version=\"1.0\">\n<?xml-stylesheet href=\"s.xsl\" type=\"text/xsl\"?>\n" + rss + items + end,
+        "<?xml-stylesheet href=\"a>b\" type=\"text/xsl\"?>\n" + rss + items + end,
+        rss + "<?pi > &#<!--#1; ?>" + items + end,
+        rss + "<?pi closed>" + items + end,
+        // An instruction in a CDATA section is text.
+        "<?xml version=\"1.0\">" + rss + items + "<item><title><![CDATA[<?php ?>]]></title></item>" + end,
+    };
+    for (const QByteArray& xml : documents) {
+        SCOPED_TRACE(xml.toStdString());
+        auto tree = libraryTree(xml);
+        QStringList titles;
+        tree->walkPath(QStringLiteral("rss/channel"), kSlash);
+        if (const XMLNode* channel = tree->currentNode()) {
+            for (const auto& item : channel->child) {
+                if (!item->child.empty())
+                    titles << item->child.front()->content;
+            }
+        }
+        QStringList expected = {"AT&T news", "Bug &#123 fixed", QString::fromUtf8("Don\u2019t stop")};
+        if (xml.contains("CDATA"))
+            expected << "<?php ?>";
+        EXPECT_EQ(titles, expected);
     }
 }
 

@@ -2,8 +2,12 @@
 // the two XML trees, format detection, the analyzers with every getter, the
 // OPML reader, the date readers, the CDATA step and the depth scanner; then
 // a shorter one over OPML lists alone. Every document either parser reads
-// must have been measured no smaller than it reads it. The kept inputs of
-// tests/fuzz/regress/feed/ and tests/fuzz/regress/opml/ are replayed first.
+// must have been measured no smaller than it reads it, in depth, elements,
+// attributes and, for the library, nodes of every kind and their depths.
+// Each input is also read by the library with nesting past the depth cap
+// appended, so a prefix that hides structure from the scan shows up. The
+// kept inputs of tests/fuzz/regress/feed/ and tests/fuzz/regress/opml/ are
+// replayed first.
 // Command line: [seed] [inputs] [seconds].
 
 #include "CdataSection.h"
@@ -12,6 +16,7 @@
 #include "MutationRun.h"
 #include "OPMLAnalyzer.h"
 #include "OPMLOutlineFolder.h"
+#include "SyndrillLimits.h"
 #include "XMLDepthScanner.h"
 #include "XMLEventParser.h"
 #include "XMLEventParserDelegate.h"
@@ -22,6 +27,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <tinyxml.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +54,7 @@ const char* const kTokens[] = {
     "<modified>2006-01-02T03:04:05Z</modified>", "Mon, 01 Mar 2004 12:00:00 GMT",
     "<lastBuildDate>", "<outline text=\"", "\" xmlUrl=\"", "<body>", "<opml version=\"1.0\">",
     "<?xml version=\"", "<?XML encoding='", " standalone=", "<?pi ", " a=\"\"", " b='>'", "=",
+    "<?pi > ", "<?xml VERSION='1>", "<!-->", "<!x ", "< ", "&#<!--#1;", "&#\" b='#1;\"", "?",
 };
 
 quint64 checksum = 0;
@@ -102,23 +110,79 @@ private:
     int mDepth = 0;
 };
 
+// The nodes the library builds below `node`, attributes included, and the
+// sum of their depths (the document's own children at 1).
+void countLibraryNodes(const TiXmlNode* node, int depth, qint64& nodes, qint64& depths)
+{
+    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+        ++nodes;
+        depths += depth;
+        if (const TiXmlElement* element = child->ToElement()) {
+            for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
+                ++nodes;
+        }
+        countLibraryNodes(child, depth + 1, nodes, depths);
+    }
+}
+
+// The input being read, written beside the build when a check fails, to be
+// kept under regress/ with its fix.
+const QByteArray* gInput = nullptr;
+
+[[noreturn]] void readMore(const char* reader, const char* what, qint64 read, qint64 scanned)
+{
+    std::fprintf(stderr, "the %s read more %s than the scan measured: %lld > %lld\n", reader, what,
+                 static_cast<long long>(read), static_cast<long long>(scanned));
+    if (gInput) {
+        QFile file(QStringLiteral("syndrill.fuzz-differs"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(*gInput);
+        std::fprintf(stderr, "the input was written to syndrill.fuzz-differs\n");
+    }
+    std::fflush(stdout);
+    std::abort();
+}
+
 // The caps hold only while the scan before a parser sees at least what the
 // parser then reads. The scan's depth counts the elements left open, so a
 // self-closed one may lie one deeper.
 void checkScanCovers(const QByteArray& data, const ReadShape& read, XMLDepthScanner::Reader reader)
 {
     constexpr int kNone = std::numeric_limits<int>::max();
-    const QByteArray source = XMLSourceRepair::repair(XMLTranscoder::toUTF8(data).utf8);
-    const XMLDepthScanner::Shape scanned = XMLDepthScanner::measure(source, {kNone, kNone, kNone}, reader);
-    if (read.depth > scanned.depth + 1 || read.elements > scanned.elements
-        || read.attributes > scanned.attributes) {
-        std::fprintf(stderr, "the %s read more than the scan measured: depth %d > %d, elements %d > %d,"
-                     " attributes %d > %d\n",
-                     reader == XMLDepthScanner::Reader::Library ? "library" : "stream reader",
-                     read.depth, scanned.depth, read.elements, scanned.elements, read.attributes,
-                     scanned.attributes);
-        std::fflush(stdout);
-        std::abort();
+    const XMLSourceRepair::Source source = XMLSourceRepair::repair(XMLTranscoder::toUTF8(data).utf8, reader);
+    const XMLDepthScanner::Shape scanned =
+        XMLDepthScanner::measure(source.parsed(), {kNone, kNone, kNone}, reader);
+    const char* name = reader == XMLDepthScanner::Reader::Library ? "library" : "stream reader";
+    if (read.depth > scanned.depth + 1)
+        readMore(name, "levels", read.depth, scanned.depth);
+    if (read.elements > scanned.elements)
+        readMore(name, "elements", read.elements, scanned.elements);
+    if (read.attributes > scanned.attributes)
+        readMore(name, "attributes in one element", read.attributes, scanned.attributes);
+    if (reader == XMLDepthScanner::Reader::Library) {
+        // The very bytes the tree was read from: within the caps, so the
+        // library can read them again here.
+        TiXmlDocument document;
+        document.Parse(source.data(), nullptr, TIXML_ENCODING_UTF8);
+        qint64 nodes = 0;
+        qint64 depths = 0;
+        countLibraryNodes(&document, 1, nodes, depths);
+        if (nodes > scanned.nodes)
+            readMore(name, "nodes", nodes, scanned.nodes);
+        if (depths > scanned.nodeDepths)
+            readMore(name, "node depths", depths, scanned.nodeDepths);
+    }
+}
+
+// Reads `data` into the library's tree; a tree it built must have been
+// measured no smaller.
+void checkLibrary(const QByteArray& data, const std::shared_ptr<XMLtoNSDictionary>& tree)
+{
+    tree->doParseWithData(data);
+    if (const XMLNode* root = tree->documentElement()) {
+        ReadShape read;
+        shapeOf(*root, 1, read);
+        checkScanCovers(data, read, XMLDepthScanner::Reader::Library);
     }
 }
 
@@ -133,13 +197,13 @@ void checkStreamReader(const QByteArray& data)
 
 void analyze(const QByteArray& data)
 {
+    // Nesting past the cap behind the input: refused, unless the library too
+    // takes it for the inside of something, or stops before it.
+    static const QByteArray kDeepTail = QByteArray("<a>").repeated(SyndrillLimits::kMaxElementDepth + 8);
+    checkLibrary(data + kDeepTail, std::make_shared<XMLtoNSDictionary>());
+
     auto tree = std::make_shared<XMLtoNSDictionary>();
-    tree->doParseWithData(data);
-    if (const XMLNode* root = tree->documentElement()) {
-        ReadShape read;
-        shapeOf(*root, 1, read);
-        checkScanCovers(data, read, XMLDepthScanner::Reader::Library);
-    }
+    checkLibrary(data, tree);
     checkStreamReader(data);
     const FeedTypeCode code = FeedAnalyzerFactory::checkTypeOfFeed(tree.get());
     auto feed = FeedAnalyzerFactory::defaultFeedAnalyzerFactory()->createFeedAnalyzer(tree);
@@ -228,6 +292,7 @@ int main(int argc, char** argv)
     long inputs = 0;
     run.target = [&](const testkit::Bytes& bytes) {
         const QByteArray input = QByteArray::fromStdString(bytes);
+        gInput = &input;
         analyze(input);
         // The OPML reader goes through a file: every fourth input.
         if (inputs++ % 4 == 0)
@@ -250,6 +315,7 @@ int main(int argc, char** argv)
     opml.tokens = run.tokens;
     opml.target = [&](const testkit::Bytes& bytes) {
         const QByteArray input = QByteArray::fromStdString(bytes);
+        gInput = &input;
         readOPML(input, opmlPath);
         checkStreamReader(input);
         return true;
