@@ -272,15 +272,7 @@ void MVSyndrill::doLoadRSS(KTree *node)
             },
             this);
     }
-    // A connection is held by a feed handed over that has neither finished
-    // nor is waiting; one whose start failed at once holds none.
-    const qint64 connections = UserDefaultIntegerForKey(cMaxConnection) + 1;
-    qsizetype waiting = 0;
-    {
-        QMutexLocker lock(&mQueueLock);
-        waiting = mWaitQueue.size();
-    }
-    const bool startNow = mQueueCount - mFinishedCount - waiting < connections;
+    const bool startNow = freeConnections() > 0;
     mInPass.insert(node);
     ++mQueueCount;
     if (mPanel)
@@ -759,6 +751,8 @@ int MVSyndrill::endState(const KCurlResult &result) const
 
 int MVSyndrill::freeConnections()
 {
+    // A connection is held by a feed handed over that has neither finished
+    // nor is waiting; one whose start failed at once holds none.
     qsizetype waiting = 0;
     {
         QMutexLocker lock(&mQueueLock);
@@ -766,7 +760,7 @@ int MVSyndrill::freeConnections()
     }
     const qint64 connections = UserDefaultIntegerForKey(cMaxConnection) + 1;
     const qint64 running = mQueueCount - mFinishedCount - waiting;
-    return static_cast<int>(std::clamp<qint64>(connections - running, 0, waiting));
+    return static_cast<int>(std::max<qint64>(connections - running, 0));
 }
 
 void MVSyndrill::tellCacheFailure(const QString &feedURL, const QString &reason)
@@ -816,7 +810,7 @@ void MVSyndrill::forgetNodes(const QList<KTree *> &nodes)
         this,
         [this, pass = mPassNumber] {
             if (pass == mPassNumber && mQueueCount != 0)
-                startWaiting(freeConnections());
+                startWaiting(freeConnections()); // at most the waiting ones start
         },
         Qt::QueuedConnection);
 }

@@ -156,6 +156,7 @@ private:
     // A load that ended without a feed: stopped by the pass's Cancel, or
     // failed.
     int endState(const KCurlResult &result) const;
+    // Connections no running load holds.
     int freeConnections();
     // Logs a download the cache could not take; the first of a pass is
     // told to the user.
