@@ -72,7 +72,7 @@ struct FolderOutline : MVEntryOutline {
             node = std::make_unique<KTree>(QVariantMap{{"rdf_uri", uri}});
         return node.get();
     }
-    void incrementUnreadCount(int, KTree *) override {}
+    void incrementUnreadCountOfURI(int, const QString &) override {}
     QStringList order;
     QStringList selectedURIs() override { return uris; }
     int treeItemIndexWithURI(const QString &uri) override { return rows.value(uri, -1); }

@@ -63,9 +63,9 @@ KTree *EntryPanes::treeWithURI(const QString &uri)
     return oViewerOutline->treeWithURI(uri);
 }
 
-void EntryPanes::incrementUnreadCount(int amount, KTree *tree)
+void EntryPanes::incrementUnreadCountOfURI(int amount, const QString &uri)
 {
-    oViewerOutline->incrementUnreadCount(amount, tree);
+    oViewerOutline->incrementUnreadCountOfURI(amount, uri);
 }
 
 QStringList EntryPanes::selectedURIs()

@@ -23,7 +23,7 @@ public:
     void clearTwoPane() override;
 
     KTree *treeWithURI(const QString &uri) override;
-    void incrementUnreadCount(int amount, KTree *tree) override;
+    void incrementUnreadCountOfURI(int amount, const QString &uri) override;
     QStringList selectedURIs() override;
     int treeItemIndexWithURI(const QString &uri) override;
     bool selectItemWithURI(const QString &uri) override;

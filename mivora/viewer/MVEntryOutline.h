@@ -13,8 +13,9 @@ public:
 
     // The first feed node of the tree with that URL; null when none.
     virtual KTree *treeWithURI(const QString &uri) = 0;
-    // Adds the amount to the node's unread count and its ancestors'.
-    virtual void incrementUnreadCount(int amount, KTree *tree) = 0;
+    // Adds the amount to the unread count of every feed node of the URL
+    // and to their ancestors'.
+    virtual void incrementUnreadCountOfURI(int amount, const QString &uri) = 0;
     // The URLs of the selected feeds, a selected folder giving every feed
     // below it.
     virtual QStringList selectedURIs() = 0;

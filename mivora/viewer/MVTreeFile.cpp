@@ -101,7 +101,7 @@ QString MVTreeFile::backupName(const QString &base, const QString &suffix)
     return base + u'_' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + suffix;
 }
 
-MVTreeFile::ReadResult MVTreeFile::read(const QString &path, const QString &backupFolder)
+MVTreeFile::ReadResult MVTreeFile::read(const QString &path, const QString &backupFolder, bool keepUnreadable)
 {
     const QString backup = backupFolder.isEmpty() ? SupportFolder::filePath(QStringLiteral("backup")) : backupFolder;
     ReadResult result;
@@ -129,15 +129,27 @@ MVTreeFile::ReadResult MVTreeFile::read(const QString &path, const QString &back
                 result.backupPath = copy;
             else
                 Log::write("Could not copy the subscription list to %@", copy);
-            ShowAlert(result.backupPath.isEmpty()
-                          ? QCoreApplication::translate("MVTreeFile",
-                                                        "The subscription list could not be read (%1), and no "
-                                                        "copy of it could be made.")
-                                .arg(reason)
-                          : QCoreApplication::translate("MVTreeFile",
-                                                        "The subscription list could not be read (%1). A copy "
-                                                        "of it has been kept as %2.")
-                                .arg(reason, result.backupPath));
+            QString message = result.backupPath.isEmpty()
+                                  ? QCoreApplication::translate("MVTreeFile",
+                                                                "The subscription list could not be read (%1), and "
+                                                                "no copy of it could be made.")
+                                        .arg(reason)
+                                  : QCoreApplication::translate("MVTreeFile",
+                                                                "The subscription list could not be read (%1). A "
+                                                                "copy of it has been kept as %2.")
+                                        .arg(reason, result.backupPath);
+            if (keepUnreadable) {
+                result.insteadPath = FreePath(QFileInfo(path).absolutePath(),
+                                              backupName(kBackupBase + QStringLiteral("_instead"), QStringLiteral(".plist")));
+                Log::write("The subscription list %@ is left as it is; this run saves the list to %@", path,
+                           result.insteadPath);
+                message += u' '
+                    + QCoreApplication::translate("MVTreeFile",
+                                                  "It is left as it is: the list as you change it now is saved "
+                                                  "to %1 instead.")
+                          .arg(result.insteadPath);
+            }
+            ShowAlert(message);
             return result;
         }
         case FileRead::Missing:

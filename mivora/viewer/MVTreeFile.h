@@ -17,7 +17,9 @@ class MVOutlineState;
 // folder as "MivoraTree_<yyyyMMddhhmmss>.data". A tree file that exists but
 // cannot be read is copied into the backup folder as
 // "MivoraTree_<yyyyMMddhhmmss>.plist" and the user is told, before anything
-// else: otherwise the next write would replace their whole list.
+// else. Such a file is never written over by the run that could not read
+// it: the reader names a file beside it, "MivoraTree_instead_<yyyyMMddhhmmss>
+// .plist", that the run writes instead, and the alert says where.
 //
 // Writes flush the feed-info cache, then go through the property-list codec
 // to a temporary file that replaces the old one only when complete.
@@ -37,6 +39,7 @@ public:
         std::unique_ptr<KTree> tree;
         QString reason;     // why the file could not be read
         QString backupPath; // the copy of an unreadable file (empty if it could not be made)
+        QString insteadPath; // where to write instead of an unreadable file (when asked for)
     };
 
     // The alert that tells the user of an unreadable file or a failed
@@ -46,8 +49,11 @@ public:
     static void setAlertFunction(AlertFunction alert);
 
     // Reads the tree file at the path. backupFolder receives migrated and
-    // unreadable files; empty means the support folder's "backup".
-    static ReadResult read(const QString &path, const QString &backupFolder = {});
+    // unreadable files; empty means the support folder's "backup". With
+    // keepUnreadable, a file that cannot be read gets insteadPath, a free
+    // name beside it for the caller to write in its place, and the alert
+    // names it.
+    static ReadResult read(const QString &path, const QString &backupFolder = {}, bool keepUnreadable = false);
 
     // A read of the tree file on a thread of its own, so that the caller
     // can go on meanwhile. take() gives the tree when the file read cleanly

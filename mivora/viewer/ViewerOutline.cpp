@@ -22,6 +22,7 @@
 #include "SupportFolder.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -68,6 +69,19 @@ QList<KTree *> FeedsOf(KTree *node)
             feeds << leaf;
     }
     return feeds;
+}
+
+QString AddressOf(const KTree *feed)
+{
+    return MVTree::treeObjectForKey(feed, MVTree::RdfUri).toString();
+}
+
+// A feed that is loading or waiting shows no count until it is stored; one
+// whose load failed keeps its entries, and their count.
+bool IsCounted(const KTree *feed)
+{
+    const QVariant loading = MVTree::treeObjectForKey(feed, MVTree::Loading);
+    return !loading.isValid() || loading.toInt() == 0 || loading.toInt() == FeedLoadError;
 }
 
 // Every node below the node, depth first, the node itself aside.
@@ -121,6 +135,17 @@ ViewerOutline::ViewerOutline(RSSViewer *rssMain, MVOutlineView *outline, QObject
     mRedrawTimer.setSingleShot(true);
     mRedrawTimer.setInterval(countRedrawIntervalMs);
     connect(&mRedrawTimer, &QTimer::timeout, this, &ViewerOutline::flushRedraws);
+    // The index of feeds by address holds nodes of the tree: it is dropped
+    // whenever the tree changes, before a removed node goes.
+    const auto drop = [this] { mFeedIndex.reset(); };
+    MVOutlineDataSource *source = mDataSource.get();
+    connect(source, &QAbstractItemModel::rowsInserted, this, drop);
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, drop);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, drop);
+    connect(source, &QAbstractItemModel::rowsMoved, this, drop);
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, drop);
+    connect(source, &QAbstractItemModel::modelReset, this, drop);
+    connect(source, &QAbstractItemModel::layoutChanged, this, drop);
 }
 
 ViewerOutline::~ViewerOutline()
@@ -229,14 +254,22 @@ bool ViewerOutline::loadTreeDataFromFile(const QString &path, bool count)
     MVTreeFile::ReadResult read;
     if (const std::unique_ptr<MVTreeFile::ReadAhead> ahead = std::move(mTreeAhead); ahead && ahead->path() == path)
         read.tree = ahead->take();
+    // The tree file itself, once it could not be read, is left as it is
+    // for the rest of the run: written over, it would lose what it holds.
+    const bool ownFile = path == mTreeFilePath;
     if (read.tree)
         read.status = MVTreeFile::Status::Loaded;
     else
-        read = MVTreeFile::read(path);
-    if (read.status == MVTreeFile::Status::Unreadable)
+        read = MVTreeFile::read(path, QString(), ownFile);
+    if (read.status == MVTreeFile::Status::Unreadable) {
         mTreeFileUnreadable = true;
+        if (ownFile)
+            mInsteadPath = read.insteadPath;
+    }
     if (read.status == MVTreeFile::Status::Loaded && read.tree) {
         mTreeFileUnreadable = false;
+        if (ownFile)
+            mInsteadPath.clear();
         // The loader lets go of the old tree before it goes.
         if (oSyndrill)
             oSyndrill->forgetNodes({mTree.get()});
@@ -251,6 +284,8 @@ bool ViewerOutline::loadTreeDataFromFile(const QString &path, bool count)
     mDataSource->setTree(mTree.get());
     clear();
     checkExpandStatus(mTree.get());
+    if (!mInsteadPath.isEmpty() && !QFileInfo::exists(mInsteadPath))
+        mUnchangedForm = MVTreeConverter().plistFromTree(mTree.get(), this);
     if (count && oRSSMain)
         oRSSMain->updateAllReadStatus();
     return true;
@@ -299,14 +334,24 @@ KTree *ViewerOutline::searchNode() const
     return nullptr;
 }
 
+QString ViewerOutline::writtenTreeFilePath() const
+{
+    return mInsteadPath.isEmpty() ? mTreeFilePath : mInsteadPath;
+}
+
 bool ViewerOutline::saveTreeData()
 {
-    return MVTreeFile::write(mTree.get(), mTreeFilePath, this);
+    return MVTreeFile::write(mTree.get(), writtenTreeFilePath(), this);
 }
 
 bool ViewerOutline::compareAndSaveTreeData()
 {
-    return MVTreeFile::writeWhenChanged(mTree.get(), mTreeFilePath, this);
+    // A run that changed nothing in place of an unreadable file leaves no
+    // file behind.
+    if (!mInsteadPath.isEmpty() && !QFileInfo::exists(mInsteadPath)
+        && MVTreeConverter().plistFromTree(mTree.get(), this) == mUnchangedForm)
+        return false;
+    return MVTreeFile::writeWhenChanged(mTree.get(), writtenTreeFilePath(), this);
 }
 
 void ViewerOutline::checkExpandStatus(KTree *node)
@@ -419,7 +464,7 @@ void ViewerOutline::incrementUnreadCount(int amount, KTree *node)
         SetUnreadCount(n, count);
         scheduleRedraw(n);
         if (n == mTree.get() && oRSSMain && !mInRecount)
-            oRSSMain->displayAllReadStatus(count);
+            oRSSMain->displayAllReadStatus(unreadTotal());
     }
 }
 
@@ -432,12 +477,7 @@ int ViewerOutline::updateReadStatus(KTree *node)
     const bool outer = !std::exchange(mInRecount, true);
     DatabaseTool *store = DatabaseTool::defaultDatabase();
     const QList<KTree *> feeds = FeedsOf(node);
-    // A feed that is loading or waiting shows no count until it is stored;
-    // one whose load failed keeps its entries, and their count.
-    const auto isCounted = [](const KTree *feed) {
-        const QVariant loading = MVTree::treeObjectForKey(feed, MVTree::Loading);
-        return !loading.isValid() || loading.toInt() == 0 || loading.toInt() == FeedLoadError;
-    };
+    const auto isCounted = IsCounted;
     // Counted under the store's lock, which every writer holds for its
     // transaction: a count never holds rows that another thread has
     // written so far and may yet undo (a merge that is then cancelled).
@@ -496,6 +536,14 @@ void ViewerOutline::setStoredUnreadCount(KTree *feed, int count)
     const bool outer = !std::exchange(mInRecount, true);
     incrementUnreadCount(count - UnreadCountOf(feed), feed);
     scheduleRedraw(feed);
+    // The other nodes of the address show the same stored entries; one that
+    // waits or loads is counted when its own load ends.
+    for (KTree *copy : feedsWithURI(AddressOf(feed))) {
+        if (copy == feed || !IsCounted(copy))
+            continue;
+        incrementUnreadCount(count - UnreadCountOf(copy), copy);
+        scheduleRedraw(copy);
+    }
     if (outer)
         endRecount();
 }
@@ -503,14 +551,62 @@ void ViewerOutline::setStoredUnreadCount(KTree *feed, int count)
 void ViewerOutline::endRecount()
 {
     mInRecount = false;
-    if (oRSSMain && oRSSMain->numberOfUnreadEntries() != UnreadCountOf(mTree.get()))
-        oRSSMain->displayAllReadStatus(UnreadCountOf(mTree.get()));
+    const int total = unreadTotal();
+    if (oRSSMain && oRSSMain->numberOfUnreadEntries() != total)
+        oRSSMain->displayAllReadStatus(total);
 }
 
 int ViewerOutline::updateOutlineReadStatus()
 {
     updateReadStatus(mTree.get());
-    return UnreadCountOf(mTree.get());
+    return unreadTotal();
+}
+
+void ViewerOutline::incrementUnreadCountOfURI(int amount, const QString &uri)
+{
+    for (KTree *feed : feedsWithURI(uri))
+        incrementUnreadCount(amount, feed);
+}
+
+int ViewerOutline::unreadTotal()
+{
+    // The root's count sums every node; an address held by several nodes
+    // counts its entries once, as its fullest node shows them (another may
+    // be loading, and show none).
+    qint64 total = UnreadCountOf(mTree.get());
+    feedIndex();
+    for (const QList<KTree *> &copies : std::as_const(mCopiedFeeds)) {
+        qint64 sum = 0;
+        int most = 0;
+        for (const KTree *feed : copies) {
+            const int count = UnreadCountOf(feed);
+            sum += count;
+            most = std::max(most, count);
+        }
+        total -= sum - most;
+    }
+    return static_cast<int>(std::clamp<qint64>(total, 0, std::numeric_limits<int>::max()));
+}
+
+const QHash<QString, QList<KTree *>> &ViewerOutline::feedIndex()
+{
+    if (!mFeedIndex) {
+        QHash<QString, QList<KTree *>> index;
+        for (KTree *feed : FeedsOf(mTree.get()))
+            index[AddressOf(feed)] << feed;
+        mCopiedFeeds.clear();
+        for (const QList<KTree *> &feeds : std::as_const(index)) {
+            if (feeds.size() > 1)
+                mCopiedFeeds << feeds;
+        }
+        mFeedIndex = std::move(index);
+    }
+    return *mFeedIndex;
+}
+
+QList<KTree *> ViewerOutline::feedsWithURI(const QString &uri)
+{
+    return feedIndex().value(uri);
 }
 
 void ViewerOutline::clearAllReadStatus()
@@ -781,13 +877,33 @@ void ViewerOutline::deleteFeed(KTree *node)
 {
     if (!node || node == mTree.get())
         return;
+    QStringList addresses;
+    for (KTree *feed : FeedsOf(node))
+        addresses << AddressOf(feed);
     DatabaseTool *store = DatabaseTool::defaultDatabase();
     std::optional<DatabaseTool::Transaction> transaction;
     if (store)
         transaction.emplace(store);
     removeNode(node);
+    removeUnheldFeeds(addresses);
     if (transaction && transaction->ok())
         transaction->commit();
+}
+
+QStringList ViewerOutline::removeUnheldFeeds(const QStringList &addresses)
+{
+    QStringList removed;
+    DatabaseTool *store = DatabaseTool::defaultDatabase();
+    for (const QString &address : addresses) {
+        // Another node of the address shows the same stored entries.
+        if (address.isEmpty() || removed.contains(address) || !feedsWithURI(address).isEmpty())
+            continue;
+        removed << address;
+        // Inside the caller's transaction, when the store would begin one.
+        if (store)
+            store->removeFeed(address);
+    }
+    return removed;
 }
 
 void ViewerOutline::removeNode(KTree *node)
@@ -797,9 +913,6 @@ void ViewerOutline::removeNode(KTree *node)
     if (oSyndrill)
         oSyndrill->forgetNodes({node});
     if (MVTree::isFeed(node)) {
-        // Inside the caller's transaction, when the store would begin one.
-        if (DatabaseTool *store = DatabaseTool::defaultDatabase())
-            store->removeFeed(MVTree::treeObjectForKey(node, MVTree::RdfUri).toString());
         incrementUnreadCount(-UnreadCountOf(node), node);
     } else {
         for (KTree *child : node->children())

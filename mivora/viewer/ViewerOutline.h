@@ -12,6 +12,7 @@
 #include "OPMLOutlineBase.h"
 #include "SheetDelegate.h"
 
+#include <QHash>
 #include <QList>
 #include <QMenu>
 #include <QObject>
@@ -107,6 +108,10 @@ public:
     // Whether the last read found a tree file it could not read: the tree
     // shown is then not the user's whole list.
     bool treeFileUnreadable() const { return mTreeFileUnreadable; }
+    // Where the tree is written: the tree file, or, once this run could not
+    // read it, the file named in its place (the tree file is then never
+    // written over).
+    QString writtenTreeFilePath() const;
 
     // ---- loading
     void loadAllRSS();
@@ -129,12 +134,20 @@ public:
     Q_INVOKABLE void setStoredUnreadCount(KTree *feed, int count);
     // The longest a row waits to be redrawn for a changed count.
     static constexpr int countRedrawIntervalMs = 100;
-    // Recounts the whole tree; the root's count.
+    // Adds the amount to every feed node of the address (and their
+    // ancestors): they show the same stored entries.
+    void incrementUnreadCountOfURI(int amount, const QString &uri);
+    // The window's total: the root's count, with the entries of an address
+    // held by several nodes counted once.
+    int unreadTotal();
+    // Recounts the whole tree; the window's total.
     int updateOutlineReadStatus();
     void clearAllReadStatus();
 
     // ---- finding and selecting
     KTree *treeWithURI(const QString &uri) override;
+    // Every feed node of the address, in tree order.
+    QList<KTree *> feedsWithURI(const QString &uri);
     // The visible row of the feed; -1 when there is none or it is hidden in
     // a collapsed folder.
     int treeItemIndexWithURI(const QString &uri);
@@ -246,8 +259,16 @@ private:
     void alert(const QString &message);
     void openWebPage(bool background);
     void beep();
-    // deleteFeed's work, inside a transaction the caller holds.
+    // deleteFeed's work, inside a transaction the caller holds: the node
+    // leaves the tree with its counts; its stored feeds stay.
     void removeNode(KTree *node);
+    // Removes from the store, inside the caller's transaction, the feeds of
+    // these addresses that no node of the tree holds any longer; the
+    // addresses removed.
+    QStringList removeUnheldFeeds(const QStringList &addresses);
+    // Feed nodes by address, built when first asked for after a change of
+    // the tree.
+    const QHash<QString, QList<KTree *>> &feedIndex();
     void redraw(KTree *node);
     // The end of the outermost recount: the window shows the total.
     void endRecount();
@@ -274,6 +295,11 @@ private:
     QString mTreeFilePath;
     AlertFunction mAlert;
     bool mTreeFileUnreadable = false;
+    // Written in place of a tree file this run could not read; empty while
+    // the tree file was read.
+    QString mInsteadPath;
+    // The tree's form when it was loaded in place of an unreadable file.
+    QVariantMap mUnchangedForm;
     std::unique_ptr<MVTreeFile::ReadAhead> mTreeAhead;
     bool mSelecting = false;
     bool mInRecount = false;
@@ -286,6 +312,9 @@ private:
     // Nodes whose rows wait for the redraw timer; only compared, never read,
     // since a node may have left the tree in the meantime.
     QSet<KTree *> mPendingRedraws;
+    std::optional<QHash<QString, QList<KTree *>>> mFeedIndex;
+    // The index's addresses held by more than one node.
+    QList<QList<KTree *>> mCopiedFeeds;
     QTimer mRedrawTimer;
     // Loads asked for while a synchronisation runs start when it ends.
     bool mSyncRunning = false;

@@ -22,12 +22,15 @@
 #include "RSSViewer.h"
 #include "TreeInfo.h"
 #include "UrlPolicy.h"
+#include "XML2NSDictionary.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QUrl>
 
 namespace {
 
@@ -49,6 +52,17 @@ QList<KTree *> FeedsAtOrBelow(KTree *node)
 int CountOf(const KTree *node)
 {
     return MVTree::treeObjectForKey(node, MVTree::UnreadCount).toInt();
+}
+
+// The name of the file's document element as the OPML reader sees it;
+// empty when it has none.
+QString DocumentElementName(const QString &path)
+{
+    XML2NSDictionary document(QUrl::fromLocalFile(path));
+    if (document.doParse() != XMLParseResult::Parsed)
+        return {};
+    const XMLNode *element = document.documentElement();
+    return element ? element->tag : QString();
 }
 
 bool HasAncestorIn(const KTree *node, const QSet<const KTree *> &nodes)
@@ -145,12 +159,13 @@ void ViewerOutline::deleteFeeds(const QList<KTree *> &selected)
                 oRSSMain->treeInfo()->treeWillRemove(node);
             removeNode(node);
         }
+        // An address another node still holds keeps its entries.
+        feeds = removeUnheldFeeds(feeds);
         if (transaction && transaction->ok())
             transaction->commit();
     }
+    // And its cached download and icon, which that node goes on using.
     for (const QString &url : std::as_const(feeds)) {
-        if (url.isEmpty())
-            continue;
         QFile::remove(FeedCacheFile::feedPath(url));
         MVFavicon::shared().removeFavicon(url);
     }
@@ -197,6 +212,19 @@ bool ViewerOutline::importOPMLFile(const QString &path, bool withFolders)
         alert(tr("The OPML file could not be read: it is larger or nested deeper than the reader accepts."));
         return false;
     }
+    // A well-formed file of another kind (a feed, a web page) holds no
+    // outline: it is told, not taken for an empty list.
+    if (analyzer->opmlTree()->childCount() == 0) {
+        const QString element = DocumentElementName(path);
+        if (element != u"opml") {
+            alert(element.isEmpty()
+                      ? tr("The file could not be imported: it is not an OPML file.")
+                      : tr("The file could not be imported: it is not an OPML file (its document element is "
+                           "\"%1\").")
+                            .arg(element.left(100)));
+            return false;
+        }
+    }
     // No duplicate test: an imported feed already subscribed is added again.
     QList<KTree *> added;
     for (std::unique_ptr<KTree> &node : MVOPMLConverter::importNodes(analyzer->opmlTree().get(), withFolders)) {
@@ -206,8 +234,12 @@ bool ViewerOutline::importOPMLFile(const QString &path, bool withFolders)
             added << item;
         }
     }
-    if (!added.isEmpty())
-        doLoadTreeRSS(added);
+    if (added.isEmpty())
+        return true;
+    // Written at once, as after every other edit: the loads may bring no
+    // new title to write it, and a kill or a crash would lose the list.
+    saveTreeData();
+    doLoadTreeRSS(added);
     return true;
 }
 
@@ -227,9 +259,11 @@ bool ViewerOutline::exportOPMLFile(const QString &path, bool withFolders, bool s
                                                      : MVOPMLConverter::exportTree(mTree.get(), withFolders);
     for (const OPMLOutlinePtr &outline : outlines)
         document.addOPMLOutline(outline);
-    if (document.saveToFile(path))
+    QString reason;
+    if (document.saveToFile(path, &reason))
         return true;
-    alert(tr("fail to save OPML file"));
+    alert(tr("fail to save OPML file") + QStringLiteral("\n\n")
+          + tr("%1 could not be written: %2").arg(QDir::toNativeSeparators(path), reason));
     return false;
 }
 
@@ -301,8 +335,13 @@ void ViewerOutline::doMarkAllAsRead(MenuActionType)
             const int count = CountOf(feed);
             if (count <= 0)
                 continue;
-            urls << MVTree::treeObjectForKey(feed, MVTree::RdfUri).toString();
+            const QString url = MVTree::treeObjectForKey(feed, MVTree::RdfUri).toString();
+            if (!urls.contains(url))
+                urls << url;
             incrementUnreadCount(-count, feed);
+            // Every node of the address shows the same entries, now read.
+            for (KTree *copy : feedsWithURI(url))
+                incrementUnreadCount(-CountOf(copy), copy);
         }
     }
     DatabaseTool *store = DatabaseTool::defaultDatabase();

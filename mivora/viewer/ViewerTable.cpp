@@ -243,10 +243,8 @@ void ViewerTable::tableViewSelectionDidChange()
         return;
     entry.insert(kReadStatus, qlonglong(0));
     writeValue(entry, kReadStatus);
-    if (oViewerOutline) {
-        if (KTree *node = oViewerOutline->treeWithURI(entry.value(kRdfUri).toString()))
-            oViewerOutline->incrementUnreadCount(-1, node);
-    }
+    if (oViewerOutline)
+        oViewerOutline->incrementUnreadCountOfURI(-1, entry.value(kRdfUri).toString());
     replaceArrangedRow(row, entry);
 }
 

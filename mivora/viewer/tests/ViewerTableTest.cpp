@@ -71,13 +71,7 @@ struct FakeOutline : MVEntryOutline {
             node = std::make_unique<KTree>(QVariantMap{{"rdf_uri", uri}});
         return node.get();
     }
-    void incrementUnreadCount(int amount, KTree *tree) override
-    {
-        for (const auto &[uri, node] : nodes) {
-            if (node.get() == tree)
-                increments << qMakePair(amount, uri);
-        }
-    }
+    void incrementUnreadCountOfURI(int amount, const QString &uri) override { increments << qMakePair(amount, uri); }
     QStringList selectedURIs() override { return selected.isEmpty() ? QStringList() : QStringList{selected}; }
     int treeItemIndexWithURI(const QString &uri) override { return rows.value(uri, -1); }
     QStringList visibleFeedURIs() override
