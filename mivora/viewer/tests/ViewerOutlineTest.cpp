@@ -20,6 +20,7 @@
 #include "PropertyList.h"
 #include "MivoraNotifications.h"
 #include "RSSViewer.h"
+#include "SupportFolder.h"
 #include "SyndrillLimits.h"
 #include "TreeInfo.h"
 #include "UserDefaults.h"
@@ -47,6 +48,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <iostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -856,6 +861,10 @@ TEST_F(OutlineCommandsTest, AnOPMLFileNotReadWholeImportsNothingAndSaysWhy)
         {"folders nested past the cap", tooDeep,
          "The OPML file could not be read: it is larger or nested deeper than the reader accepts."},
         {"no file", QByteArray(), "fail to open OPML file"},
+        {"a feed", "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title></channel></rss>",
+         "The file could not be imported: it is not an OPML file (its document element is \"rss\")."},
+        {"a web page", "<html><head><title>T</title></head><body><p>page</p></body></html>",
+         "The file could not be imported: it is not an OPML file (its document element is \"html\")."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -871,6 +880,40 @@ TEST_F(OutlineCommandsTest, AnOPMLFileNotReadWholeImportsNothingAndSaysWhy)
             EXPECT_FALSE(mOutline->importOPMLFile(path, withFolders));
         EXPECT_EQ(mAlerts, QStringList(2, c.alert));
         EXPECT_EQ(shape(mOutline->tree()), before);
+    }
+
+    // An OPML list with no outline is no fault: nothing is added, silently.
+    const QString empty = dir.filePath("empty.opml");
+    QFile file(empty);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(head + "</body></opml>");
+    file.close();
+    mAlerts.clear();
+    EXPECT_TRUE(mOutline->importOPMLFile(empty, true));
+    EXPECT_TRUE(mAlerts.isEmpty()) << mAlerts.join('|').toStdString();
+}
+
+// A failed export names the file and the system's reason beside the
+// usual message, for a new file and for one in the way.
+TEST_F(OutlineCommandsTest, AFailedExportSaysWhichFileAndWhy)
+{
+    QTemporaryDir dir;
+    const QString folderInTheWay = dir.filePath("folder.opml");
+    ASSERT_TRUE(QDir().mkpath(folderInTheWay));
+    const struct {
+        const char *name;
+        QString path;
+        const char *reason;
+    } cases[] = {
+        {"a new file in a missing folder", dir.filePath("missing/out.opml"), "No such file or directory"},
+        {"a folder in the way", folderInTheWay, "Is a directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        mAlerts.clear();
+        EXPECT_FALSE(mOutline->exportOPMLFile(c.path, true, false));
+        ASSERT_EQ(mAlerts.size(), 1);
+        EXPECT_EQ(mAlerts[0], "fail to save OPML file\n\n" + c.path + " could not be written: " + c.reason);
     }
 }
 
@@ -892,6 +935,10 @@ TEST_F(OutlineCommandsTest, ImportExportAndOptimise)
     mOutline->setOPMLChooser([&choices](bool) { return choices.takeFirst(); });
     PostMenuAction(MenuAction::Import);
     EXPECT_EQ(shape(mOutline->tree()), "a,b,c,d,e,untitled");
+    // Written at once: the loads may never bring a title that would write it.
+    MVTreeFile::ReadResult written = MVTreeFile::read(mOutline->treeFilePath());
+    ASSERT_TRUE(written.tree);
+    EXPECT_EQ(shape(written.tree.get()), "a,b,c,d,e,untitled");
     PostMenuAction(MenuAction::Import); // no duplicate test
     EXPECT_EQ(shape(mOutline->tree()), "a,b,c,d,e,untitled,F1[a,b,c],F2[d,e,untitled]");
     PostMenuAction(MenuAction::Import); // cancelled
@@ -905,7 +952,7 @@ TEST_F(OutlineCommandsTest, ImportExportAndOptimise)
     OPMLAnalyzer::defaultOPMLAnalyzer()->analyze(out);
     EXPECT_EQ(OPMLAnalyzer::defaultOPMLAnalyzer()->opmlTree()->childCount(), 3);
     EXPECT_FALSE(mOutline->exportOPMLFile(dir.filePath("missing/folder/out.opml"), true, false));
-    EXPECT_EQ(mAlerts.last(), "fail to save OPML file");
+    EXPECT_TRUE(mAlerts.last().startsWith("fail to save OPML file")) << mAlerts.last().toStdString();
 
     // Optimising keeps the tree's feeds and drops the others.
     storeEntries("http://x/a", 1);
@@ -930,6 +977,196 @@ TEST_F(OutlineCommandsTest, OptimisingDoesNothingWithoutFeedsOrWithAnUnreadableT
     feed("http://other.test/feed");
     PostMenuAction(MenuAction::OptimizeDatabase);
     EXPECT_EQ(storedUnread("http://kept.test/feed"), 1);
+}
+
+// A tree file this run could not read is never written over, by an edit or
+// at quit: the run writes its list to the file the alert names, beside it,
+// and only once there is something to keep. Reading the tree file again
+// lifts that.
+TEST_F(OutlineCommandsTest, ATreeFileThisRunCouldNotReadIsNeverWrittenOver)
+{
+    const QString path = mOutline->treeFilePath();
+    const QString backup = SupportFolder::filePath("backup");
+    const QByteArray broken = "<plist><dict><key>child</key>";
+    QStringList alerts;
+    MVTreeFile::setAlertFunction([&alerts](const QString &message) { alerts << message; });
+    const auto contents = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto insteadFiles = [&] {
+        return QDir(QFileInfo(path).path()).entryList({"MivoraTree_instead_*.plist"}, QDir::Files);
+    };
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        std::function<bool()> untouched;
+        bool needsNonRoot;
+    } cases[] = {
+        {"unparseable, with no room for a copy",
+         [&] {
+             QDir(backup).removeRecursively();
+             QFile blocker(backup); // a file where the backup folder goes
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(broken);
+         },
+         [&] { return contents(path) == broken; }, false},
+        {"unparseable, a copy kept",
+         [&] {
+             QFile::remove(backup);
+             QDir().mkpath(backup);
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(broken);
+         },
+         [&] { return contents(path) == broken; }, false},
+        {"a FIFO",
+         [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         [&] {
+             struct stat info {};
+             return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+         },
+         false},
+        {"mode 000",
+         [&] {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(PropertyList::write(QVariantMap{{"child", QVariantList{QVariantMap{
+                                                                       {"rdf_uri", "http://mine.test/feed"}}}}}));
+             file.close();
+             ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+         },
+         [&] { return QFileInfo(path).permissions() == QFileDevice::Permissions(); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && ::geteuid() == 0) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": root reads a file of mode 000\n";
+            continue;
+        }
+        QFile::remove(path);
+        for (const QString &name : insteadFiles())
+            QFile::remove(QFileInfo(path).dir().filePath(name));
+        alerts.clear();
+        c.make();
+        mOutline->loadTreeDataFromFile(path);
+        ASSERT_TRUE(mOutline->treeFileUnreadable());
+        const QString instead = mOutline->writtenTreeFilePath();
+        EXPECT_NE(instead, path);
+        EXPECT_EQ(QFileInfo(instead).path(), QFileInfo(path).path());
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_TRUE(alerts[0].contains(instead)) << alerts[0].toStdString();
+
+        // Quitting without a change leaves both as they were.
+        EXPECT_FALSE(mOutline->compareAndSaveTreeData());
+        EXPECT_TRUE(c.untouched());
+        EXPECT_TRUE(insteadFiles().isEmpty());
+
+        // What the user adds goes to the named file, at once and at quit.
+        const QString added = QStringLiteral("http://added.test/") + QString::fromLatin1(c.name).replace(' ', '-');
+        ASSERT_TRUE(mOutline->addFeed(added));
+        mOutline->compareAndSaveTreeData();
+        EXPECT_TRUE(c.untouched());
+        const MVTreeFile::ReadResult kept = MVTreeFile::read(instead);
+        ASSERT_TRUE(kept.tree);
+        EXPECT_EQ(MVTree::treeObjectForKey(kept.tree->children().last(), MVTree::RdfUri), added);
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        QFile::remove(path);
+    }
+    QFile::remove(backup);
+    QDir().mkpath(backup);
+
+    // A tree file read again is written as before.
+    ASSERT_TRUE(MVTreeFile::write(mOutline->tree(), path));
+    mOutline->loadTreeDataFromFile(path);
+    EXPECT_FALSE(mOutline->treeFileUnreadable());
+    EXPECT_EQ(mOutline->writtenTreeFilePath(), path);
+    ASSERT_TRUE(mOutline->addFeed("http://later.test/feed"));
+    const MVTreeFile::ReadResult written = MVTreeFile::read(path);
+    ASSERT_TRUE(written.tree);
+    EXPECT_EQ(MVTree::treeObjectForKey(written.tree->children().last(), MVTree::RdfUri), "http://later.test/feed");
+    MVTreeFile::setAlertFunction({});
+}
+
+// Two nodes of one address show the same stored entries: a download or a
+// Mark All as Read through one shows in the other, the window counts the
+// entries once, and deleting one node leaves the other its entries, their
+// states and the cached files.
+TEST_F(OutlineCommandsTest, NodesOfOneAddressShareItsEntries)
+{
+    mViewer->setCIs3Pane(true);
+    ServedFeed served;
+    served.body = rss("Shared", "s", 3);
+    serve("/shared.xml", served);
+    const QString shared = url("/shared.xml");
+    KTree *folderF = folder("F");
+    KTree *inFolder = feed(shared, folderF, "Shared");
+    KTree *atTop = feed(shared, nullptr, "Shared");
+    storeEntries("http://other.test/feed", 2);
+    feed("http://other.test/feed", nullptr, "other");
+    mViewer->updateAllReadStatus();
+    EXPECT_EQ(mViewer->numberOfUnreadEntries(), 2);
+
+    ASSERT_TRUE(mOutline->doLoadTreeRSS({inFolder}));
+    ASSERT_TRUE(waitForPass());
+    EXPECT_EQ(Count(inFolder), 3);
+    EXPECT_EQ(Count(atTop), 3);
+    EXPECT_EQ(mViewer->numberOfUnreadEntries(), 5);
+    mViewer->updateAllReadStatus();
+    EXPECT_EQ(mViewer->numberOfUnreadEntries(), 5);
+    EXPECT_EQ(mViewer->window()->windowTitle(), "Mivora (5)");
+
+    select({atTop});
+    PostMenuAction(MenuAction::MarkAllAsRead);
+    EXPECT_EQ(storedUnread(shared), 0);
+    EXPECT_EQ(Count(atTop), 0);
+    EXPECT_EQ(Count(inFolder), 0);
+    EXPECT_EQ(Count(folderF), 0);
+    EXPECT_EQ(mViewer->numberOfUnreadEntries(), 2);
+
+    // Two entries unread again, one flagged; the feed's files cached.
+    QList<QVariantMap> rows = DatabaseTool::defaultDatabase()->entriesWithURI(shared);
+    ASSERT_EQ(rows.size(), 3);
+    rows[0]["entry.read_status"] = 1;
+    rows[1]["entry.read_status"] = 1;
+    rows[2]["entry.flag"] = 1;
+    for (const QVariantMap &row : std::as_const(rows))
+        ASSERT_TRUE(DatabaseTool::defaultDatabase()->setRowValues(row, true));
+    for (const QString &file : {FeedCacheFile::feedPath(shared), MVFavicon::localPath(shared)}) {
+        QDir().mkpath(QFileInfo(file).path());
+        QFile cached(file);
+        ASSERT_TRUE(cached.open(QIODevice::WriteOnly));
+        cached.write("x");
+    }
+    mViewer->updateAllReadStatus();
+    EXPECT_EQ(Count(atTop), 2);
+    EXPECT_EQ(mViewer->numberOfUnreadEntries(), 4);
+
+    select({folderF});
+    sheet(MenuAction::Delete, true);
+    EXPECT_EQ(storedUnread(shared), 2);
+    rows = DatabaseTool::defaultDatabase()->entriesWithURI(shared);
+    ASSERT_EQ(rows.size(), 3);
+    int flagged = 0;
+    for (const QVariantMap &row : std::as_const(rows))
+        flagged += row.value("entry.flag").toInt();
+    EXPECT_EQ(flagged, 1);
+    EXPECT_TRUE(QFile::exists(FeedCacheFile::feedPath(shared)));
+    EXPECT_TRUE(QFile::exists(MVFavicon::localPath(shared)));
+    EXPECT_EQ(Count(atTop), 2);
+    EXPECT_EQ(mViewer->numberOfUnreadEntries(), 4);
+    mViewer->updateAllReadStatus();
+    EXPECT_EQ(Count(atTop), 2);
+
+    // The last node of the address takes its entries and files with it.
+    select({atTop});
+    sheet(MenuAction::Delete, true);
+    EXPECT_TRUE(DatabaseTool::defaultDatabase()->entriesWithURI(shared).isEmpty());
+    EXPECT_FALSE(QFile::exists(FeedCacheFile::feedPath(shared)));
+    EXPECT_FALSE(QFile::exists(MVFavicon::localPath(shared)));
+    EXPECT_EQ(mViewer->numberOfUnreadEntries(), 2);
 }
 
 TEST_F(OutlineCommandsTest, LoadingATreeWithoutTheSearchNodePutsTheSearchFieldBack)
