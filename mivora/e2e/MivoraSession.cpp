@@ -11,6 +11,7 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -381,6 +382,12 @@ int MivoraSession::waitForExit(int limitMs)
     if (!mProgram.waitForFinished(limitMs))
         return -1;
     return mProgram.exitStatus() == QProcess::NormalExit ? mProgram.exitCode() : -1;
+}
+
+bool MivoraSession::sendSignal(int signal)
+{
+    const qint64 pid = mProgram.processId();
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), signal) == 0;
 }
 
 std::optional<QStringList> MivoraSession::readLinks()

@@ -81,6 +81,9 @@ public:
     bool killServer();
     // Waits for the reader to end; its exit code, or -1 when it did not.
     int waitForExit(int limitMs = 60000);
+    // Sends the signal to the reader (SIGKILL: as a crash ends it); false
+    // when it does not run.
+    bool sendSignal(int signal);
 
     // The links of the entries the store holds as read, in order; nothing,
     // the reason in error(), when the store cannot be read.
