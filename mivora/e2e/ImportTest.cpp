@@ -109,7 +109,7 @@ TEST(e2e, AnImportIsWrittenAtOnceAndSurvivesAKill)
     ASSERT_TRUE(session.sendSignal(SIGKILL));
     session.waitForExit();
 
-    EXPECT_EQ(TreeFeeds(treeFile), feeds);
+    EXPECT_EQ(TreeFeeds(treeFile).join(' ').toStdString(), feeds.join(' ').toStdString());
 }
 
 } // namespace
