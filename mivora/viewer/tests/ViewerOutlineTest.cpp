@@ -13,6 +13,7 @@
 #include "MVSyndrill.h"
 #include "MVTree.h"
 #include "MVTreeFile.h"
+#include "MVTableView.h"
 #include "MVToolBar.h"
 #include "MVXMLSourcePanel.h"
 #include "MivoraKeys.h"
@@ -1117,6 +1118,18 @@ TEST_F(OutlineCommandsTest, NodesOfOneAddressShareItsEntries)
     mViewer->updateAllReadStatus();
     EXPECT_EQ(mViewer->numberOfUnreadEntries(), 5);
     EXPECT_EQ(mViewer->window()->windowTitle(), "Mivora (5)");
+
+    // An entry read in the list of the second node.
+    select({atTop});
+    MVTableView *table = mViewer->tableView();
+    ASSERT_EQ(table->model()->rowCount(), 3);
+    table->setFocus();
+    table->selectionModel()->select(table->model()->index(0, 0),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(storedUnread(shared), 2);
+    EXPECT_EQ(Count(atTop), 2);
+    EXPECT_EQ(Count(inFolder), 2);
+    EXPECT_EQ(mViewer->numberOfUnreadEntries(), 4);
 
     select({atTop});
     PostMenuAction(MenuAction::MarkAllAsRead);
