@@ -884,20 +884,34 @@ void ViewerOutline::deleteFeed(KTree *node)
     std::optional<DatabaseTool::Transaction> transaction;
     if (store)
         transaction.emplace(store);
-    removeNode(node);
+    removeNodes({node});
     removeUnheldFeeds(addresses);
     if (transaction && transaction->ok())
         transaction->commit();
 }
 
+void ViewerOutline::removeNodes(const QList<KTree *> &nodes)
+{
+    // As one recount: the window shows the total once, not for every feed
+    // that goes (each would take a new index of the tree).
+    QMutexLocker lock(&mDataSource->recountLock());
+    const bool outer = !std::exchange(mInRecount, true);
+    for (KTree *node : nodes)
+        removeNode(node);
+    if (outer)
+        endRecount();
+}
+
 QStringList ViewerOutline::removeUnheldFeeds(const QStringList &addresses)
 {
     QStringList removed;
+    QSet<QString> seen;
     DatabaseTool *store = DatabaseTool::defaultDatabase();
     for (const QString &address : addresses) {
         // Another node of the address shows the same stored entries.
-        if (address.isEmpty() || removed.contains(address) || !feedsWithURI(address).isEmpty())
+        if (address.isEmpty() || seen.contains(address) || !feedsWithURI(address).isEmpty())
             continue;
+        seen.insert(address);
         removed << address;
         // Inside the caller's transaction, when the store would begin one.
         if (store)

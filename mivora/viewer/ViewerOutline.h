@@ -262,6 +262,8 @@ private:
     // deleteFeed's work, inside a transaction the caller holds: the node
     // leaves the tree with its counts; its stored feeds stay.
     void removeNode(KTree *node);
+    // removeNode for each, the total shown once at the end.
+    void removeNodes(const QList<KTree *> &nodes);
     // Removes from the store, inside the caller's transaction, the feeds of
     // these addresses that no node of the tree holds any longer; the
     // addresses removed.

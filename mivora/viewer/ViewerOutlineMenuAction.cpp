@@ -153,12 +153,12 @@ void ViewerOutline::deleteFeeds(const QList<KTree *> &selected)
         std::optional<DatabaseTool::Transaction> transaction;
         if (store)
             transaction.emplace(store);
+        // An info panel showing a node closes without writing.
         for (KTree *node : std::as_const(nodes)) {
-            // An info panel showing the node closes without writing.
             if (oRSSMain && oRSSMain->treeInfo())
                 oRSSMain->treeInfo()->treeWillRemove(node);
-            removeNode(node);
         }
+        removeNodes(nodes);
         // An address another node still holds keeps its entries.
         feeds = removeUnheldFeeds(feeds);
         if (transaction && transaction->ok())
