@@ -83,7 +83,8 @@ public:
     void setOutlineMenu(QMenu *menu);
     // The search list the search node stands for.
     void setSearchList(MVSmartList *list) { oSearchList = list; }
-    // Where the tree is written; the support folder's tree file by default.
+    // The tree file, where the tree is written (see writtenTreeFilePath);
+    // the support folder's by default.
     void setTreeFilePath(const QString &path) { mTreeFilePath = path; }
     QString treeFilePath() const { return mTreeFilePath; }
     // How the user is told of a refused feed; a message box with an empty
