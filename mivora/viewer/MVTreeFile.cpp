@@ -139,8 +139,8 @@ MVTreeFile::ReadResult MVTreeFile::read(const QString &path, const QString &back
                                                                 "copy of it has been kept as %2.")
                                         .arg(reason, result.backupPath);
             if (keepUnreadable) {
-                result.insteadPath = FreePath(QFileInfo(path).absolutePath(),
-                                              backupName(kBackupBase + QStringLiteral("_instead"), QStringLiteral(".plist")));
+                const QString name = backupName(kBackupBase + QStringLiteral("_instead"), QStringLiteral(".plist"));
+                result.insteadPath = FreePath(QFileInfo(path).absolutePath(), name);
                 Log::write("The subscription list %@ is left as it is; this run saves the list to %@", path,
                            result.insteadPath);
                 message += u' '
