@@ -373,14 +373,20 @@ TEST(FeedCache, RefusesMoreElementsThanTheCap)
     EXPECT_EQ(tree.doParseWithData(filled), XMLParseResult::Refused);
     EXPECT_EQ(tree.documentElement(), nullptr);
 
-    // The event-driven parser refuses before it reports any element.
-    XMLEventParser over(flat(kCap + 1));
+    // The event-driven parser refuses before it reports any element. Its
+    // node budget admits as many elements only near the size cap: sixteen
+    // bytes each.
+    const auto spaced = [](int elements) {
+        return "<r>" + QByteArray("<a/>            ").repeated(elements - 1) + QByteArray(64, ' ') + "</r>";
+    };
+    ASSERT_LE(spaced(kCap + 1).size(), SyndrillLimits::kMaxDocumentBytes);
+    XMLEventParser over(spaced(kCap + 1));
     EXPECT_FALSE(over.parse());
-    EXPECT_FALSE(over.errorString().isEmpty());
-    EventTree refused(flat(kCap + 1));
+    EXPECT_EQ(over.errorString(), QStringLiteral("more than %1 elements").arg(kCap));
+    EventTree refused(spaced(kCap + 1));
     EXPECT_EQ(refused.result, XMLParseResult::Refused);
     EXPECT_EQ(refused.tree->documentElement(), nullptr);
-    EventTree kept(flat(kCap));
+    EventTree kept(spaced(kCap));
     ASSERT_NE(kept.tree->documentElement(), nullptr);
     EXPECT_EQ(kept.tree->documentElement()->child.size(), static_cast<size_t>(kCap - 1));
 
@@ -978,6 +984,86 @@ TEST(FeedCache, TextAroundDeclarationsAndInstructionsIsRead)
         if (xml.contains("CDATA"))
             expected << "<?php ?>";
         EXPECT_EQ(titles, expected);
+    }
+}
+
+// The node budget is counted on the document's own bytes: neither bare "&"
+// (which the repair writes out five times longer) nor bytes that do not
+// decode (three times longer in UTF-8) widen it, and a document whose own
+// bytes are too few for its nodes is refused with a log line.
+TEST(FeedCache, NoPaddingWidensTheNodeBudget)
+{
+    constexpr int kUnits = 100000;
+    const QByteArray sjis = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>";
+    const struct
+    {
+        const char* name;
+        QByteArray head;
+        char padding;
+        int paddingPerUnit;
+        QByteArray unit;
+    } cases[] = {
+        {"bare '&' before empty elements", "", '&', 6, "<a/>"},
+        {"bare '&' before attributes", "", '&', 16, "<a b='1' c='2'/>"},
+        {"bytes that do not decode before empty elements", sjis, '\xFF', 10, "<a/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray xml = c.head + "<r><t>" + QByteArray(qsizetype(c.paddingPerUnit) * kUnits, c.padding)
+            + "</t>" + c.unit.repeated(kUnits) + "</r>";
+        LogCapture log;
+        XMLtoNSDictionary tree;
+        EXPECT_EQ(tree.doParseWithData(xml), XMLParseResult::Refused);
+        EXPECT_EQ(tree.documentElement(), nullptr);
+        EXPECT_EQ(log.lines().filter(QStringLiteral("nodes refused")).size(), 1)
+            << log.lines().join(u'\n').toStdString();
+        // The same nodes behind white space three times as long are read.
+        const QByteArray spaced = c.head + "<r><t>" + QByteArray(qsizetype(c.paddingPerUnit) * kUnits * 3, ' ')
+            + "</t>" + c.unit.repeated(kUnits) + "</r>";
+        EXPECT_EQ(tree.doParseWithData(spaced), XMLParseResult::Parsed);
+    }
+}
+
+// A processing instruction ends at its first "?>", as XML has it, whatever
+// it holds; the text after a malformed declaration closed by ">" alone is
+// still read (see TextAroundDeclarationsAndInstructionsIsRead).
+TEST(FeedCache, InstructionsHoldingMarkupEndAtTheirClose)
+{
+    const QByteArray rss = "<rss version=\"2.0\"><channel>";
+    const QByteArray item = "<item><title>Real</title></item>";
+    const QByteArray end = "</channel></rss>";
+    const struct
+    {
+        const char* name;
+        QByteArray xml;
+        QStringList titles;     // of the channel's items
+        const char* libraryTitle;  // of the channel
+        const char* eventTitle;
+    } cases[] = {
+        {"before the document element", "<?pi > x <? ?>" + rss + "<title>T</title>" + item + end,
+         {"Real"}, "T", "T"},
+        {"holding an item", rss + "<title>T</title><?pi > <item><title>Injected</title></item> <? ?>" + item + end,
+         {"Real"}, "T", "T"},
+        {"inside text", rss + "<title>A<?pi > B <? ?>C</title>" + item + end, {"Real"}, "A C", "AC"},
+        {"behind the declaration", "<?xml version=\"1.0\"?><?pi <? > ?>" + rss + "<title>T</title>" + item + end,
+         {"Real"}, "T", "T"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tree = libraryTree(c.xml);
+        EXPECT_EQ(tree->contentWithPath(QStringLiteral("rss/channel/title"), kSlash), c.libraryTitle);
+        QStringList titles;
+        tree->walkPath(QStringLiteral("rss/channel"), kSlash);
+        if (const XMLNode* channel = tree->currentNode()) {
+            for (const auto& child : channel->child) {
+                if (child->tag == QLatin1String("item") && !child->child.empty())
+                    titles << child->child.front()->content;
+            }
+        }
+        EXPECT_EQ(titles, c.titles);
+        EventTree events(c.xml);
+        EXPECT_EQ(events.result, XMLParseResult::Parsed);
+        EXPECT_EQ(events.tree->contentWithPath(QStringLiteral("rss/channel/title"), kSlash), c.eventTitle);
     }
 }
 
