@@ -5,6 +5,7 @@
 #include "TagCache.h"
 #include "XML2NSDictionary.h"
 #include "XMLEventParser.h"
+#include "XMLTranscoder.h"
 #include "XMLtoNSDictionary.h"
 
 #include <QFile>
@@ -13,7 +14,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cerrno>
 #include <clocale>
+#include <dlfcn.h>
+#include <iconv.h>
 #include <locale.h>
 
 namespace {
@@ -90,7 +95,20 @@ QByteArray widened(const QByteArray& ascii, int width, bool bigEndian, bool mark
     return out;
 }
 
+// Calls into iconv, counted for the test of how often the transcoder asks
+// for a conversion.
+std::atomic<long> gIconvCalls{0};
+
 } // namespace
+
+// Every call goes on to the C library's iconv.
+extern "C" size_t iconv(iconv_t cd, char** in, size_t* inLeft, char** out, size_t* outLeft)
+{
+    using Iconv = size_t (*)(iconv_t, char**, size_t*, char**, size_t*);
+    static const auto next = reinterpret_cast<Iconv>(dlsym(RTLD_NEXT, "iconv"));
+    ++gIconvCalls;
+    return next(cd, in, inLeft, out, outLeft);
+}
 
 TEST(FeedCache, PathQueriesFindTextAndAttributes)
 {
@@ -293,6 +311,67 @@ TEST(FeedCache, DeclaredEncodingsAreDecoded)
     for (const QByteArray& xml : {lone, beyond}) {
         EXPECT_EQ(libraryTree(xml)->contentWithPath(QStringLiteral("a"), kSlash),
                   QStringLiteral("x\uFFFDy"));
+    }
+}
+
+// Each byte that does not decode becomes U+FFFD, exactly as a conversion
+// restarted after every such byte would have it, for every pair of bytes;
+// but a run of them is passed over without a call into iconv for each.
+TEST(FeedCache, BytesThatDoNotDecodeAreMarkedWithoutAConversionEach)
+{
+    // The conversion restarted after every byte that does not decode.
+    const auto restartedAtEveryByte = [](const QByteArray& data, const char* charset) {
+        iconv_t cd = iconv_open("UTF-8", charset);
+        QByteArray out;
+        char* in = const_cast<char*>(data.constData());
+        size_t inLeft = size_t(data.size());
+        while (inLeft > 0) {
+            char buffer[4096];
+            char* outPtr = buffer;
+            size_t outLeft = sizeof buffer;
+            const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+            out.append(buffer, qsizetype(sizeof buffer - outLeft));
+            if (rc != size_t(-1) || errno == E2BIG)
+                continue;
+            out.append("\xEF\xBF\xBD");
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        iconv_close(cd);
+        return out;
+    };
+    const struct
+    {
+        const char* declared;
+        const char* charset;
+    } encodings[] = {{"EUC-JP", "EUC-JP"}, {"Shift_JIS", "CP932"}};
+    for (const auto& e : encodings) {
+        SCOPED_TRACE(e.declared);
+        const QByteArray declaration = QByteArray("<?xml version=\"1.0\" encoding=\"") + e.declared + "\"?>";
+        QByteArray pairs = declaration;
+        for (int lead = 0; lead < 256; ++lead) {
+            for (int trail = 0; trail < 256; ++trail) {
+                pairs += char(lead);
+                pairs += char(trail);
+                pairs += '\n';
+            }
+        }
+        EXPECT_EQ(XMLTranscoder::toUTF8(pairs).utf8, restartedAtEveryByte(pairs, e.charset));
+
+        const QByteArray runs[] = {
+            QByteArray(100000, '\xFF'),
+            QByteArray("\xA0" "a").repeated(50000),
+            QByteArray("\xFD\xFE\xFF\xA0 \xFF").repeated(20000),
+        };
+        for (const QByteArray& run : runs) {
+            const QByteArray xml = declaration + "<a>" + run + "</a>";
+            gIconvCalls = 0;
+            const QByteArray utf8 = XMLTranscoder::toUTF8(xml).utf8;
+            const long calls = gIconvCalls;
+            EXPECT_EQ(utf8, restartedAtEveryByte(xml, e.charset));
+            EXPECT_LT(calls, 100);
+        }
     }
 }
 
@@ -1004,7 +1083,7 @@ TEST(FeedCache, NoPaddingWidensTheNodeBudget)
         QByteArray unit;
     } cases[] = {
         {"bare '&' before empty elements", "", '&', 6, "<a/>"},
-        {"bare '&' before attributes", "", '&', 16, "<a b='1' c='2'/>"},
+        {"bare '&' before attributes", "", '&', 20, "<a b='1' c='2'/>"},
         {"bytes that do not decode before empty elements", sjis, '\xFF', 10, "<a/>"},
     };
     for (const auto& c : cases) {
