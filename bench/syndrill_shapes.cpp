@@ -149,6 +149,20 @@ QByteArray atBudget(qint64 bytes, const QByteArray& unit, int nodesPerUnit)
     return out + tail;
 }
 
+// `unit` and white space up to `bytes` bytes: as many nodes as the node
+// budget lets a document hold at 16 bytes a node.
+QByteArray spacedTo(qsizetype bytes, const QByteArray& unit)
+{
+    return unit + QByteArray(std::max<qsizetype>(0, bytes - unit.size()), ' ');
+}
+
+// As many bare "&" as the node budget of a document of `bytes` bytes lets
+// it hold beside a few nodes.
+QByteArray ampersandsAtBudget(qint64 bytes)
+{
+    return QByteArray((SyndrillLimits::maxNodesFor(bytes) - 16) * SyndrillLimits::kEscapedAmpersandsPerNode, '&');
+}
+
 std::vector<Shape> shapes()
 {
     const QByteArray sjisHead = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<rss version=\"2.0\"><channel><title>";
@@ -176,6 +190,11 @@ std::vector<Shape> shapes()
         // Fault 3: one long run.
         {"one title of bare '&'", Kind::Feed,
          [=](qint64 b) { return padded(b, "<rss version=\"2.0\"><channel><title>", '&', titleTail); }},
+        {"one title of bare '&' at the budget, then 'x'", Kind::Feed,
+         [=](qint64 b) {
+             const QByteArray head = "<rss version=\"2.0\"><channel><title>" + ampersandsAtBudget(b);
+             return padded(b, head, 'x', titleTail);
+         }},
         {"one title of 'x'", Kind::Feed,
          [=](qint64 b) { return padded(b, "<rss version=\"2.0\"><channel><title>", 'x', titleTail); }},
         {"Shift_JIS title of bytes that do not decode", Kind::Feed,
@@ -208,10 +227,25 @@ std::vector<Shape> shapes()
              return filled(b, kOpmlHead, kOpmlTail,
                            [](int) { return QByteArray("<outline a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\"/>"); });
          }},
+        {"opml: one-attribute outlines at the budget", Kind::Opml,
+         [](qint64 b) { return filled(b, kOpmlHead, kOpmlTail, [](int) { return spacedTo(32, "<outline text=\"Feed\"/>"); }); }},
+        {"opml: seven-attribute outlines at the budget", Kind::Opml,
+         [](qint64 b) {
+             return filled(b, kOpmlHead, kOpmlTail, [](int) {
+                 return spacedTo(128, "<outline a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\"/>");
+             });
+         }},
+        {"opml: empty outlines at the budget", Kind::Opml,
+         [](qint64 b) { return filled(b, kOpmlHead, kOpmlTail, [](int) { return spacedTo(17, "<o/>"); }); }},
         {"opml: empty outlines", Kind::Opml,
          [](qint64 b) { return filled(b, kOpmlHead, kOpmlTail, [](int) { return QByteArray("<o/>"); }); }},
         {"opml: one outline's text of bare '&'", Kind::Opml,
          [](qint64 b) { return padded(b, kOpmlHead + "<outline xmlUrl=\"u\" text=\"", '&', "\"/>" + kOpmlTail); }},
+        {"opml: one outline's text of bare '&' at the budget, then 'x'", Kind::Opml,
+         [](qint64 b) {
+             return padded(b, kOpmlHead + "<outline xmlUrl=\"u\" text=\"" + ampersandsAtBudget(b), 'x',
+                           "\"/>" + kOpmlTail);
+         }},
         {"opml: one outline's text of 'x'", Kind::Opml,
          [](qint64 b) { return padded(b, kOpmlHead + "<outline xmlUrl=\"u\" text=\"", 'x', "\"/>" + kOpmlTail); }},
     };
@@ -323,7 +357,7 @@ int main(int argc, char** argv)
     std::printf("syndrill_shapes: documents of %lld bytes; CPU and peak memory above the document,\n"
                 "with their ratios to the reference of the same kind (best of 2 runs)\n",
                 static_cast<long long>(bytes));
-    std::printf("%-48s %8s %6s %9s %6s %9s %s\n", "shape", "cpu s", "x ref", "peak MB", "x ref", "items",
+    std::printf("%-60s %8s %6s %9s %6s %9s %s\n", "shape", "cpu s", "x ref", "peak MB", "x ref", "items",
                 "result");
     Measure reference[2];
     for (const Shape& shape : shapes()) {
@@ -337,7 +371,7 @@ int main(int argc, char** argv)
         Measure& ref = reference[shape.kind == Kind::Opml ? 1 : 0];
         if (isReference)
             ref = m;
-        std::printf("%-48s %8.2f %6.2f %9.1f %6.2f %9ld %s\n", shape.name, m.cpu, m.cpu / ref.cpu, m.peakMB,
+        std::printf("%-60s %8.2f %6.2f %9.1f %6.2f %9ld %s\n", shape.name, m.cpu, m.cpu / ref.cpu, m.peakMB,
                     m.peakMB / ref.peakMB, m.items, m.read ? "read" : "refused");
         std::fflush(stdout);
     }

@@ -34,11 +34,21 @@ constexpr qint64 maxNodesFor(qint64 bytes)
 {
     return std::max(kMinNodeBudget, bytes / kDocumentBytesPerNode);
 }
+// Each bare "&" the repair escapes takes an eighth of a node of that budget:
+// one byte of the document becomes a reference, which the stream reader
+// reads in about an eighth of the time it spends on a node of a real list.
+// Real documents hold a few; a document of little else is refused before it
+// costs three times a real one of its size.
+constexpr qint64 kEscapedAmpersandsPerNode = 8;
+constexpr qint64 nodesLeftFor(qint64 bytes, qint64 escapedAmpersands)
+{
+    return maxNodesFor(bytes) - escapedAmpersands / kEscapedAmpersandsPerNode;
+}
 // Most steps the XML library may take up from the nodes it reads to their
 // document: it walks every ancestor of each node it reads, so its time grows
-// with the depth of each node. Real feeds nest a few dozen levels at most;
-// this is an average depth of 32 for the most nodes a document may hold, and
-// a few tenths of a second of walking.
+// with the depth of each node. Real feeds nest a few dozen levels at most,
+// their nodes five deep on average; this is an average depth of 16 for the
+// most nodes a document may hold, and a few tenths of a second of walking.
 constexpr qint64 kMaxNodeDepthTotal = 16 * 1024 * 1024;
 // Most attributes accepted in one start tag: real feeds and lists use a few
 // dozen at most. Both parsers compare each attribute with every earlier one

@@ -53,27 +53,30 @@ bool XMLEventParser::parse()
     // transcoding nor the repair widens it.
     qint64 budgetBytes = mData.size();
     QByteArray utf8;
+    qint64 nodesLeft = 0;
     {
         const XMLTranscoder::Result decoded = XMLTranscoder::toUTF8(mData);
         budgetBytes = std::min<qint64>(budgetBytes, decoded.utf8.size());
-        utf8 = XMLSourceRepair::repair(decoded.utf8, XMLSourceRepair::Reader::Stream).text;
+        const XMLSourceRepair::Source repaired =
+            XMLSourceRepair::repair(decoded.utf8, XMLSourceRepair::Reader::Stream);
+        utf8 = repaired.text;
+        nodesLeft = SyndrillLimits::nodesLeftFor(budgetBytes, repaired.escapedAmpersands);
     }
     // Too many elements or nodes, or too many attributes in one start tag
     // (the reader compares each with every earlier one before it reports the
     // tag), is refused before any element is reported, so no tree is built
     // for it; the counts in the loop below back the scan up.
-    const qint64 nodeBudget = SyndrillLimits::maxNodesFor(budgetBytes);
     const XMLDepthScanner::Shape shape = XMLDepthScanner::measure(
         utf8,
         {std::numeric_limits<int>::max(), SyndrillLimits::kMaxElementCount,
-         SyndrillLimits::kMaxAttributesPerElement, nodeBudget},
+         SyndrillLimits::kMaxAttributesPerElement, nodesLeft},
         XMLDepthScanner::Reader::Stream);
     if (shape.elements > SyndrillLimits::kMaxElementCount) {
         mError = tooManyElements();
     } else if (shape.attributes > SyndrillLimits::kMaxAttributesPerElement) {
         mError = tooManyAttributes();
-    } else if (shape.nodes > nodeBudget) {
-        mError = tooManyNodes(nodeBudget, budgetBytes);
+    } else if (shape.nodes > nodesLeft) {
+        mError = tooManyNodes(SyndrillLimits::maxNodesFor(budgetBytes), budgetBytes);
     }
     if (!mError.isEmpty()) {
         mRefused = true;

@@ -403,6 +403,7 @@ XMLSourceRepair::Source XMLSourceRepair::repair(const QByteArray& text, Reader r
     InstructionEnds instructions(end);
 
     bool loggedNoCharacter = false;
+    qint64 escapedAmpersands = 0;
     QByteArray out;
     out.reserve(utf8.size() + utf8.size() / 16);
 
@@ -480,6 +481,7 @@ XMLSourceRepair::Source XMLSourceRepair::repair(const QByteArray& text, Reader r
                 out.append(pending, p + 1 - pending);
                 out.append(library ? "amp;" : "#38;");
                 pending = p + 1;
+                ++escapedAmpersands;
                 break;
             case Reference::NoCharacter:
                 if (!loggedNoCharacter) {
@@ -499,7 +501,7 @@ XMLSourceRepair::Source XMLSourceRepair::repair(const QByteArray& text, Reader r
         ++p;
     }
     out.append(pending, end - pending);
-    return {out, 0};
+    return {out, 0, escapedAmpersands};
 }
 
 QString XMLSourceRepair::withoutForbiddenCharacters(const QString& text)

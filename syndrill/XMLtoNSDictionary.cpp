@@ -100,7 +100,7 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
     const XMLDepthScanner::Limits limits{SyndrillLimits::kMaxElementDepth,
                                          SyndrillLimits::kMaxElementCount,
                                          SyndrillLimits::kMaxAttributesPerElement,
-                                         SyndrillLimits::maxNodesFor(budgetBytes),
+                                         SyndrillLimits::nodesLeftFor(budgetBytes, source.escapedAmpersands),
                                          SyndrillLimits::kMaxNodeDepthTotal};
     if (!XMLDepthScanner::surelyWithin(source.parsed(), limits)) {
         const XMLDepthScanner::Shape shape =
@@ -120,7 +120,7 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
         }
         if (shape.nodes > limits.nodes) {
             Log::write("XML document of %lld bytes with more than %lld nodes refused", budgetBytes,
-                       limits.nodes);
+                       SyndrillLimits::maxNodesFor(budgetBytes));
             return XMLParseResult::Refused;
         }
         if (shape.nodeDepths > limits.nodeDepths) {

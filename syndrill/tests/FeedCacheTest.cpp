@@ -1101,6 +1101,24 @@ TEST(FeedCache, NoPaddingWidensTheNodeBudget)
             + "</t>" + c.unit.repeated(kUnits) + "</r>";
         EXPECT_EQ(tree.doParseWithData(spaced), XMLParseResult::Parsed);
     }
+
+    // Each bare "&" takes an eighth of a node: a text of nothing else is
+    // refused once they pass the budget, in both trees.
+    constexpr qint64 kPerNode = SyndrillLimits::kEscapedAmpersandsPerNode;
+    const auto ampersands = [](qint64 n) { return "<r><t>" + QByteArray(n, '&') + "</t></r>"; };
+    const qint64 most = (SyndrillLimits::kMinNodeBudget - 3) * kPerNode;  // besides r, t and its text
+    for (const qint64 n : {most, most + kPerNode}) {
+        SCOPED_TRACE(n);
+        const XMLParseResult expected = n == most ? XMLParseResult::Parsed : XMLParseResult::Refused;
+        XMLtoNSDictionary tree;
+        EXPECT_EQ(tree.doParseWithData(ampersands(n)), expected);
+        EventTree events(ampersands(n));
+        EXPECT_EQ(events.result, expected);
+        if (expected == XMLParseResult::Parsed) {
+            EXPECT_EQ(tree.contentWithPath(QStringLiteral("r/t"), kSlash).size(), n);
+            EXPECT_EQ(events.tree->contentWithPath(QStringLiteral("r/t"), kSlash).size(), n);
+        }
+    }
 }
 
 // A processing instruction ends at its first "?>", as XML has it, whatever

@@ -268,8 +268,8 @@ TEST(OPML, DeepLongFolderNamesAreReadInMemoryProportionalToTheFile)
 
 // A list is held to the node budget of a feed, counted on the file's own
 // bytes: lists of small outlines packed tighter than real ones, or behind a
-// padding of bare "&", are refused with a log line; a real-shaped list of
-// folders of feeds is read whole.
+// padding of bare "&", and a text of little but bare "&", are refused with
+// a log line; a real-shaped list of folders of feeds is read whole.
 TEST(OPML, ListsOfMoreNodesThanTheirBytesAllowAreRefused)
 {
     const QByteArray head = "<?xml version=\"1.0\"?>\n<opml version=\"1.0\"><body>\n";
@@ -279,7 +279,7 @@ TEST(OPML, ListsOfMoreNodesThanTheirBytesAllowAreRefused)
         real += QStringLiteral("<outline text=\"Folder %1\" title=\"Folder %1\">\n").arg(folder).toUtf8();
         for (int feed = 0; feed < 20; ++feed) {
             real += QStringLiteral("  <outline text=\"Feed %2\" title=\"Feed %2\" type=\"rss\" "
-                                   "xmlUrl=\"https://s%1.example/%2.xml\" htmlUrl=\"https://s%1.example/\"/>\n")
+                                   "xmlUrl=\"https://s%1.example/?feed=%2&type=rss\" htmlUrl=\"https://s%1.example/\"/>\n")
                         .arg(folder)
                         .arg(feed)
                         .toUtf8();
@@ -296,6 +296,8 @@ TEST(OPML, ListsOfMoreNodesThanTheirBytesAllowAreRefused)
         {"one-attribute outlines", QByteArray("<outline text=\"Feed\"/>\n").repeated(60000), 0},
         {"seven-attribute outlines",
          QByteArray("<outline a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\"/>").repeated(20000), 0},
+        {"one outline's text of bare '&'",
+         "<outline xmlUrl=\"https://a.example/\" text=\"" + QByteArray(1200000, '&') + "\"/>", 0},
         {"outlines behind bare '&'",
          "<outline text=\"" + QByteArray(600000, '&') + "\"/>" + QByteArray("<outline/>").repeated(100000), 0},
     };
