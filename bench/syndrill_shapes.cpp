@@ -173,21 +173,21 @@ std::vector<Shape> shapes()
          [](qint64 b) { return filled(b, kRssHead, kRssTail, ordinaryItem); }},
         {"feed: headline items", Kind::Feed, [](qint64 b) { return filled(b, kRssHead, kRssTail, headlineItem); }},
         {"feed: podcast episodes", Kind::Feed, [](qint64 b) { return filled(b, kRssHead, kRssTail, podcastItem); }},
-        // Fault 2: bare "&" padding in front of as many small nodes as the
-        // rest holds.
-        {"bare '&' x6 of the rest, then <a/>", Kind::Feed,
+        // Padding of bare "&" in front of as many small nodes as the rest
+        // holds.
+        {"bare '&' padding, then <a/>", Kind::Feed,
          [](qint64 b) {
              const qint64 amps = b * 6 / 10;
              return "<rss version=\"2.0\"><channel><title>" + QByteArray(amps, '&') + "</title>"
                  + QByteArray("<a/>").repeated((b - amps - 60) / 4) + kRssTail;
          }},
-        {"bare '&' x6 of the rest, then <a b='1' c='2'/>", Kind::Feed,
+        {"bare '&' padding, then <a b='1' c='2'/>", Kind::Feed,
          [](qint64 b) {
              const qint64 amps = b * 6 / 10;
              return "<rss version=\"2.0\"><channel><title>" + QByteArray(amps, '&') + "</title>"
                  + QByteArray("<a b='1' c='2'/>").repeated((b - amps - 60) / 16) + kRssTail;
          }},
-        // Fault 3: one long run.
+        // One long run of text.
         {"one title of bare '&'", Kind::Feed,
          [=](qint64 b) { return padded(b, "<rss version=\"2.0\"><channel><title>", '&', titleTail); }},
         {"one title of bare '&' at the budget, then 'x'", Kind::Feed,
@@ -217,7 +217,7 @@ std::vector<Shape> shapes()
         {"attributes at the budget", Kind::Feed,
          [](qint64 b) { return atBudget(b, "<a b='1' c='2' d='3' e='4' f='5' g='6' h='7'/>", 8); }},
         {"other markup at the budget", Kind::Feed, [](qint64 b) { return atBudget(b, "<>", 1); }},
-        // Fault 4: OPML lists.
+        // OPML lists.
         {"opml: folders of feeds (reference)", Kind::Opml,
          [](qint64 b) { return filled(b, kOpmlHead, kOpmlTail, realOutlines); }},
         {"opml: one-attribute outlines", Kind::Opml,

@@ -477,7 +477,7 @@ XMLSourceRepair::Source XMLSourceRepair::repair(const QByteArray& text, Reader r
                 continue;
             case Reference::Unknown:
                 // The stream reader reads a character reference in half the
-                // time of an entity; the library the other way round.
+                // time it takes for an entity.
                 out.append(pending, p + 1 - pending);
                 out.append(library ? "amp;" : "#38;");
                 pending = p + 1;

@@ -37,9 +37,8 @@
 //   first "?>" as XML has it, whatever they hold; one never closed by "?>",
 //   and a declaration closed by ">" alone (its "?>" comes only after the
 //   next "<?"), end at their first ">", as the library would end them. The
-//   library then
-//   never reads a declaration, whose words it compares in the C library's
-//   locale and whose quoted values it reads past any quote;
+//   library then never reads a declaration, whose words it compares in the
+//   C library's locale and whose quoted values it reads past any quote;
 // - markup the library reads up to its first ">" without references (an end
 //   tag, any other "<!" and a stray "<") is left as it is, as the library
 //   reads it, so a reference is repaired exactly where the library would
