@@ -1102,6 +1102,15 @@ TEST(FeedCache, NoPaddingWidensTheNodeBudget)
         EXPECT_EQ(tree.doParseWithData(spaced), XMLParseResult::Parsed);
     }
 
+    // UTF-16 and UTF-32 are counted on their UTF-8, where that is shorter:
+    // four bytes a character do not make room for four times the nodes.
+    const QByteArray dense = "<r>" + QByteArray("<a/>      ").repeated(kUnits) + "</r>";
+    for (const int width : {2, 4}) {
+        SCOPED_TRACE(width);
+        XMLtoNSDictionary tree;
+        EXPECT_EQ(tree.doParseWithData(widened(dense, width, false, true)), XMLParseResult::Refused);
+    }
+
     // Each bare "&" takes an eighth of a node: a text of nothing else is
     // refused once they pass the budget, in both trees.
     constexpr qint64 kPerNode = SyndrillLimits::kEscapedAmpersandsPerNode;
