@@ -8,6 +8,7 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -21,6 +22,11 @@ QString tooManyAttributes()
 {
     return QStringLiteral("more than %1 attributes in one element")
         .arg(SyndrillLimits::kMaxAttributesPerElement);
+}
+
+QString tooManyNodes(qint64 nodes, qint64 bytes)
+{
+    return QStringLiteral("more than %1 nodes in a document of %2 bytes").arg(nodes).arg(bytes);
 }
 
 QString expandsTooFar()
@@ -42,28 +48,56 @@ bool XMLEventParser::parse()
     mErrorLine = 0;
     mRefused = false;
     // Decoded here by the declared encoding, so the reader reads text and
-    // never looks for a codec of its own.
-    const QByteArray utf8 = XMLSourceRepair::repair(XMLTranscoder::toUTF8(mData).utf8,
-                                                     XMLSourceRepair::Reader::Stream)
-                                .text;
-    // Too many elements, or too many attributes in one start tag (the reader
-    // compares each with every earlier one before it reports the tag), is
-    // refused before any element is reported, so no tree is built for it;
-    // the counts in the loop below back the scan up.
+    // never looks for a codec of its own. The node budget is counted on the
+    // document's own bytes, or their UTF-8 when that is shorter: neither the
+    // transcoding nor the repair widens it.
+    qint64 budgetBytes = mData.size();
+    QByteArray utf8;
+    qint64 nodesLeft = 0;
+    {
+        const XMLTranscoder::Result decoded = XMLTranscoder::toUTF8(mData);
+        budgetBytes = std::min<qint64>(budgetBytes, decoded.utf8.size());
+        const XMLSourceRepair::Source repaired =
+            XMLSourceRepair::repair(decoded.utf8, XMLSourceRepair::Reader::Stream);
+        utf8 = repaired.text;
+        nodesLeft = SyndrillLimits::nodesLeftFor(budgetBytes, repaired.escapedAmpersands);
+    }
+    // Too many elements or nodes, or too many attributes in one start tag
+    // (the reader compares each with every earlier one before it reports the
+    // tag), is refused before any element is reported, so no tree is built
+    // for it; the counts in the loop below back the scan up.
     const XMLDepthScanner::Shape shape = XMLDepthScanner::measure(
         utf8,
         {std::numeric_limits<int>::max(), SyndrillLimits::kMaxElementCount,
-         SyndrillLimits::kMaxAttributesPerElement},
+         SyndrillLimits::kMaxAttributesPerElement, nodesLeft},
         XMLDepthScanner::Reader::Stream);
-    if (shape.elements > SyndrillLimits::kMaxElementCount
-        || shape.attributes > SyndrillLimits::kMaxAttributesPerElement) {
-        mError = shape.elements > SyndrillLimits::kMaxElementCount ? tooManyElements()
-                                                                   : tooManyAttributes();
+    if (shape.elements > SyndrillLimits::kMaxElementCount) {
+        mError = tooManyElements();
+    } else if (shape.attributes > SyndrillLimits::kMaxAttributesPerElement) {
+        mError = tooManyAttributes();
+    } else if (shape.nodes > nodesLeft) {
+        mError = tooManyNodes(SyndrillLimits::maxNodesFor(budgetBytes), budgetBytes);
+    }
+    if (!mError.isEmpty()) {
         mRefused = true;
         return false;
     }
-    QXmlStreamReader reader(QString::fromUtf8(utf8));
+    // The text goes to the reader a piece at a time, as it asks for more:
+    // whole, it would hold all of it decoded at once. The empty text first
+    // fixes its encoding as UTF-8, whatever a declaration names.
+    QXmlStreamReader reader;
     reader.setNamespaceProcessing(false);
+    reader.addData(QString());
+    constexpr qsizetype kPiece = 64 * 1024;
+    qsizetype handedOver = 0;
+    const auto handOverMore = [&]() {
+        if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError || handedOver == utf8.size())
+            return false;
+        const qsizetype piece = std::min(kPiece, utf8.size() - handedOver);
+        reader.addData(utf8.sliced(handedOver, piece));
+        handedOver += piece;
+        return true;
+    };
     int depth = 0;
     int elements = 0;
     bool refused = false;
@@ -78,7 +112,7 @@ bool XMLEventParser::parse()
     if (mDelegate)
         mDelegate->parserDidStartDocument(this);
 
-    while (!reader.atEnd()) {
+    while (!reader.atEnd() || handOverMore()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartDocument:
             break;

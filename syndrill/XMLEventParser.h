@@ -11,7 +11,8 @@ class XMLEventParserDelegate;
 // Nesting beyond SyndrillLimits::kMaxElementDepth stops the parse with an
 // error; a document of more than SyndrillLimits::kMaxElementCount elements,
 // or with a start tag of more than SyndrillLimits::kMaxAttributesPerElement
-// attributes, is refused with one before any event, and so is one whose entity
+// attributes, or with more nodes than SyndrillLimits::nodesLeftFor its bytes,
+// is refused with one before any event, and so is one whose entity
 // references expand to more characters than SyndrillLimits::kMaxDocumentBytes.
 // The text is repaired first (XMLSourceRepair), so a document type
 // declaration is ignored and its entities are never expanded.

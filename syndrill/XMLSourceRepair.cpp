@@ -142,12 +142,14 @@ const char* findPair(const char* p, const char* end, char first, char second)
     return end;
 }
 
-// Where the processing instructions of one text end: at "?>" as XML has it;
-// one whose "?>" never comes, or comes only after the next "<?", was closed
-// by its first ">" (a declaration written "<?xml version='1.0'>") and ends
-// there, as the library ends it. The next "?>" is kept between calls, and
-// "<?" is looked for only up to it, so a text of many instructions is
-// searched once.
+// Where the processing instructions of one text end: at their first "?>",
+// as XML has it, whatever they hold. Two kinds end at their first ">"
+// instead, as the library ends them: one whose "?>" never comes, and an XML
+// declaration closed by ">" alone ("<?xml version='1.0'>"), which is one
+// whose "?>" comes only after the next "<?". A declaration holds nothing
+// but quoted values, so a "<?" before its "?>" means it was never closed
+// there. The next "?>" is kept between calls, and "<?" is looked for only
+// up to it, so a text of many instructions is searched once.
 class InstructionEnds
 {
 public:
@@ -159,12 +161,22 @@ public:
         const char* const from = p + 2;
         if (!mClose || mClose < from)
             mClose = findPair(from, mEnd, '?', '>');
-        if (mClose < mEnd && findPair(from, mClose, '<', '?') == mClose)
+        if (mClose < mEnd && (!isDeclaration(p) || findPair(from, mClose, '<', '?') == mClose))
             return mClose + 2;
         return XMLSourceText::pastTerminator(from, mEnd, ">");
     }
 
 private:
+    // "<?xml" in any case, then white space or the end: the library's
+    // declaration, not an instruction whose name only starts with "xml".
+    bool isDeclaration(const char* p) const
+    {
+        if (!startsWithNoCase(p, mEnd, "<?xml"))
+            return false;
+        const char* const next = p + 5;
+        return next == mEnd || *next == ' ' || *next == '\t' || *next == '\n' || *next == '\r';
+    }
+
     const char* const mEnd;
     const char* mClose = nullptr;
 };
@@ -391,6 +403,7 @@ XMLSourceRepair::Source XMLSourceRepair::repair(const QByteArray& text, Reader r
     InstructionEnds instructions(end);
 
     bool loggedNoCharacter = false;
+    qint64 escapedAmpersands = 0;
     QByteArray out;
     out.reserve(utf8.size() + utf8.size() / 16);
 
@@ -463,9 +476,12 @@ XMLSourceRepair::Source XMLSourceRepair::repair(const QByteArray& text, Reader r
                 p = reference.end;
                 continue;
             case Reference::Unknown:
+                // The stream reader reads a character reference in half the
+                // time it takes for an entity.
                 out.append(pending, p + 1 - pending);
-                out.append("amp;");
+                out.append(library ? "amp;" : "#38;");
                 pending = p + 1;
+                ++escapedAmpersands;
                 break;
             case Reference::NoCharacter:
                 if (!loggedNoCharacter) {
@@ -485,7 +501,7 @@ XMLSourceRepair::Source XMLSourceRepair::repair(const QByteArray& text, Reader r
         ++p;
     }
     out.append(pending, end - pending);
-    return {out, 0};
+    return {out, 0, escapedAmpersands};
 }
 
 QString XMLSourceRepair::withoutForbiddenCharacters(const QString& text)

@@ -19,7 +19,8 @@
 //   well-formed character reference ("AT&T", "?a=1&b=2", "&eacute;",
 //   "&#123 ", "&#top", "&#X41;") is escaped, so the parsers keep it as
 //   written instead of dropping it, stopping there or reading on to some
-//   later ";";
+//   later ";" ("&amp;" for the library, "&#38;" for the stream reader,
+//   which reads that one faster); Source counts them;
 // - a character reference to a code point that is no character (a
 //   surrogate, U+FFFE, U+FFFF, beyond U+10FFFF) becomes U+FFFD; the first
 //   one of a document is logged.
@@ -32,11 +33,12 @@
 // library and XMLDepthScanner cannot read differently, since the scan's
 // caps are all that stands between a document and the library's recursion:
 // - the XML declaration (whose encoding XMLTranscoder has already used) and
-//   every processing instruction are blanked like a DOCTYPE, ending at "?>"
-//   as XML has it; one left open (no "?>" before the next "<?" or the end)
-//   ends at its first ">", as the library would end it. The library then
-//   never reads a declaration, whose words it compares in the C library's
-//   locale and whose quoted values it reads past any quote;
+//   every processing instruction are blanked like a DOCTYPE, ending at their
+//   first "?>" as XML has it, whatever they hold; one never closed by "?>",
+//   and a declaration closed by ">" alone (its "?>" comes only after the
+//   next "<?"), end at their first ">", as the library would end them. The
+//   library then never reads a declaration, whose words it compares in the
+//   C library's locale and whose quoted values it reads past any quote;
 // - markup the library reads up to its first ">" without references (an end
 //   tag, any other "<!" and a stray "<") is left as it is, as the library
 //   reads it, so a reference is repaired exactly where the library would
@@ -54,6 +56,8 @@ public:
     {
         QByteArray text;
         qsizetype start = 0;
+        // The bare "&" escaped: each makes a reference of one byte.
+        qint64 escapedAmpersands = 0;
 
         QByteArrayView parsed() const { return QByteArrayView(text).sliced(start); }
         // The parsed bytes, NUL-terminated.

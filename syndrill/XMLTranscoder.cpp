@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <iconv.h>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -66,13 +67,28 @@ QString declaredEncodingOf(const QByteArray& declaration)
     return QString();
 }
 
-// Decodes `data` from `charset` through iconv; each byte that does not
-// decode becomes U+FFFD.
-QString decodeWithIconv(const QByteArray& data, const char* charset)
+// Decodes `data` from `charset` (a stateless encoding whose ASCII bytes
+// stand for themselves: EUC-JP, CP932) to UTF-8 through iconv; each byte
+// that does not decode becomes U+FFFD. A conversion restarted at every bad
+// byte would cost a call into iconv for each one: after a bad byte, bytes
+// known to fail where they stand and ASCII are passed over here, and iconv
+// is called again only for the next byte that may start a character.
+QByteArray decodeWithIconv(const QByteArray& data, const char* charset)
 {
     iconv_t cd = iconv_open("UTF-8", charset);
     if (cd == reinterpret_cast<iconv_t>(-1))
-        return QString::fromUtf8(data);
+        return QString::fromUtf8(data).toUtf8();
+
+    const auto byteAt = [](const char* p) { return static_cast<unsigned char>(*p); };
+    // The pairs of bytes iconv has failed on at their first byte in this
+    // document (which of the two is looked at depends on the first), set
+    // at the first failure. A byte starting EUC-JP's three-byte form can
+    // fail on its third byte: it is always left to iconv.
+    std::vector<bool> failingPairs;
+    const auto knownToFail = [&](const char* p, size_t left) {
+        return left >= 2 && !failingPairs.empty() && byteAt(p) != 0x8F
+            && failingPairs[byteAt(p) << 8 | byteAt(p + 1)];
+    };
 
     QByteArray out;
     out.reserve(data.size() * 3 / 2 + 16);
@@ -88,15 +104,27 @@ QString decodeWithIconv(const QByteArray& data, const char* charset)
             break;
         if (errno == E2BIG)
             continue;
-        // An invalid or truncated sequence: mark it and go on after its
-        // first byte.
-        out.append("\xEF\xBF\xBD");
-        ++in;
-        --inLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        // An invalid or truncated sequence at `in`: mark it and go on after
+        // its first byte.
+        if (inLeft >= 2) {
+            if (failingPairs.empty())
+                failingPairs.resize(256 * 256);
+            failingPairs[byteAt(in) << 8 | byteAt(in + 1)] = true;
+        }
+        do {
+            out.append("\xEF\xBF\xBD");
+            ++in;
+            --inLeft;
+            const char* ascii = in;
+            while (ascii < in + inLeft && byteAt(ascii) < 0x80)
+                ++ascii;
+            out.append(in, ascii - in);
+            inLeft -= static_cast<size_t>(ascii - in);
+            in += ascii - in;
+        } while (knownToFail(in, inLeft));
     }
     iconv_close(cd);
-    return QString::fromUtf8(out);
+    return out;
 }
 
 struct WideForm
@@ -251,13 +279,13 @@ XMLTranscoder::Result XMLTranscoder::toUTF8(const QByteArray& data)
     QString text;
     switch (result.type) {
     case XMLEncodingEUCJP:
-        text = decodeWithIconv(body, "EUC-JP");
-        break;
+        result.utf8 = decodeWithIconv(body, "EUC-JP");
+        return result;
     case XMLEncodingShiftJIS:
         // Shift_JIS as written by Windows and the Mac: the vendor extensions
         // of CP932 are common in real documents.
-        text = decodeWithIconv(body, "CP932");
-        break;
+        result.utf8 = decodeWithIconv(body, "CP932");
+        return result;
     case XMLEncodingISO88591:
         text = QString::fromLatin1(body);
         break;

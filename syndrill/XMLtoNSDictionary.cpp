@@ -82,6 +82,11 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
     const XMLTranscoder::Result text = XMLTranscoder::toUTF8(data);
     if (text.hasDeclaration)
         mEncodingType = text.type;
+    // The node budget is counted on the document's own bytes, or on their
+    // UTF-8 when that is shorter (UTF-16 and UTF-32): neither the transcoding
+    // (three bytes for a byte that does not decode) nor the repair (five for
+    // a bare "&") widens it.
+    const qint64 budgetBytes = std::min<qint64>(data.size(), text.utf8.size());
     const XMLSourceRepair::Source source =
         XMLSourceRepair::repair(text.utf8, XMLSourceRepair::Reader::Library);
 
@@ -95,7 +100,7 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
     const XMLDepthScanner::Limits limits{SyndrillLimits::kMaxElementDepth,
                                          SyndrillLimits::kMaxElementCount,
                                          SyndrillLimits::kMaxAttributesPerElement,
-                                         SyndrillLimits::maxNodesFor(source.parsed().size()),
+                                         SyndrillLimits::nodesLeftFor(budgetBytes, source.escapedAmpersands),
                                          SyndrillLimits::kMaxNodeDepthTotal};
     if (!XMLDepthScanner::surelyWithin(source.parsed(), limits)) {
         const XMLDepthScanner::Shape shape =
@@ -114,8 +119,8 @@ XMLParseResult XMLtoNSDictionary::doParseWithData(const QByteArray& data)
             return XMLParseResult::Refused;
         }
         if (shape.nodes > limits.nodes) {
-            Log::write("XML document of %lld bytes with more than %lld nodes refused",
-                       source.parsed().size(), limits.nodes);
+            Log::write("XML document of %lld bytes with more than %lld nodes refused", budgetBytes,
+                       SyndrillLimits::maxNodesFor(budgetBytes));
             return XMLParseResult::Refused;
         }
         if (shape.nodeDepths > limits.nodeDepths) {

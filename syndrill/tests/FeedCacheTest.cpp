@@ -5,6 +5,7 @@
 #include "TagCache.h"
 #include "XML2NSDictionary.h"
 #include "XMLEventParser.h"
+#include "XMLTranscoder.h"
 #include "XMLtoNSDictionary.h"
 
 #include <QFile>
@@ -13,7 +14,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cerrno>
 #include <clocale>
+#include <dlfcn.h>
+#include <iconv.h>
 #include <locale.h>
 
 namespace {
@@ -90,7 +95,20 @@ QByteArray widened(const QByteArray& ascii, int width, bool bigEndian, bool mark
     return out;
 }
 
+// Calls into iconv, counted for the test of how often the transcoder asks
+// for a conversion.
+std::atomic<long> gIconvCalls{0};
+
 } // namespace
+
+// Every call goes on to the C library's iconv.
+extern "C" size_t iconv(iconv_t cd, char** in, size_t* inLeft, char** out, size_t* outLeft)
+{
+    using Iconv = size_t (*)(iconv_t, char**, size_t*, char**, size_t*);
+    static const auto next = reinterpret_cast<Iconv>(dlsym(RTLD_NEXT, "iconv"));
+    ++gIconvCalls;
+    return next(cd, in, inLeft, out, outLeft);
+}
 
 TEST(FeedCache, PathQueriesFindTextAndAttributes)
 {
@@ -296,6 +314,67 @@ TEST(FeedCache, DeclaredEncodingsAreDecoded)
     }
 }
 
+// Each byte that does not decode becomes U+FFFD, exactly as a conversion
+// restarted after every such byte would have it, for every pair of bytes;
+// but a run of them is passed over without a call into iconv for each.
+TEST(FeedCache, BytesThatDoNotDecodeAreMarkedWithoutAConversionEach)
+{
+    // The conversion restarted after every byte that does not decode.
+    const auto restartedAtEveryByte = [](const QByteArray& data, const char* charset) {
+        iconv_t cd = iconv_open("UTF-8", charset);
+        QByteArray out;
+        char* in = const_cast<char*>(data.constData());
+        size_t inLeft = size_t(data.size());
+        while (inLeft > 0) {
+            char buffer[4096];
+            char* outPtr = buffer;
+            size_t outLeft = sizeof buffer;
+            const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+            out.append(buffer, qsizetype(sizeof buffer - outLeft));
+            if (rc != size_t(-1) || errno == E2BIG)
+                continue;
+            out.append("\xEF\xBF\xBD");
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        iconv_close(cd);
+        return out;
+    };
+    const struct
+    {
+        const char* declared;
+        const char* charset;
+    } encodings[] = {{"EUC-JP", "EUC-JP"}, {"Shift_JIS", "CP932"}};
+    for (const auto& e : encodings) {
+        SCOPED_TRACE(e.declared);
+        const QByteArray declaration = QByteArray("<?xml version=\"1.0\" encoding=\"") + e.declared + "\"?>";
+        QByteArray pairs = declaration;
+        for (int lead = 0; lead < 256; ++lead) {
+            for (int trail = 0; trail < 256; ++trail) {
+                pairs += char(lead);
+                pairs += char(trail);
+                pairs += '\n';
+            }
+        }
+        EXPECT_EQ(XMLTranscoder::toUTF8(pairs).utf8, restartedAtEveryByte(pairs, e.charset));
+
+        const QByteArray runs[] = {
+            QByteArray(100000, '\xFF'),
+            QByteArray("\xA0" "a").repeated(50000),
+            QByteArray("\xFD\xFE\xFF\xA0 \xFF").repeated(20000),
+        };
+        for (const QByteArray& run : runs) {
+            const QByteArray xml = declaration + "<a>" + run + "</a>";
+            gIconvCalls = 0;
+            const QByteArray utf8 = XMLTranscoder::toUTF8(xml).utf8;
+            const long calls = gIconvCalls;
+            EXPECT_EQ(utf8, restartedAtEveryByte(xml, e.charset));
+            EXPECT_LT(calls, 100);
+        }
+    }
+}
+
 TEST(FeedCache, EachParseStartsAfresh)
 {
     XMLtoNSDictionary tree;
@@ -373,14 +452,20 @@ TEST(FeedCache, RefusesMoreElementsThanTheCap)
     EXPECT_EQ(tree.doParseWithData(filled), XMLParseResult::Refused);
     EXPECT_EQ(tree.documentElement(), nullptr);
 
-    // The event-driven parser refuses before it reports any element.
-    XMLEventParser over(flat(kCap + 1));
+    // The event-driven parser refuses before it reports any element. Its
+    // node budget admits as many elements only near the size cap: sixteen
+    // bytes each.
+    const auto spaced = [](int elements) {
+        return "<r>" + QByteArray("<a/>            ").repeated(elements - 1) + QByteArray(64, ' ') + "</r>";
+    };
+    ASSERT_LE(spaced(kCap + 1).size(), SyndrillLimits::kMaxDocumentBytes);
+    XMLEventParser over(spaced(kCap + 1));
     EXPECT_FALSE(over.parse());
-    EXPECT_FALSE(over.errorString().isEmpty());
-    EventTree refused(flat(kCap + 1));
+    EXPECT_EQ(over.errorString(), QStringLiteral("more than %1 elements").arg(kCap));
+    EventTree refused(spaced(kCap + 1));
     EXPECT_EQ(refused.result, XMLParseResult::Refused);
     EXPECT_EQ(refused.tree->documentElement(), nullptr);
-    EventTree kept(flat(kCap));
+    EventTree kept(spaced(kCap));
     ASSERT_NE(kept.tree->documentElement(), nullptr);
     EXPECT_EQ(kept.tree->documentElement()->child.size(), static_cast<size_t>(kCap - 1));
 
@@ -978,6 +1063,113 @@ TEST(FeedCache, TextAroundDeclarationsAndInstructionsIsRead)
         if (xml.contains("CDATA"))
             expected << "<?php ?>";
         EXPECT_EQ(titles, expected);
+    }
+}
+
+// The node budget is counted on the document's own bytes: neither bare "&"
+// (which the repair writes out five times longer) nor bytes that do not
+// decode (three times longer in UTF-8) widen it, and a document whose own
+// bytes are too few for its nodes is refused with a log line.
+TEST(FeedCache, NoPaddingWidensTheNodeBudget)
+{
+    constexpr int kUnits = 100000;
+    const QByteArray sjis = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>";
+    const struct
+    {
+        const char* name;
+        QByteArray head;
+        char padding;
+        int paddingPerUnit;
+        QByteArray unit;
+    } cases[] = {
+        {"bare '&' before empty elements", "", '&', 6, "<a/>"},
+        {"bare '&' before attributes", "", '&', 20, "<a b='1' c='2'/>"},
+        {"bytes that do not decode before empty elements", sjis, '\xFF', 10, "<a/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray xml = c.head + "<r><t>" + QByteArray(qsizetype(c.paddingPerUnit) * kUnits, c.padding)
+            + "</t>" + c.unit.repeated(kUnits) + "</r>";
+        LogCapture log;
+        XMLtoNSDictionary tree;
+        EXPECT_EQ(tree.doParseWithData(xml), XMLParseResult::Refused);
+        EXPECT_EQ(tree.documentElement(), nullptr);
+        EXPECT_EQ(log.lines().filter(QStringLiteral("nodes refused")).size(), 1)
+            << log.lines().join(u'\n').toStdString();
+        // The same nodes behind white space three times as long are read.
+        const QByteArray spaced = c.head + "<r><t>" + QByteArray(qsizetype(c.paddingPerUnit) * kUnits * 3, ' ')
+            + "</t>" + c.unit.repeated(kUnits) + "</r>";
+        EXPECT_EQ(tree.doParseWithData(spaced), XMLParseResult::Parsed);
+    }
+
+    // UTF-16 and UTF-32 are counted on their UTF-8, where that is shorter:
+    // four bytes a character do not make room for four times the nodes.
+    const QByteArray dense = "<r>" + QByteArray("<a/>      ").repeated(kUnits) + "</r>";
+    for (const int width : {2, 4}) {
+        SCOPED_TRACE(width);
+        XMLtoNSDictionary tree;
+        EXPECT_EQ(tree.doParseWithData(widened(dense, width, false, true)), XMLParseResult::Refused);
+    }
+
+    // Each bare "&" takes an eighth of a node: a text of nothing else is
+    // refused once they pass the budget, in both trees.
+    constexpr qint64 kPerNode = SyndrillLimits::kEscapedAmpersandsPerNode;
+    const auto ampersands = [](qint64 n) { return "<r><t>" + QByteArray(n, '&') + "</t></r>"; };
+    const qint64 most = (SyndrillLimits::kMinNodeBudget - 3) * kPerNode;  // besides r, t and its text
+    for (const qint64 n : {most, most + kPerNode}) {
+        SCOPED_TRACE(n);
+        const XMLParseResult expected = n == most ? XMLParseResult::Parsed : XMLParseResult::Refused;
+        XMLtoNSDictionary tree;
+        EXPECT_EQ(tree.doParseWithData(ampersands(n)), expected);
+        EventTree events(ampersands(n));
+        EXPECT_EQ(events.result, expected);
+        if (expected == XMLParseResult::Parsed) {
+            EXPECT_EQ(tree.contentWithPath(QStringLiteral("r/t"), kSlash).size(), n);
+            EXPECT_EQ(events.tree->contentWithPath(QStringLiteral("r/t"), kSlash).size(), n);
+        }
+    }
+}
+
+// A processing instruction ends at its first "?>", as XML has it, whatever
+// it holds; the text after a malformed declaration closed by ">" alone is
+// still read (see TextAroundDeclarationsAndInstructionsIsRead).
+TEST(FeedCache, InstructionsHoldingMarkupEndAtTheirClose)
+{
+    const QByteArray rss = "<rss version=\"2.0\"><channel>";
+    const QByteArray item = "<item><title>Real</title></item>";
+    const QByteArray end = "</channel></rss>";
+    const struct
+    {
+        const char* name;
+        QByteArray xml;
+        QStringList titles;     // of the channel's items
+        const char* libraryTitle;  // of the channel
+        const char* eventTitle;
+    } cases[] = {
+        {"before the document element", "<?pi > x <? ?>" + rss + "<title>T</title>" + item + end,
+         {"Real"}, "T", "T"},
+        {"holding an item", rss + "<title>T</title><?pi > <item><title>Injected</title></item> <? ?>" + item + end,
+         {"Real"}, "T", "T"},
+        {"inside text", rss + "<title>A<?pi > B <? ?>C</title>" + item + end, {"Real"}, "A C", "AC"},
+        {"behind the declaration", "<?xml version=\"1.0\"?><?pi <? > ?>" + rss + "<title>T</title>" + item + end,
+         {"Real"}, "T", "T"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tree = libraryTree(c.xml);
+        EXPECT_EQ(tree->contentWithPath(QStringLiteral("rss/channel/title"), kSlash), c.libraryTitle);
+        QStringList titles;
+        tree->walkPath(QStringLiteral("rss/channel"), kSlash);
+        if (const XMLNode* channel = tree->currentNode()) {
+            for (const auto& child : channel->child) {
+                if (child->tag == QLatin1String("item") && !child->child.empty())
+                    titles << child->child.front()->content;
+            }
+        }
+        EXPECT_EQ(titles, c.titles);
+        EventTree events(c.xml);
+        EXPECT_EQ(events.result, XMLParseResult::Parsed);
+        EXPECT_EQ(events.tree->contentWithPath(QStringLiteral("rss/channel/title"), kSlash), c.eventTitle);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "SyndrillLimits.h"
 
 #include "FileSizeLimit.h"
+#include "LogCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -263,6 +264,60 @@ TEST(OPML, DeepLongFolderNamesAreReadInMemoryProportionalToTheFile)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// A list is held to the node budget of a feed, counted on the file's own
+// bytes: lists of small outlines packed tighter than real ones, or behind a
+// padding of bare "&", and a text of little but bare "&", are refused with
+// a log line; a real-shaped list of folders of feeds is read whole.
+TEST(OPML, ListsOfMoreNodesThanTheirBytesAllowAreRefused)
+{
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<opml version=\"1.0\"><body>\n";
+    const QByteArray tail = "</body></opml>\n";
+    QByteArray real;
+    for (int folder = 0; folder < 1000; ++folder) {
+        real += QStringLiteral("<outline text=\"Folder %1\" title=\"Folder %1\">\n").arg(folder).toUtf8();
+        for (int feed = 0; feed < 20; ++feed) {
+            real += QStringLiteral("  <outline text=\"Feed %2\" title=\"Feed %2\" type=\"rss\" "
+                                   "xmlUrl=\"https://s%1.example/?feed=%2&type=rss\" htmlUrl=\"https://s%1.example/\"/>\n")
+                        .arg(folder)
+                        .arg(feed)
+                        .toUtf8();
+        }
+        real += "</outline>\n";
+    }
+    const struct
+    {
+        const char* name;
+        QByteArray body;
+        int outlines;  // read at the top level; 0: refused
+    } cases[] = {
+        {"folders of feeds", real, 1000},
+        {"one-attribute outlines", QByteArray("<outline text=\"Feed\"/>\n").repeated(60000), 0},
+        {"seven-attribute outlines",
+         QByteArray("<outline a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\"/>").repeated(20000), 0},
+        {"one outline's text of bare '&'",
+         "<outline xmlUrl=\"https://a.example/\" text=\"" + QByteArray(1200000, '&') + "\"/>", 0},
+        {"outlines behind bare '&'",
+         "<outline text=\"" + QByteArray(600000, '&') + "\"/>" + QByteArray("<outline/>").repeated(100000), 0},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.opml"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(head + c.body + tail);
+        file.close();
+        LogCapture log;
+        OPMLAnalyzer analyzer;
+        const auto root = analyzer.analyze(path);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(analyzer.status(), c.outlines ? OPMLAnalyzer::Status::Read : OPMLAnalyzer::Status::Refused);
+        EXPECT_EQ(root->numOfChild(), c.outlines);
+        EXPECT_EQ(log.lines().filter(QStringLiteral("nodes in a document of")).size(), c.outlines ? 0 : 1)
+            << log.lines().join(u'\n').toStdString();
+    }
 }
 
 TEST(OPML, EachReadStartsEmpty)

@@ -55,6 +55,7 @@ const char* const kTokens[] = {
     "<lastBuildDate>", "<outline text=\"", "\" xmlUrl=\"", "<body>", "<opml version=\"1.0\">",
     "<?xml version=\"", "<?XML encoding='", " standalone=", "<?pi ", " a=\"\"", " b='>'", "=",
     "<?pi > ", "<?xml VERSION='1>", "<!-->", "<!x ", "< ", "&#<!--#1;", "&#\" b='#1;\"", "?",
+    "<? ?>", "<?pi <? > ?>",
 };
 
 quint64 checksum = 0;
