@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <signal.h>
+
 MivoraSession::MivoraSession()
 {
     for (const char *folder : {"data", "config", "cache", "runtime"})
@@ -381,6 +383,31 @@ int MivoraSession::waitForExit(int limitMs)
     if (!mProgram.waitForFinished(limitMs))
         return -1;
     return mProgram.exitStatus() == QProcess::NormalExit ? mProgram.exitCode() : -1;
+}
+
+bool MivoraSession::signalProgram(int signal)
+{
+    const qint64 pid = programId();
+    return pid > 0 && ::kill(pid_t(pid), signal) == 0;
+}
+
+qint64 MivoraSession::programId() const
+{
+    return mProgram.state() == QProcess::Running ? mProgram.processId() : 0;
+}
+
+int MivoraSession::runAgain(const QStringList &arguments, int limitMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral(MIVORA_EXECUTABLE), arguments);
+    if (!process.waitForFinished(limitMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 std::optional<QStringList> MivoraSession::readLinks()

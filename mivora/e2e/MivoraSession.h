@@ -79,8 +79,17 @@ public:
     QStringList visibleWindows();
     // Ends the X server at once, as a display that dies does.
     bool killServer();
-    // Waits for the reader to end; its exit code, or -1 when it did not.
+    // Waits for the reader to end; its exit code, or -1 when it did not
+    // (or a signal ended it).
     int waitForExit(int limitMs = 60000);
+    // Sends the signal to the reader; false when it is not running.
+    bool signalProgram(int signal);
+    // The reader's process id; 0 when it is not running.
+    qint64 programId() const;
+    // Starts the program once more with these arguments, beside the
+    // session's own: its exit code, or -1 when it is still running at the
+    // limit (it is then killed) or a signal ended it.
+    int runAgain(const QStringList &arguments, int limitMs);
 
     // The links of the entries the store holds as read, in order; nothing,
     // the reason in error(), when the store cannot be read.
@@ -90,6 +99,7 @@ public:
     QString display() const { return mDisplay; }
     QString dataHome() const { return mHome.filePath("data"); }
     QString configHome() const { return mHome.filePath("config"); }
+    QString runtimeDir() const { return mHome.filePath("runtime"); }
     static QString screenshotFolder();
     QString error() const { return mError; }
 

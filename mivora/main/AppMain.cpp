@@ -26,6 +26,7 @@
 #include "UserDefaults.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -183,6 +184,8 @@ void AppMain::applicationDidFinishLaunching()
         viewer->setMenuManager(oMenuManager.get(), oMenuManager->menuWithType(MenuManager::OutlineMenu),
                                oMenuManager->menuWithType(MenuManager::ViewMenu));
         viewer->setProgressPanel(oProgressPanel);
+        if (oProgressPanel)
+            oProgressPanel->setMainWindow(viewer->window());
     }
     mNetwork = GetProtocol<Network>();
     for (MivoraComponent *component : MVComponents())
