@@ -87,7 +87,10 @@ bool MivoraSession::startProgram()
 {
     mProgram.setProcessEnvironment(environment());
     mProgram.setProcessChannelMode(QProcess::ForwardedChannels);
-    mProgram.start(QStringLiteral(MIVORA_EXECUTABLE), {});
+    if (mWrapper.isEmpty())
+        mProgram.start(QStringLiteral(MIVORA_EXECUTABLE), {});
+    else
+        mProgram.start(mWrapper.first(), mWrapper.mid(1) << QStringLiteral(MIVORA_EXECUTABLE));
     if (!mProgram.waitForStarted(10000)) {
         mError = "mivora did not start: " + mProgram.errorString();
         return false;

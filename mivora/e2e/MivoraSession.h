@@ -24,6 +24,10 @@ public:
     bool startServer();
     // Starts the reader; false when it does not start.
     bool startProgram();
+    // Starts the reader through this program and its arguments from then
+    // on (the reader's path is added last), as a session would through a
+    // wrapper; empty for none.
+    void setProgramWrapper(const QStringList &wrapper) { mWrapper = wrapper; }
     // Both of the above, then waits for the main window (its name matching
     // the pattern): its id, or empty with the reason in error().
     QString start(const QString &mainWindowPattern = QStringLiteral("^Mivora"));
@@ -116,4 +120,5 @@ private:
     QString mDisplay;
     QString mError;
     QMap<QString, QString> mPatterns; // window id -> the pattern it was found by
+    QStringList mWrapper;
 };
