@@ -40,11 +40,14 @@ InstanceHandoff::LockResult InstanceHandoff::lock()
 {
     if (mLockFd >= 0)
         return LockResult::Taken;
+    if (mLockPath.isEmpty())
+        return LockResult::Unavailable;
     // Read-only and without waiting: the path may be a folder; never handed
     // to a child process, which would hold the lock past this one's end.
     const int fd = ::open(QFile::encodeName(mLockPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        Log::write("Cannot lock %@: %@", mLockPath, QString::fromLocal8Bit(std::strerror(errno)));
+        if (errno != ENOENT)
+            Log::write("Cannot lock %@: %@", mLockPath, QString::fromLocal8Bit(std::strerror(errno)));
         return LockResult::Unavailable;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -48,13 +48,17 @@ public:
     void setLockPath(const QString &path) { mLockPath = path; }
     // Whether this object holds the lock.
     bool holdsLock() const { return mLockFd >= 0; }
+    enum class LockResult { Taken, Held, Unavailable };
+    // Takes the lock now, without waiting: Held when another instance holds
+    // it, Unavailable when nothing can be locked there (nothing at the path,
+    // which is not logged, or a file system without locks, which is).
+    LockResult lock();
 
     // Takes the lock, when there is a lock path, then starts listening. A
     // socket file left by an instance that is gone is replaced. Holding the
     // lock, a socket path that cannot be used is Failed: the instance runs
     // without hand-off, and later ones still find it by the lock. A lock that
-    // cannot be taken for another reason (a file system without locks) is
-    // logged, and the socket alone decides.
+    // cannot be taken for another reason, the socket alone decides.
     ListenResult listen();
     bool isListening() const;
     QString serverName() const { return mServerName; }
@@ -69,8 +73,6 @@ signals:
     void messageReceived(const QString &message);
 
 private:
-    enum class LockResult { Taken, Held, Unavailable };
-    LockResult lock();
     void unlock();
     void acceptConnections();
     void readFrom(QLocalSocket *socket);

@@ -57,11 +57,16 @@ int main(int argc, char **argv)
 
     InstanceHandoff handoff(InstanceHandoff::defaultServerName(QStringLiteral("mivora")));
     // One reader per profile, whatever lies at the socket's path: the one
-    // that runs holds the lock of the folder of its files.
+    // that runs holds the lock of the folder of its files. A new profile's
+    // folder is made, and locked, only by the reader that runs.
     const QString support = SupportFolder::path();
-    QDir().mkpath(support);
     handoff.setLockPath(support);
-    if (handoff.listen() == InstanceHandoff::ListenResult::AlreadyRunning) {
+    bool running = handoff.listen() == InstanceHandoff::ListenResult::AlreadyRunning;
+    if (!running && !handoff.holdsLock()) {
+        QDir().mkpath(support);
+        running = handoff.lock() == InstanceHandoff::LockResult::Held;
+    }
+    if (running) {
         // Without links, the running reader is asked to show its window.
         if (links.isEmpty()) {
             Log::write("Mivora is already running");
