@@ -154,6 +154,14 @@ QString MivoraSession::waitForWindow(const QString &namePattern, int limitMs)
     return {};
 }
 
+QString MivoraSession::visibleWindowNamed(const QString &namePattern)
+{
+    QString ids;
+    if (!run("xdotool", {"search", "--onlyvisible", "--name", namePattern}, &ids))
+        return {};
+    return ids.split('\n').first().trimmed();
+}
+
 bool MivoraSession::waitForNoWindow(const QString &namePattern, int limitMs)
 {
     QElapsedTimer clock;

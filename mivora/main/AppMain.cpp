@@ -276,6 +276,12 @@ void AppMain::waitForQuitSync()
     // one from the menu) ends first, then the quit-time one runs. What is
     // still running at the cap is cancelled.
     QDeadlineTimer deadline(mQuitSyncLimitMs);
+    // The quit has closed every window, the panel too: what it waits for
+    // stays in sight, with its Cancel, and belongs to no window now.
+    if (oProgressPanel)
+        oProgressPanel->setMainWindow(nullptr);
+    if (mNetwork->isSynchronizing() && oProgressPanel && !oProgressPanel->panel()->isVisible())
+        oProgressPanel->show();
     bool ended = waitUntil([this] { return !mNetwork->isSynchronizing(); }, deadline);
     if (ended && mLaunched && syncAtLaunchAndQuit()) {
         mNetwork->synchronizeAll(this);

@@ -233,8 +233,11 @@ void ProgressPanel::followMainWindow()
     // The transient parent is set on the window handles rather than by
     // parenting the widget, so the panel stays owned here and outlives the
     // main window.
-    if (!mMainWindow)
+    if (!mMainWindow) {
+        if (QWindow *panel = oPanel->windowHandle())
+            panel->setTransientParent(nullptr);
         return;
+    }
     QWindow *main = mMainWindow->window()->windowHandle();
     if (!main) {
         mMainWindow->window()->winId();

@@ -70,9 +70,9 @@ public:
     // Brings the panel to the front and makes it key when it is shown and
     // the reader is active.
     void orderFrontPanel();
-    // The window the panel belongs to (not owned; may be null): the window
+    // The window the panel belongs to (not owned; null for none): the window
     // manager keeps the panel above it, so a click in that window never
-    // hides Cancel behind it.
+    // hides Cancel behind it. Taken at the next show.
     void setMainWindow(QWidget *window);
 
     QWidget *panel() const { return oPanel.get(); }
