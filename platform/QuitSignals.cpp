@@ -62,16 +62,20 @@ bool QuitSignals::install(unsigned limitSeconds)
     bool ok = true;
     for (int signal : {SIGTERM, SIGHUP, SIGINT})
         ok = ::sigaction(signal, &action, nullptr) == 0 && ok;
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ok = ::sigaction(SIGXFSZ, &ignore, nullptr) == 0 && ok;
     // The limit ends the process by the alarm's default action.
     struct sigaction alarmDefault {};
     alarmDefault.sa_handler = SIG_DFL;
     sigemptyset(&alarmDefault.sa_mask);
     ok = ::sigaction(SIGALRM, &alarmDefault, nullptr) == 0 && ok;
     return ok;
+}
+
+void QuitSignals::ignoreFileSizeLimit()
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void QuitSignals::stopListening()

@@ -11,9 +11,7 @@ class QSocketNotifier;
 // The handler only writes a byte into a socket pair; the event loop reads it
 // and emits quitRequested() once. From the first signal on, the process ends
 // by itself (SIGALRM's default action) when it is still running after the
-// limit, in case the quit cannot run. SIGXFSZ is ignored: a write past the
-// file-size limit then fails with EFBIG like any failed write, and is
-// reported as one, instead of killing the process.
+// limit, in case the quit cannot run.
 //
 // One object per process, made on the main thread after the application
 // object; it restores nothing when destroyed (the process is ending).
@@ -28,6 +26,11 @@ public:
     // or a handler cannot be made. limitSeconds: how long the process may
     // take to end after the first signal (0: no limit).
     bool install(unsigned limitSeconds);
+    // Ignores SIGXFSZ: a write past the file-size limit then fails with
+    // EFBIG like any failed write, and is reported as one, instead of
+    // killing the process. Call it first thing: the libraries' caches are
+    // written while the application is made.
+    static void ignoreFileSizeLimit();
     // Signals after this emit nothing (the quit already runs).
     void stopListening();
 

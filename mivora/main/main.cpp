@@ -41,6 +41,7 @@ void EndWhenTheDisplayIsLost(QtMsgType type, const QMessageLogContext &context, 
 // window, and ends.
 int main(int argc, char **argv)
 {
+    QuitSignals::ignoreFileSizeLimit();
     s_previousHandler = qInstallMessageHandler(EndWhenTheDisplayIsLost);
     // The web engine reports its whole set-up (GL, surfaces, switches) at
     // every start; that stays out of the terminal unless asked for with
