@@ -42,7 +42,8 @@ QString notUsedReason(const QString &path)
             return QStringLiteral("its folder %1 cannot be reached: %2").arg(QDir::toNativeSeparators(folder), errnoText(errno));
         if (!S_ISDIR(target.st_mode))
             return QStringLiteral("its folder %1 is not a folder").arg(QDir::toNativeSeparators(folder));
-        if (::access(folderName.constData(), R_OK | W_OK | X_OK) != 0)
+        // Read-only is enough to read them; a save that then fails is told.
+        if (::access(folderName.constData(), R_OK | X_OK) != 0)
             return QStringLiteral("its folder %1 cannot be used: %2").arg(QDir::toNativeSeparators(folder), errnoText(errno));
     } else if (errno != ENOENT) {
         return QStringLiteral("its folder %1 cannot be reached: %2").arg(QDir::toNativeSeparators(folder), errnoText(errno));
