@@ -10,7 +10,6 @@
 #include <QIODevice>
 #include <QStandardPaths>
 
-#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -191,7 +190,8 @@ QString UserDefaults::saveBlockedReason() const
 
 void UserDefaults::saveDidFail(const QString &reason, bool logged)
 {
-    if (!logged)
+    // Every change tries a save: the same reason is logged once.
+    if (!logged && reason != std::exchange(mLastFailure, reason))
         Log::write("User defaults cannot be saved to %@: %@", fileName(), reason);
     if (!std::exchange(mSaveFailureTold, true))
         emit saveFailed(reason);
@@ -278,7 +278,7 @@ bool UserDefaults::synchronize(QString *error)
 {
     if (!mSettings) {
         if (error)
-            *error = QStringLiteral("%1 is %2").arg(mFileName, mNotUsedReason);
+            *error = QStringLiteral("%1 is not used: %2").arg(mFileName, mNotUsedReason);
         return false;
     }
     // Without changes the file is only read again, which takes no lock.

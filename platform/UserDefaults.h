@@ -92,6 +92,7 @@ private:
     const QString mNotUsedReason;
     bool mChanged = false;
     bool mSaveFailureTold = false;
+    QString mLastFailure; // the reason of the last failed save logged here
     // Null while the file is not used; the values of the run are then kept
     // in mUnsaved.
     std::unique_ptr<QSettings> mSettings;
