@@ -87,11 +87,13 @@ void QuitSignals::readSignal()
 {
     unsigned char bytes[64];
     ssize_t n;
-    int last = 0;
-    while ((n = ::read(sgSignalFds[1], bytes, sizeof bytes)) > 0)
-        last = bytes[n - 1];
-    if (last == 0 || std::exchange(mEmitted, true))
+    int first = 0;
+    while ((n = ::read(sgSignalFds[1], bytes, sizeof bytes)) > 0) {
+        if (first == 0)
+            first = bytes[0];
+    }
+    if (first == 0 || std::exchange(mEmitted, true))
         return;
-    Log::write("Quitting on signal %d", last);
-    emit quitRequested(last);
+    Log::write("Quitting on signal %d", first);
+    emit quitRequested(first);
 }

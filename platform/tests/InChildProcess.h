@@ -18,8 +18,10 @@
 #include <unistd.h>
 
 struct ChildRun {
-    bool ended = false;   // false: still running at the limit, killed
-    bool asUser = false;  // it could not become an ordinary user (root only)
+    bool ended = false;    // it returned from the call and exited
+    bool timedOut = false; // still running at the limit, killed
+    int signal = 0;        // the signal that ended it before the limit
+    bool asUser = false;   // false: it could not become an ordinary user (root only)
     QByteArray output;
 };
 
@@ -50,11 +52,13 @@ inline ChildRun runInChild(const std::function<QByteArray()> &call, bool asOrdin
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
             ::close(fds[0]);
+            run.timedOut = true;
             return run;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     run.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     run.asUser = !(WIFEXITED(status) && WEXITSTATUS(status) == 3);
     char buffer[4096];
     ssize_t n;
