@@ -51,14 +51,15 @@ TEST(e2e, AWritePastTheFileSizeLimitIsToldAndTheReaderRunsOn)
     ASSERT_FALSE(window.isEmpty()) << session.error().toStdString();
 
     ASSERT_TRUE(session.pressKeys(window, "ctrl+r")) << session.error().toStdString();
-    // A window of the reader's other than the main window and the panel of
-    // the load: the alert.
+    // A window other than the main window and the panel of the load: the
+    // alert.
     QString alert;
     QElapsedTimer clock;
     clock.start();
     while (alert.isEmpty() && session.programId() != 0 && clock.elapsed() < 60000) {
+        const QString main = session.currentId(window);
         for (const QString &id : session.visibleWindows()) {
-            if (id != window && session.windowName(id) != "Progress")
+            if (id != main && session.windowName(id) != "Progress")
                 alert = id;
         }
         QThread::msleep(200);

@@ -36,6 +36,8 @@ public:
     // pattern: should the program make that window again, the calls below
     // that take its id find the new one.
     QString waitForWindow(const QString &namePattern, int limitMs = 60000);
+    // The window's id now (see waitForWindow: the program may make it again).
+    QString currentId(const QString &windowId) { return live(windowId); }
     // The id of a visible window whose name matches now, or empty.
     QString visibleWindowNamed(const QString &namePattern);
     // Polls until no visible window's name matches; false when one still does

@@ -33,7 +33,7 @@ TEST(e2e, ASecondReaderNeverRunsBesideTheFirst)
         ASSERT_FALSE(window.isEmpty()) << session.error().toStdString();
 
         EXPECT_NE(session.runAgain({}, 30000), -1) << "a second reader ran beside the first";
-        EXPECT_NE(session.runAgain({QStringLiteral("feed://example.org/rss.xml")}, 30000), -1)
+        EXPECT_NE(session.runAgain({QStringLiteral("feed://127.0.0.1:9/rss.xml")}, 30000), -1)
             << "a second reader with a link ran beside the first";
 
         ASSERT_TRUE(session.pressKeys(window, "ctrl+q")) << session.error().toStdString();
