@@ -89,6 +89,12 @@ QString lockNotUsableReason(const QString &lockPath)
     const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return QStringLiteral("the lock %1 cannot be opened: %2").arg(shown, errnoText(errno));
+    // A lock left behind is removed from its folder.
+    if (::access(QFile::encodeName(QFileInfo(lockPath).absolutePath()).constData(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return QStringLiteral("the lock %1 cannot be removed: %2").arg(shown, errnoText(error));
+    }
     char head[32] = {};
     const ssize_t n = ::read(fd, head, sizeof head - 1);
     ::close(fd);
