@@ -3,10 +3,17 @@
 #include "Log.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +33,41 @@ InstanceHandoff::InstanceHandoff(const QString &serverName, QObject *parent)
 InstanceHandoff::~InstanceHandoff()
 {
     mServer->close();
+    unlock();
+}
+
+InstanceHandoff::LockResult InstanceHandoff::lock()
+{
+    if (mLockFd >= 0)
+        return LockResult::Taken;
+    if (mLockPath.isEmpty())
+        return LockResult::Unavailable;
+    // Read-only and without waiting: the path may be a folder; never handed
+    // to a child process, which would hold the lock past this one's end.
+    const int fd = ::open(QFile::encodeName(mLockPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            Log::write("Cannot lock %@: %@", mLockPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return LockResult::Unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return LockResult::Held;
+        Log::write("Cannot lock %@: %@", mLockPath, QString::fromLocal8Bit(std::strerror(error)));
+        return LockResult::Unavailable;
+    }
+    mLockFd = fd;
+    return LockResult::Taken;
+}
+
+void InstanceHandoff::unlock()
+{
+    if (mLockFd < 0)
+        return;
+    ::close(mLockFd); // drops the lock
+    mLockFd = -1;
 }
 
 QString InstanceHandoff::defaultServerName(const QString &application)
@@ -40,6 +82,8 @@ InstanceHandoff::ListenResult InstanceHandoff::listen()
 {
     if (mServer->isListening())
         return ListenResult::Listening;
+    if (!mLockPath.isEmpty() && lock() == LockResult::Held)
+        return ListenResult::AlreadyRunning;
     if (mServerName.isEmpty())
         return ListenResult::Failed;
     if (mServer->listen(mServerName))
@@ -49,6 +93,9 @@ InstanceHandoff::ListenResult InstanceHandoff::listen()
         probe.connectToServer(mServerName);
         if (probe.waitForConnected(1000)) {
             probe.disconnectFromServer();
+            // An instance of another lock (another profile of the user)
+            // takes the messages, as before locks.
+            unlock();
             return ListenResult::AlreadyRunning;
         }
         // Nobody answers: the socket file is left from an instance that ended

@@ -11,6 +11,14 @@ class QLocalSocket;
 // a local socket in the user's runtime folder; a later one finds it there,
 // hands it its messages (links it was started with) and leaves.
 //
+// The socket alone cannot tell that an instance runs: whatever else lies at
+// its path (a folder, a link to nothing) keeps every instance from listening.
+// With a lock path, the instance that runs is the one holding an exclusive
+// lock on it (a folder or a file, such as the folder of the files the
+// program works on), taken before the socket and held until this object
+// goes; the system drops it when the process ends, however it ends, so an
+// instance that died leaves nothing to clean up.
+//
 // The exchange is UTF-8 text, one message per line. The server takes at most
 // maxMessageBytes per message and maxConnectionBytes per connection, and
 // drops a connection that stays silent for idleTimeoutMs; an over-long
@@ -21,7 +29,7 @@ class InstanceHandoff : public QObject {
 public:
     enum class ListenResult {
         Listening,      // this is the first instance
-        AlreadyRunning, // another instance answers on the socket
+        AlreadyRunning, // another instance holds the lock or answers on the socket
         Failed,         // no socket could be made; run without hand-off
     };
 
@@ -36,8 +44,21 @@ public:
     // folder named after the application; empty when there is no such folder.
     static QString defaultServerName(const QString &application);
 
-    // Starts listening. A socket file left by an instance that is gone is
-    // replaced.
+    // What listen() locks first; empty (the default) for the socket alone.
+    void setLockPath(const QString &path) { mLockPath = path; }
+    // Whether this object holds the lock.
+    bool holdsLock() const { return mLockFd >= 0; }
+    enum class LockResult { Taken, Held, Unavailable };
+    // Takes the lock now, without waiting: Held when another instance holds
+    // it, Unavailable when nothing can be locked there (nothing at the path,
+    // which is not logged, or a file system without locks, which is).
+    LockResult lock();
+
+    // Takes the lock, when there is a lock path, then starts listening. A
+    // socket file left by an instance that is gone is replaced. Holding the
+    // lock, a socket path that cannot be used is Failed: the instance runs
+    // without hand-off, and later ones still find it by the lock. A lock that
+    // cannot be taken for another reason, the socket alone decides.
     ListenResult listen();
     bool isListening() const;
     QString serverName() const { return mServerName; }
@@ -52,9 +73,12 @@ signals:
     void messageReceived(const QString &message);
 
 private:
+    void unlock();
     void acceptConnections();
     void readFrom(QLocalSocket *socket);
 
     QString mServerName;
+    QString mLockPath;
+    int mLockFd = -1;
     QLocalServer *mServer; // a child
 };

@@ -10,11 +10,104 @@
 #include <QIODevice>
 #include <QStandardPaths>
 
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why the settings in the file cannot be used: its folder is there but is
+// no usable folder, or the file is there but is no regular file or cannot
+// be read. Empty when they can (a folder or file not made yet included).
+QString notUsedReason(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray folderName = QFile::encodeName(folder);
+    struct stat info {};
+    if (::lstat(folderName.constData(), &info) == 0) {
+        struct stat target {};
+        if (::stat(folderName.constData(), &target) != 0)
+            return QStringLiteral("its folder %1 cannot be reached: %2").arg(QDir::toNativeSeparators(folder), errnoText(errno));
+        if (!S_ISDIR(target.st_mode))
+            return QStringLiteral("its folder %1 is not a folder").arg(QDir::toNativeSeparators(folder));
+        // Read-only is enough to read them; a save that then fails is told.
+        if (::access(folderName.constData(), R_OK | X_OK) != 0)
+            return QStringLiteral("its folder %1 cannot be used: %2").arg(QDir::toNativeSeparators(folder), errnoText(errno));
+    } else if (errno != ENOENT) {
+        return QStringLiteral("its folder %1 cannot be reached: %2").arg(QDir::toNativeSeparators(folder), errnoText(errno));
+    }
+    if (RegularFile::isOtherThanRegular(path))
+        return QStringLiteral("not a regular file");
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) == 0) {
+        QFile settings(path);
+        QString reason;
+        if (!RegularFile::open(&settings, &reason))
+            return reason;
+    }
+    return {};
+}
+
+// A lock file of QSettings (QLockFile) is a few short lines: the holder's
+// process id first.
+constexpr qint64 kLockFileMaxBytes = 4096;
+// How old a lock must be before QLockFile takes it for one left behind.
+constexpr qint64 kStaleLockMs = 30000;
+
+// Why QLockFile could wait for ever at the path: anything but nothing, or
+// a small regular file it can read and remove. A regular file whose first
+// line names no process is waited for until it is stale; one that new is
+// refused too, so that a save never waits that long. Empty when the lock
+// can be taken.
+QString lockNotUsableReason(const QString &lockPath)
+{
+    const QByteArray name = QFile::encodeName(lockPath);
+    const QString shown = QDir::toNativeSeparators(lockPath);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return {};
+        return QStringLiteral("the lock %1 cannot be reached: %2").arg(shown, errnoText(errno));
+    }
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("the lock %1 is a link").arg(shown);
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("the lock %1 is not a regular file").arg(shown);
+    if (info.st_size > kLockFileMaxBytes)
+        return QStringLiteral("the lock %1 is too large to be one").arg(shown);
+    const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("the lock %1 cannot be opened: %2").arg(shown, errnoText(errno));
+    // A lock left behind is removed from its folder.
+    if (::access(QFile::encodeName(QFileInfo(lockPath).absolutePath()).constData(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return QStringLiteral("the lock %1 cannot be removed: %2").arg(shown, errnoText(error));
+    }
+    char head[32] = {};
+    const ssize_t n = ::read(fd, head, sizeof head - 1);
+    ::close(fd);
+    const QByteArray firstLine = n > 0 ? QByteArray(head, int(n)).split('\n').first() : QByteArray();
+    bool isNumber = false;
+    const qint64 pid = firstLine.toLongLong(&isNumber);
+    if (isNumber && pid > 0)
+        return {};
+    const qint64 ageMs = (qint64(::time(nullptr)) - qint64(info.st_mtime)) * 1000;
+    if (ageMs > kStaleLockMs)
+        return {};
+    return QStringLiteral("the lock %1 names no process").arg(shown);
+}
 
 bool readPropertyList(QIODevice &device, QSettings::SettingsMap &map)
 {
@@ -67,20 +160,48 @@ bool writePropertyList(QIODevice &device, const QSettings::SettingsMap &map)
 } // namespace
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
-    : QObject(parent),
-      mFileName(filePath),
-      mNotUsedReason(RegularFile::isOtherThanRegular(filePath) ? QStringLiteral("not a regular file") : QString())
+    : QObject(parent), mFileName(filePath), mNotUsedReason(notUsedReason(filePath))
 {
     if (!mNotUsedReason.isEmpty()) {
         Log::write("User defaults in %@ are not used: %@", filePath, mNotUsedReason);
         return;
     }
     mSettings = std::make_unique<QSettings>(filePath, format());
+    mSettings->installEventFilter(this);
     if (mSettings->status() == QSettings::FormatError)
         keepUnreadableFile();
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults()
+{
+    // QSettings saves what is pending when it goes, lock or no lock: a
+    // save that cannot be made now is not tried again there.
+    if (mSettings && mChanged && !synchronize())
+        (void)mSettings.release();
+}
+
+bool UserDefaults::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mSettings.get() && event->type() == QEvent::UpdateRequest) {
+        synchronize();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString UserDefaults::saveBlockedReason() const
+{
+    return mSettings ? lockNotUsableReason(mSettings->fileName() + QStringLiteral(".lock")) : QString();
+}
+
+void UserDefaults::saveDidFail(const QString &reason, bool logged)
+{
+    // Every change tries a save: the same reason is logged once.
+    if (!logged && reason != std::exchange(mLastFailure, reason))
+        Log::write("User defaults cannot be saved to %@: %@", fileName(), reason);
+    if (!std::exchange(mSaveFailureTold, true))
+        emit saveFailed(reason);
+}
 
 UserDefaults &UserDefaults::standard()
 {
@@ -123,10 +244,12 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
     if (PropertyList::write(value).isEmpty())
         return false;
     const QVariant before = this->value(key);
-    if (mSettings)
+    if (mSettings) {
         mSettings->setValue(key, value);
-    else
+        mChanged = true;
+    } else {
         mUnsaved.insert(key, value);
+    }
     if (before != value)
         emit valueChanged(key, value);
     return true;
@@ -135,10 +258,12 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
 void UserDefaults::remove(const QString &key)
 {
     const QVariant before = value(key);
-    if (mSettings)
+    if (mSettings) {
         mSettings->remove(key);
-    else
+        mChanged = true;
+    } else {
         mUnsaved.remove(key);
+    }
     const QVariant after = value(key);
     if (before != after)
         emit valueChanged(key, after);
@@ -159,12 +284,29 @@ bool UserDefaults::synchronize(QString *error)
 {
     if (!mSettings) {
         if (error)
-            *error = QStringLiteral("%1 is %2").arg(mFileName, mNotUsedReason);
+            *error = QStringLiteral("%1 is not used: %2").arg(mFileName, mNotUsedReason);
         return false;
+    }
+    // Without changes the file is only read again, which takes no lock.
+    if (mChanged) {
+        if (const QString blocked = saveBlockedReason(); !blocked.isEmpty()) {
+            if (error)
+                *error = blocked;
+            saveDidFail(blocked, false);
+            return false;
+        }
     }
     tLastWriteError.clear();
     mSettings->sync();
     const bool ok = mSettings->status() == QSettings::NoError;
+    if (ok) {
+        mChanged = false;
+    } else if (mChanged) {
+        // A write that failed was logged where it failed; a lock that could
+        // not be made (a full disk) was not.
+        const bool logged = !tLastWriteError.isEmpty();
+        saveDidFail(logged ? tLastWriteError : QStringLiteral("%1 cannot be written").arg(fileName()), logged);
+    }
     if (error) {
         *error = ok ? QString()
                     : !tLastWriteError.isEmpty() ? tLastWriteError

@@ -128,7 +128,7 @@ TEST(e2e, AnImportIsWrittenAtOnceAndSurvivesAKill)
         } else {
             EXPECT_FALSE(session.waitForWindow("^Progress$", 30000).isEmpty()) << "no progress panel";
         }
-        ASSERT_TRUE(session.sendSignal(c.signal));
+        ASSERT_TRUE(session.signalProgram(c.signal));
         session.waitForExit();
 
         EXPECT_EQ(TreeFeeds(treeFile).join(' ').toStdString(), feeds.join(' ').toStdString());

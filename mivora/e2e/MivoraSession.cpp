@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <signal.h>
+
 MivoraSession::MivoraSession()
 {
     for (const char *folder : {"data", "config", "cache", "runtime"})
@@ -86,7 +88,10 @@ bool MivoraSession::startProgram()
 {
     mProgram.setProcessEnvironment(environment());
     mProgram.setProcessChannelMode(QProcess::ForwardedChannels);
-    mProgram.start(QStringLiteral(MIVORA_EXECUTABLE), {});
+    if (mWrapper.isEmpty())
+        mProgram.start(QStringLiteral(MIVORA_EXECUTABLE), {});
+    else
+        mProgram.start(mWrapper.first(), mWrapper.mid(1) << QStringLiteral(MIVORA_EXECUTABLE));
     if (!mProgram.waitForStarted(10000)) {
         mError = "mivora did not start: " + mProgram.errorString();
         return false;
@@ -148,6 +153,14 @@ QString MivoraSession::waitForWindow(const QString &namePattern, int limitMs)
         QThread::msleep(200);
     }
     return {};
+}
+
+QString MivoraSession::visibleWindowNamed(const QString &namePattern)
+{
+    QString ids;
+    if (!run("xdotool", {"search", "--onlyvisible", "--name", namePattern}, &ids))
+        return {};
+    return ids.split('\n').first().trimmed();
 }
 
 bool MivoraSession::waitForNoWindow(const QString &namePattern, int limitMs)
@@ -384,10 +397,29 @@ int MivoraSession::waitForExit(int limitMs)
     return mProgram.exitStatus() == QProcess::NormalExit ? mProgram.exitCode() : -1;
 }
 
-bool MivoraSession::sendSignal(int signal)
+bool MivoraSession::signalProgram(int signal)
 {
-    const qint64 pid = mProgram.processId();
-    return pid > 0 && ::kill(static_cast<pid_t>(pid), signal) == 0;
+    const qint64 pid = programId();
+    return pid > 0 && ::kill(pid_t(pid), signal) == 0;
+}
+
+qint64 MivoraSession::programId() const
+{
+    return mProgram.state() == QProcess::Running ? mProgram.processId() : 0;
+}
+
+int MivoraSession::runAgain(const QStringList &arguments, int limitMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral(MIVORA_EXECUTABLE), arguments);
+    if (!process.waitForFinished(limitMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 std::optional<QStringList> MivoraSession::readLinks()

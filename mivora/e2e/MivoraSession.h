@@ -24,6 +24,10 @@ public:
     bool startServer();
     // Starts the reader; false when it does not start.
     bool startProgram();
+    // Starts the reader through this program and its arguments from then
+    // on (the reader's path is added last), as a session would through a
+    // wrapper; empty for none.
+    void setProgramWrapper(const QStringList &wrapper) { mWrapper = wrapper; }
     // Both of the above, then waits for the main window (its name matching
     // the pattern): its id, or empty with the reason in error().
     QString start(const QString &mainWindowPattern = QStringLiteral("^Mivora"));
@@ -32,6 +36,10 @@ public:
     // pattern: should the program make that window again, the calls below
     // that take its id find the new one.
     QString waitForWindow(const QString &namePattern, int limitMs = 60000);
+    // The window's id now (see waitForWindow: the program may make it again).
+    QString currentId(const QString &windowId) { return live(windowId); }
+    // The id of a visible window whose name matches now, or empty.
+    QString visibleWindowNamed(const QString &namePattern);
     // Polls until no visible window's name matches; false when one still does
     // by the limit.
     bool waitForNoWindow(const QString &namePattern, int limitMs = 60000);
@@ -79,11 +87,17 @@ public:
     QStringList visibleWindows();
     // Ends the X server at once, as a display that dies does.
     bool killServer();
-    // Waits for the reader to end; its exit code, or -1 when it did not.
+    // Waits for the reader to end; its exit code, or -1 when it did not
+    // (or a signal ended it).
     int waitForExit(int limitMs = 60000);
-    // Sends the signal to the reader (SIGKILL: as a crash ends it); false
-    // when it does not run.
-    bool sendSignal(int signal);
+    // Sends the signal to the reader; false when it is not running.
+    bool signalProgram(int signal);
+    // The reader's process id; 0 when it is not running.
+    qint64 programId() const;
+    // Starts the program once more with these arguments, beside the
+    // session's own: its exit code, or -1 when it is still running at the
+    // limit (it is then killed) or a signal ended it.
+    int runAgain(const QStringList &arguments, int limitMs);
 
     // The links of the entries the store holds as read, in order; nothing,
     // the reason in error(), when the store cannot be read.
@@ -93,6 +107,7 @@ public:
     QString display() const { return mDisplay; }
     QString dataHome() const { return mHome.filePath("data"); }
     QString configHome() const { return mHome.filePath("config"); }
+    QString runtimeDir() const { return mHome.filePath("runtime"); }
     static QString screenshotFolder();
     QString error() const { return mError; }
 
@@ -109,4 +124,5 @@ private:
     QString mDisplay;
     QString mError;
     QMap<QString, QString> mPatterns; // window id -> the pattern it was found by
+    QStringList mWrapper;
 };

@@ -26,6 +26,7 @@
 #include "UserDefaults.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -146,6 +147,9 @@ void AppMain::applicationDidFinishLaunching()
 
     SetProgressPanel(oProgressPanel);
     SetMenuManager(oMenuManager.get());
+    // A save of the settings that fails (a full disk) is told once a run.
+    connect(&UserDefaults::standard(), &UserDefaults::saveFailed, this, &AppMain::tellSettingsNotSaved,
+            Qt::UniqueConnection);
     // The list's titles that carry markup (search hits among them) take the
     // style sheet the Web preference pane holds.
     MVTableIconCell::setStyleSheetFinder([] {
@@ -183,6 +187,8 @@ void AppMain::applicationDidFinishLaunching()
         viewer->setMenuManager(oMenuManager.get(), oMenuManager->menuWithType(MenuManager::OutlineMenu),
                                oMenuManager->menuWithType(MenuManager::ViewMenu));
         viewer->setProgressPanel(oProgressPanel);
+        if (oProgressPanel)
+            oProgressPanel->setMainWindow(viewer->window());
     }
     mNetwork = GetProtocol<Network>();
     for (MivoraComponent *component : MVComponents())
@@ -194,14 +200,20 @@ void AppMain::applicationDidFinishLaunching()
         QTimer::singleShot(0, this, [this, storeError] { showStoreAlert(storeError); });
     else if (!storeNotice.isEmpty())
         QTimer::singleShot(0, this, [this, storeNotice] { showAlert(storeNotice); });
-    // Settings that are not used (no regular file of their name): the
-    // defaults hold for this run, and the file stays as it was found.
-    if (const QString reason = UserDefaults::standard().fileNotUsedReason(); !reason.isEmpty())
+    // Settings that are not used (no regular file of their name, or one
+    // that cannot be read, or no folder for it): the defaults hold for this
+    // run, and the file stays as it was found. Settings that cannot be saved
+    // (a lock beside them that cannot be taken) are told the same way.
+    UserDefaults &defaults = UserDefaults::standard();
+    if (const QString reason = defaults.fileNotUsedReason(); !reason.isEmpty()) {
         QTimer::singleShot(0, this, [this, reason] {
             showAlert(tr("The settings could not be read from %1 (%2). The defaults are used, and the file is left as "
                          "it is.")
                           .arg(UserDefaults::standard().fileName(), reason));
         });
+    } else if (const QString reason = defaults.saveBlockedReason(); !reason.isEmpty()) {
+        tellSettingsNotSaved(reason);
+    }
 
     if (UserDefaultBoolForKey(cCheckUpdate))
         MVVersionChecker::checkVersion(false);
@@ -264,6 +276,12 @@ void AppMain::waitForQuitSync()
     // one from the menu) ends first, then the quit-time one runs. What is
     // still running at the cap is cancelled.
     QDeadlineTimer deadline(mQuitSyncLimitMs);
+    // The quit has closed every window, the panel too: what it waits for
+    // stays in sight, with its Cancel, and belongs to no window now.
+    if (oProgressPanel)
+        oProgressPanel->setMainWindow(nullptr);
+    if (mNetwork->isSynchronizing() && oProgressPanel && !oProgressPanel->panel()->isVisible())
+        oProgressPanel->show();
     bool ended = waitUntil([this] { return !mNetwork->isSynchronizing(); }, deadline);
     if (ended && mLaunched && syncAtLaunchAndQuit()) {
         mNetwork->synchronizeAll(this);
@@ -310,6 +328,17 @@ void AppMain::showAlert(const QString &message)
     // Not a nested event loop: the alert waits for the user without holding
     // up what runs meanwhile; in front of the main window.
     ExceptionAlert::postAlert(QString(), message);
+}
+
+void AppMain::tellSettingsNotSaved(const QString &reason)
+{
+    if (std::exchange(mSettingsNotSavedTold, true))
+        return;
+    const QString file = UserDefaults::standard().fileName();
+    QTimer::singleShot(0, this, [this, file, reason] {
+        showAlert(tr("The settings could not be saved to %1 (%2). Changes are kept until the reader quits.")
+                      .arg(file, reason));
+    });
 }
 
 void AppMain::handleHandoff(const QString &message)

@@ -99,6 +99,8 @@ private:
     void releaseComponents();
     void showStoreAlert(const QString &reason);
     void showAlert(const QString &message);
+    // Once a run: the settings cannot be saved, and why.
+    void tellSettingsNotSaved(const QString &reason);
 
     std::unique_ptr<MenuManager> oMenuManager;
     std::unique_ptr<MainMenu> mMainMenu;
@@ -119,4 +121,5 @@ private:
     int mQuitSyncLimitMs = defaultQuitSyncLimitMs;
     bool mLaunched = false;
     bool mTerminated = false;
+    bool mSettingsNotSavedTold = false;
 };

@@ -6,10 +6,17 @@
 #include "MenuManager.h"
 #include "PreferenceManager.h"
 #include "ProgressPanel.h"
+#include "RSSViewer.h"
 #include "RSSViewerProtocol.h"
 
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
+#include <QToolBar>
 #include <QWidget>
+
+#include <algorithm>
 
 ProgressPanelProtocol *MVNetworkShellHost::progressPanel()
 {
@@ -21,9 +28,7 @@ void MVNetworkShellHost::showProgressPanel()
     ProgressPanel *panel = GetProgressPanel();
     if (!panel)
         return;
-    // While the store is being merged nothing else may start on it.
-    if (QWidget *window = panel->panel(); window && !window->isVisible())
-        window->setWindowModality(Qt::ApplicationModal);
+    holdMainWindow(true);
     panel->showInThread();
 }
 
@@ -34,8 +39,48 @@ void MVNetworkShellHost::hideProgressPanel()
         return;
     panel->stop();
     panel->hide();
-    if (QWidget *window = panel->panel(); window && !window->isVisible())
-        window->setWindowModality(Qt::NonModal);
+    holdMainWindow(false);
+}
+
+// While a run lasts the store is the synchronisation's (a merge holds its
+// lock throughout), so the main window's controls, its toolbar and every
+// menu but the application menu take nothing that would wait for it there.
+// Quitting stays at hand (that menu, Ctrl+Q, the close button): the panel is
+// not modal, as a modal panel blocks them and refuses the quit outright.
+void MVNetworkShellHost::holdMainWindow(bool hold)
+{
+    if (hold == mHolding)
+        return;
+    RSSViewer *viewer = GetProtocol<RSSViewer>();
+    QMainWindow *window = viewer ? viewer->window() : nullptr;
+    if (hold && !window)
+        return;
+    mHolding = hold;
+    if (hold)
+        mFocus = window->focusWidget();
+    QList<QWidget *> parts;
+    if (window) {
+        parts << window->centralWidget();
+        for (QToolBar *bar : window->findChildren<QToolBar *>())
+            parts << bar;
+    }
+    for (QWidget *part : parts) {
+        if (part)
+            part->setEnabled(!hold);
+    }
+    if (MenuManager *manager = GetMenuManager()) {
+        for (QMenu *menu : manager->mainMenus()) {
+            const QList<QAction *> items = menu->actions();
+            const bool quits = std::any_of(items.cbegin(), items.cend(),
+                                           [](const QAction *item) { return item->menuRole() == QAction::QuitRole; });
+            if (!quits)
+                menu->setEnabled(!hold);
+        }
+    }
+    if (!hold && mFocus && window && window->isVisible())
+        mFocus->setFocus(Qt::OtherFocusReason);
+    if (!hold)
+        mFocus = nullptr;
 }
 
 void MVNetworkShellHost::setEnableSync(bool enabled)

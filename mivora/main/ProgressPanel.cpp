@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,7 @@ void ProgressPanel::show()
         // Mapped while another program is active, the window would be given
         // the focus by the window manager; it asks not to be.
         oPanel->setAttribute(Qt::WA_ShowWithoutActivating, !(mIsActive && mIsActive()));
+        followMainWindow();
         oPanel->show();
         makeKeyWithinReader();
         setShown(true);
@@ -217,6 +219,33 @@ void ProgressPanel::orderFrontPanel()
         if (oPanel->isVisible())
             makeKeyWithinReader();
     });
+}
+
+void ProgressPanel::setMainWindow(QWidget *window)
+{
+    mMainWindow = window;
+}
+
+void ProgressPanel::followMainWindow()
+{
+    // A tool window without a parent is made transient for the application's
+    // hidden group leader, which no window manager stacks anything above.
+    // The transient parent is set on the window handles rather than by
+    // parenting the widget, so the panel stays owned here and outlives the
+    // main window.
+    if (!mMainWindow) {
+        if (QWindow *panel = oPanel->windowHandle())
+            panel->setTransientParent(nullptr);
+        return;
+    }
+    QWindow *main = mMainWindow->window()->windowHandle();
+    if (!main) {
+        mMainWindow->window()->winId();
+        main = mMainWindow->window()->windowHandle();
+    }
+    oPanel->winId();
+    if (QWindow *panel = oPanel->windowHandle(); panel && main && panel->transientParent() != main)
+        panel->setTransientParent(main);
 }
 
 void ProgressPanel::makeKeyWithinReader()

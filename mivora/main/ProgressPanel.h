@@ -70,6 +70,10 @@ public:
     // Brings the panel to the front and makes it key when it is shown and
     // the reader is active.
     void orderFrontPanel();
+    // The window the panel belongs to (not owned; null for none): the window
+    // manager keeps the panel above it, so a click in that window never
+    // hides Cancel behind it. Taken at the next show.
+    void setMainWindow(QWidget *window);
 
     QWidget *panel() const { return oPanel.get(); }
     QProgressBar *progressBar() const { return oProgress; }
@@ -82,12 +86,15 @@ private:
     void setShown(bool shown);
     // Raises and activates the panel, only while the reader is active.
     void makeKeyWithinReader();
+    // Makes the panel transient for the main window (before it is mapped).
+    void followMainWindow();
 
     std::unique_ptr<QWidget> oPanel;
     QProgressBar *oProgress = nullptr;
     QLabel *oText = nullptr;
     QPushButton *oCancelBtn = nullptr;
     QPointer<MenuManager> mMenuManager;
+    QPointer<QWidget> mMainWindow;
     ActiveTest mIsActive;
 
     mutable QMutex mLock; // maximum, value, message, cancel action

@@ -2,9 +2,12 @@
 #include "GLDispatch.h"
 #include "InstanceHandoff.h"
 #include "Log.h"
+#include "QuitSignals.h"
+#include "SupportFolder.h"
 #include "WebPane.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -33,11 +36,12 @@ void EndWhenTheDisplayIsLost(QtMsgType type, const QMessageLogContext &context, 
 
 } // namespace
 
-// The reader runs once per user. Started again, it hands its "feed://"
-// links to the running reader, or without any asks it to show its window,
-// and ends.
+// The reader runs once per user and profile. Started again, it hands its
+// "feed://" links to the running reader, or without any asks it to show its
+// window, and ends.
 int main(int argc, char **argv)
 {
+    QuitSignals::ignoreFileSizeLimit();
     s_previousHandler = qInstallMessageHandler(EndWhenTheDisplayIsLost);
     // The web engine reports its whole set-up (GL, surfaces, switches) at
     // every start; that stays out of the terminal unless asked for with
@@ -53,7 +57,17 @@ int main(int argc, char **argv)
     links.removeIf([](const QString &argument) { return argument.isEmpty() || argument.startsWith(u'-'); });
 
     InstanceHandoff handoff(InstanceHandoff::defaultServerName(QStringLiteral("mivora")));
-    if (handoff.listen() == InstanceHandoff::ListenResult::AlreadyRunning) {
+    // One reader per profile, whatever lies at the socket's path: the one
+    // that runs holds the lock of the folder of its files. A new profile's
+    // folder is made, and locked, only by the reader that runs.
+    const QString support = SupportFolder::path();
+    handoff.setLockPath(support);
+    bool running = handoff.listen() == InstanceHandoff::ListenResult::AlreadyRunning;
+    if (!running && !handoff.holdsLock()) {
+        QDir().mkpath(support);
+        running = handoff.lock() == InstanceHandoff::LockResult::Held;
+    }
+    if (running) {
         // Without links, the running reader is asked to show its window.
         if (links.isEmpty()) {
             Log::write("Mivora is already running");
@@ -65,6 +79,18 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // A session's end (SIGTERM, SIGHUP) or Ctrl+C in a terminal (SIGINT)
+    // quits as the Quit command does, on the event loop: the window's frame,
+    // the tree file, the store and the quit-time synchronisation all get
+    // their turn. Should the quit itself not end, the process still ends a
+    // while after its longest wait.
+    QuitSignals quitSignals;
+    constexpr unsigned kSignalQuitLimitSeconds =
+        (AppMain::defaultQuitSyncLimitMs + AppMain::kCancelGraceMs) / 1000 + 30;
+    quitSignals.install(kSignalQuitLimitSeconds);
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); },
+                     Qt::QueuedConnection);
+
     AppMain appMain;
     appMain.setHandoff(handoff.isListening() ? &handoff : nullptr);
     appMain.applicationWillFinishLaunching();
@@ -72,6 +98,8 @@ int main(int argc, char **argv)
         appMain.handleAE(link);
     QTimer::singleShot(0, &appMain, &AppMain::applicationDidFinishLaunching);
     const int result = QApplication::exec();
+    // The quit runs now; a later signal must not end its waits early.
+    quitSignals.stopListening();
     // The web panes' GL stays in the process to its end (see GLDispatch).
     GLDispatch::keepLoaded();
     appMain.applicationWillTerminate();

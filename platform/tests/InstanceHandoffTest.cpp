@@ -1,6 +1,8 @@
 #include "InstanceHandoff.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -8,6 +10,8 @@
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -75,4 +79,33 @@ TEST(InstanceHandoff, DropsAnOverlongMessageAndKeepsServing)
 
     EXPECT_TRUE(InstanceHandoff::send(name, {"feed://example.com/ok", "end"}));
     EXPECT_EQ(receiveUntilEnd(spy), QStringList{"feed://example.com/ok"});
+}
+
+// Whatever lies at the socket's path, the lock decides: the first instance
+// holds it and runs without hand-off, a second is told that one runs, and
+// once the first has gone the next one runs.
+TEST(InstanceHandoff, TheLockDecidesWhateverLiesAtTheSocketPath)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("reader.handoff");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("reader.handoff"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("profile"));
+    const QString profile = dir.filePath("profile");
+
+    auto first = std::make_unique<InstanceHandoff>(name);
+    first->setLockPath(profile);
+    EXPECT_EQ(first->listen(), InstanceHandoff::ListenResult::Failed);
+    EXPECT_TRUE(first->holdsLock());
+
+    InstanceHandoff second(name);
+    second.setLockPath(profile);
+    EXPECT_EQ(second.listen(), InstanceHandoff::ListenResult::AlreadyRunning);
+    EXPECT_FALSE(second.holdsLock());
+
+    first.reset();
+    InstanceHandoff third(name);
+    third.setLockPath(profile);
+    EXPECT_EQ(third.listen(), InstanceHandoff::ListenResult::Failed);
+    EXPECT_TRUE(third.holdsLock());
+    EXPECT_TRUE(QFileInfo(name).isDir());
 }

@@ -1,5 +1,7 @@
 #include "UserDefaults.h"
 #include "FileSizeLimit.h"
+#include "InChildProcess.h"
+#include "PropertyList.h"
 #include "ReturnsWithoutAWriter.h"
 
 #include <QCoreApplication>
@@ -185,4 +187,179 @@ TEST(UserDefaults, StandardStoreLivesInTheConfigFolderUnderTheApplicationName)
     EXPECT_EQ(UserDefaults::standardPath(), config.path() + "/Mivora/Mivora.plist");
     QCoreApplication::setApplicationName(oldName);
     qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+namespace {
+
+// Settings in a folder an ordinary user may write, as the child process
+// of runInChild runs as one.
+class UnusableSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::setPermissions(mDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                           | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        ASSERT_TRUE(QDir(mDir.path()).mkdir("Mivora"));
+        ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    }
+    QString folder() const { return mDir.filePath("Mivora"); }
+    QString path() const { return mDir.filePath("Mivora/Mivora.plist"); }
+    QString lock() const { return path() + ".lock"; }
+    bool writeOld()
+    {
+        QFile file(path());
+        return file.open(QIODevice::WriteOnly)
+            && file.write(PropertyList::write(QVariantMap{{"cTitle", "old"}})) > 0
+            && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+    }
+    QByteArray contents() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // What a child made of the settings: a save of a changed value, twice.
+    static QByteArray saveTwice(const QString &file)
+    {
+        UserDefaults defaults(file);
+        int told = 0;
+        QString toldReason;
+        QObject::connect(&defaults, &UserDefaults::saveFailed, [&](const QString &reason) { ++told, toldReason = reason; });
+        defaults.synchronize(); // nothing changed: only read again
+        defaults.setValue("cTitle", "new");
+        QString error;
+        const bool saved = defaults.synchronize(&error);
+        defaults.synchronize();
+        return PropertyList::write(QVariantMap{{"notUsed", defaults.fileNotUsedReason()},
+                                               {"saved", saved},
+                                               {"error", error},
+                                               {"told", told},
+                                               {"toldReason", toldReason},
+                                               {"value", defaults.value("cTitle")}});
+    }
+    QTemporaryDir mDir;
+};
+
+mode_t Kind(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+} // namespace
+
+// QSettings waits for ever for a lock it can neither read nor remove. A
+// lock that cannot be taken fails the save at once, says why, is told once,
+// and is left as found; the values stay for the run and the file as it was.
+// Nothing in the way: the save goes through.
+TEST_F(UnusableSettingsTest, ALockThatCannotBeTakenFailsTheSaveAtOnceAndSaysWhy)
+{
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> make;
+    } cases[] = {
+        {"a FIFO", [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0666) == 0; }},
+        {"a folder", [](const QString &p) { return QDir().mkdir(p); }},
+        {"a link to nothing", [](const QString &p) { return QFile::link(p + ".gone", p); }},
+        {"a link to /dev/zero", [](const QString &p) { return QFile::link("/dev/zero", p); }},
+        {"a new file that cannot be read", [](const QString &p) {
+             QFile file(p);
+             return file.open(QIODevice::WriteOnly) && file.setPermissions({});
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeOld());
+        const QByteArray before = contents();
+        ASSERT_TRUE(c.make(lock()));
+        const mode_t kind = Kind(lock());
+
+        const ChildRun run = runInChild([this] { return saveTwice(path()); }, true);
+        ASSERT_TRUE(run.asUser) << "the child could not become an ordinary user";
+        ASSERT_TRUE(run.ended) << "the save waited for the lock";
+        const QVariantMap out = PropertyList::read(run.output).toMap();
+        EXPECT_EQ(out.value("notUsed").toString(), "");
+        EXPECT_FALSE(out.value("saved").toBool());
+        EXPECT_TRUE(out.value("error").toString().contains(lock())) << out.value("error").toString().toStdString();
+        EXPECT_EQ(out.value("told").toInt(), 1);
+        EXPECT_EQ(out.value("toldReason"), out.value("error"));
+        EXPECT_EQ(out.value("value").toString(), "new");
+        EXPECT_EQ(contents(), before);
+        EXPECT_EQ(Kind(lock()), kind);
+
+        ASSERT_TRUE(QFile::remove(lock()) || QDir().rmdir(lock()));
+    }
+
+    ASSERT_TRUE(writeOld());
+    const ChildRun run = runInChild([this] { return saveTwice(path()); }, true);
+    ASSERT_TRUE(run.ended);
+    const QVariantMap out = PropertyList::read(run.output).toMap();
+    EXPECT_TRUE(out.value("saved").toBool()) << out.value("error").toString().toStdString();
+    EXPECT_EQ(out.value("told").toInt(), 0);
+    EXPECT_EQ(UserDefaults(path()).value("cTitle"), QVariant("new"));
+}
+
+// Settings that are there but cannot be used (a file that cannot be read, a
+// folder that is no folder or cannot be entered) are not used, as a FIFO in
+// place of the file is not: the reason says so, and nothing is written.
+TEST_F(UnusableSettingsTest, SettingsThatCannotBeReadAreNotUsedAndSaySo)
+{
+    const struct {
+        const char *name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"a file that cannot be read", [this] { return writeOld() && QFile::setPermissions(path(), {}); }},
+        {"a folder that cannot be entered", [this] { return QFile::setPermissions(folder(), {}); }},
+        {"a FIFO as the folder",
+         [this] { return QDir(folder()).removeRecursively() && ::mkfifo(QFile::encodeName(folder()).constData(), 0666) == 0; }},
+        {"a link to nothing as the folder",
+         [this] { return QDir(folder()).removeRecursively() && QFile::link(folder() + ".gone", folder()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        const ChildRun run = runInChild([this] { return saveTwice(path()); }, true);
+        ASSERT_TRUE(run.asUser) << "the child could not become an ordinary user";
+        ASSERT_TRUE(run.ended);
+        const QVariantMap out = PropertyList::read(run.output).toMap();
+        EXPECT_FALSE(out.value("notUsed").toString().isEmpty());
+        EXPECT_FALSE(out.value("saved").toBool());
+        EXPECT_EQ(out.value("value").toString(), "new"); // for the run
+
+        QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(folder());
+        QDir(folder()).removeRecursively();
+        ASSERT_TRUE(QDir(mDir.path()).mkdir("Mivora"));
+        ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    }
+}
+
+// On a full disk the lock itself cannot be written, so the save fails
+// before any write of its own: it is logged, and told once.
+TEST_F(UserDefaultsTest, ASaveWhoseLockCannotBeWrittenIsLoggedAndToldOnce)
+{
+    const ChildRun run = runInChild(
+        [this] {
+            static QByteArray logged;
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+                logged += message.toUtf8() + '\n';
+            });
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &none);
+            UserDefaults defaults(path());
+            int told = 0;
+            QObject::connect(&defaults, &UserDefaults::saveFailed, [&](const QString &) { ++told; });
+            defaults.setValue("cTitle", "new");
+            const bool saved = defaults.synchronize() || defaults.synchronize();
+            return PropertyList::write(QVariantMap{{"saved", saved}, {"told", told}, {"log", QString::fromUtf8(logged)}});
+        },
+        false);
+    ASSERT_TRUE(run.ended);
+    const QVariantMap out = PropertyList::read(run.output).toMap();
+    EXPECT_FALSE(out.value("saved").toBool());
+    EXPECT_EQ(out.value("told").toInt(), 1);
+    EXPECT_TRUE(out.value("log").toString().contains("cannot be saved to " + path())) << out.value("log").toString().toStdString();
 }

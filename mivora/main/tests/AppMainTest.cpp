@@ -3,6 +3,7 @@
 #include "GetProtocol.h"
 #include "InstanceHandoff.h"
 #include "KCurl.h"
+#include "MVNetworkShellHost.h"
 #include "MainMenu.h"
 #include "MenuActionType.h"
 #include "MivoraKeys.h"
@@ -10,6 +11,7 @@
 #include "Network.h"
 #include "PrefManager.h"
 #include "PreferenceManager.h"
+#include "ProgressPanel.h"
 #include "RSSViewer.h"
 #include "RSSViewerProtocol.h"
 #include "StoreControl.h"
@@ -21,12 +23,14 @@
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -630,3 +634,36 @@ TEST(ProcessEnd, AnExitWithComponentsStillListedEndsTheProcess)
 }
 
 } // namespace
+
+// While a synchronisation runs, what would wait for the store in the main
+// window takes no input, but the panel is not modal and the quit stays at
+// hand (a modal panel refuses every quit); all comes back after the run.
+TEST_F(AppMainTest, ASynchronisationHoldsTheWindowButNotTheQuit)
+{
+    AppMain app;
+    app.applicationWillFinishLaunching();
+    app.applicationDidFinishLaunching();
+    auto *viewer = dynamic_cast<RSSViewer *>(GetProtocol<RSSViewerProtocol>());
+    ASSERT_NE(viewer, nullptr);
+    QMainWindow *window = viewer->window();
+    QAction *quit = app.mainMenu()->quitItem();
+    const QList<QMenu *> menus = app.mainMenu()->mainMenus();
+    const auto quitMenu = std::find_if(menus.cbegin(), menus.cend(),
+                                       [quit](const QMenu *menu) { return menu->actions().contains(quit); });
+    ASSERT_NE(quitMenu, menus.cend());
+
+    MVNetworkShellHost host;
+    host.showProgressPanel();
+    EXPECT_EQ(app.progressPanel()->panel()->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(window->centralWidget()->isEnabled());
+    EXPECT_TRUE(quit->isEnabled());
+    EXPECT_TRUE((*quitMenu)->isEnabled());
+    for (QMenu *menu : menus)
+        EXPECT_EQ(menu->isEnabled(), menu == *quitMenu) << menu->title().toStdString();
+
+    host.hideProgressPanel();
+    EXPECT_TRUE(window->centralWidget()->isEnabled());
+    for (QMenu *menu : menus)
+        EXPECT_TRUE(menu->isEnabled()) << menu->title().toStdString();
+    app.applicationWillTerminate();
+}
