@@ -611,7 +611,15 @@ void g_hole::LeaveOpenEdge()
         ApplyForce(&motion, &tip);
     }
     // Past the edge, nothing bears the ball: it falls to the ground below.
+    // Only off raised ground: a ball that rolled up a slope of the floor
+    // carries its height over flat ground and loses it slowly, as before.
     const int cx = CellOf(b.x + (b.span[0] + b.span[2]) / 2), cy = CellOf(b.y + (b.span[1] + b.span[3]) / 2);
-    if (GroundBelow(cx, cy) < b.z - kLevelWorld / 2)
+    if (GroundBelow(cx, cy) >= b.z - kLevelWorld / 2)
+        return;
+    bool besideRaised = borne;
+    for (int y = cy - 1; y <= cy + 1; y++)
+        for (int x = cx - 1; x <= cx + 1; x++)
+            besideRaised = besideRaised || GroundBelow(x, y) >= b.z - kLevelWorld / 2;
+    if (besideRaised)
         drop = kFallPerTick;
 }
