@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -121,14 +120,13 @@ int StrokeUpTheRamp(player& p, const ramp_cell& r, int velocity)
     }
 }
 
-// The highest ground of a cell.
+// The highest ground of a cell: its level, a ramp's top one level above.
 int GroundOf(const g_hole* h, int cx, int cy)
 {
-    int top = 0;
-    for (int u = 0; u < 2; u++)
-        for (int v = 0; v < 2; v++)
-            top = std::max(top, h->CornerHeight(cx, cy, u, v));
-    return top;
+    if (cx < 0 || cy < 0 || cx >= h->cells || cy >= h->cells)
+        return 0;
+    const uint32_t t = h->GetTile(cx, cy);
+    return (g_hole::TileLevel(t) + (RampRisesToward(t) >= 0 ? 1 : 0)) * g_hole::kLevelWorld;
 }
 
 // Whether the ball lies where nothing holds it: its footprint partly over
