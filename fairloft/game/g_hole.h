@@ -152,10 +152,12 @@ public:
     int FacesOutOfReach(int cx, int cy) const;
     // The highest ground of cell (cx, cy): what bears a ball over it.
     int GroundBelow(int cx, int cy) const;
-    // Whether part of the ball's footprint lies over ground more than half
-    // a level below the ball: dx, dy (-1..1 each, summed over such cells)
-    // point toward it; `borne` tells whether other cells hold the ball.
-    bool OverOpenGround(int& dx, int& dy, bool& borne) const;
+    // Whether the ball is on or off the open edge of raised ground: part of
+    // its footprint over ground more than half a level below it, the rest
+    // borne by the raised ground (`borne`), or all of it over lower ground
+    // beside raised ground. dx, dy (summed over the open cells of the
+    // footprint, -1..1 each) point toward the open side.
+    bool OverOpenEdge(int& dx, int& dy, bool& borne) const;
     // After a tick's sub-steps: a ball over the open edge of higher ground
     // tips off it, and one whose middle is past the edge starts to fall
     // (drop) to the ground below.

@@ -437,7 +437,7 @@ bool g_hole::MoveBall()
                 note = static_cast<int>(kNotifyWater);
                 break;
             }
-        } else if (!OverOpenGround(openX, openY, borne)) {
+        } else if (!OverOpenEdge(openX, openY, borne)) {
             // A ball back from the water must lie where it can rest.
             lastDryX = b.x;
             lastDryY = b.y;
@@ -575,17 +575,18 @@ int g_hole::GroundBelow(int cx, int cy) const
     return top;
 }
 
-bool g_hole::OverOpenGround(int& dx, int& dy, bool& borne) const
+bool g_hole::OverOpenEdge(int& dx, int& dy, bool& borne) const
 {
     const g_hole_sprite& b = ballSprite;
     const int c1x = CellOf(b.x + b.span[0]), c1y = CellOf(b.y + b.span[1]);
     const int c2x = CellOf(b.x + b.span[2]), c2y = CellOf(b.y + b.span[3]);
+    auto bears = [&](int cx, int cy) { return GroundBelow(cx, cy) >= b.z - kLevelWorld / 2; };
     dx = dy = 0;
     borne = false;
     bool open = false;
     for (int cy = c1y; cy <= c2y; cy++)
         for (int cx = c1x; cx <= c2x; cx++) {
-            if (GroundBelow(cx, cy) >= b.z - kLevelWorld / 2) {
+            if (bears(cx, cy)) {
                 borne = true;
                 continue;
             }
@@ -593,7 +594,17 @@ bool g_hole::OverOpenGround(int& dx, int& dy, bool& borne) const
             dx += c1x == c2x ? 0 : cx == c2x ? 1 : -1;
             dy += c1y == c2y ? 0 : cy == c2y ? 1 : -1;
         }
-    return open;
+    if (!open || borne)
+        return open;
+    // Wholly over lower ground: off an edge when raised ground lies beside
+    // it. A ball that rolled up a slope of the floor carries its height over
+    // flat ground, far from any edge, and loses it slowly.
+    const int cx = CellOf(b.x + (b.span[0] + b.span[2]) / 2), cy = CellOf(b.y + (b.span[1] + b.span[3]) / 2);
+    for (int y = cy - 1; y <= cy + 1; y++)
+        for (int x = cx - 1; x <= cx + 1; x++)
+            if (bears(x, y))
+                return true;
+    return false;
 }
 
 void g_hole::LeaveOpenEdge()
@@ -601,7 +612,7 @@ void g_hole::LeaveOpenEdge()
     const g_hole_sprite& b = ballSprite;
     int dx, dy;
     bool borne;
-    if (!OverOpenGround(dx, dy, borne))
+    if (!OverOpenEdge(dx, dy, borne))
         return;
     // On the edge: the ball tips toward the open side.
     if (borne && (dx != 0 || dy != 0)) {
@@ -611,15 +622,7 @@ void g_hole::LeaveOpenEdge()
         ApplyForce(&motion, &tip);
     }
     // Past the edge, nothing bears the ball: it falls to the ground below.
-    // Only off raised ground: a ball that rolled up a slope of the floor
-    // carries its height over flat ground and loses it slowly, as before.
     const int cx = CellOf(b.x + (b.span[0] + b.span[2]) / 2), cy = CellOf(b.y + (b.span[1] + b.span[3]) / 2);
-    if (GroundBelow(cx, cy) >= b.z - kLevelWorld / 2)
-        return;
-    bool besideRaised = borne;
-    for (int y = cy - 1; y <= cy + 1; y++)
-        for (int x = cx - 1; x <= cx + 1; x++)
-            besideRaised = besideRaised || GroundBelow(x, y) >= b.z - kLevelWorld / 2;
-    if (besideRaised)
+    if (GroundBelow(cx, cy) < b.z - kLevelWorld / 2)
         drop = kFallPerTick;
 }
