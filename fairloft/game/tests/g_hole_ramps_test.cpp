@@ -159,7 +159,8 @@ constexpr int kWeakestClimb = 170;
 
 // Straight up every ramp cell of the game, whichever way the ramp faces and
 // wherever the cell lies across a ramp several cells wide: the ball ends on
-// the ramp's top or beyond it.
+// the ramp's top or beyond it, and the bar's next weaker stroke climbs none
+// of them; the same stroke climbs every ramp.
 TEST_F(Ramps, EveryRampCellIsClimbedFromItsFoot)
 {
     const std::vector<ramp_cell> ramps = RampCells(display);
@@ -182,6 +183,9 @@ TEST_F(Ramps, EveryRampCellIsClimbedFromItsFoot)
             EXPECT_GE(past, 0) << r.map << " cell " << r.x << "," << r.y << " rising toward " << r.toward
                                << " at " << velocity << ": the ball ends " << -past << " units short of the top";
         }
+        EXPECT_LT(StrokeUpTheRamp(*p, r, kWeakestClimb - 8), 0)
+            << r.map << " cell " << r.x << "," << r.y << " rising toward " << r.toward << " is climbed at "
+            << kWeakestClimb - 8;
     }
     EXPECT_EQ(climbed, strokes);
 }
