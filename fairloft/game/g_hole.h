@@ -117,8 +117,10 @@ public:
     // The terrain under the ball sprite (moved down by `shift` pixels) on the
     // tile whose square has its left edge at tx and its centre line at ty,
     // in floor mode (angMin -1) or wall mode (facings angMin..angMax).
+    // `hiddenFaces` (kFacePlusX, kFacePlusY) names the faces of a raised or
+    // ramp tile whose pixels are not walls for this test.
     int TestCollision(g_hole_sprite* sprite, int shift, int tx, int ty, int angMin, int angMax, int& total,
-                      int& covered);
+                      int& covered, int hiddenFaces = 0);
 
     // Whether cell (cx, cy) lies inside the map with its floor more than
     // half a level above the ball: a block the ball cannot be on.
@@ -135,6 +137,31 @@ public:
     // for a ball on the raised tile's own level.
     // `behindBall`: the cell is one of those behind the ball's footprint.
     bool WallsOutOfReach(int cx, int cy, bool behindBall) const;
+    // The faces of a raised or ramp tile, drawn along its +x and +y edges
+    // from its ground up to its top.
+    static constexpr int kFacePlusX = 1;
+    static constexpr int kFacePlusY = 2;
+    // The ground's height at a corner (u, v each 0 or 1, along +x and +y)
+    // of cell (cx, cy): its level, plus the rise of a ramp; 0 outside the map.
+    int CornerHeight(int cx, int cy, int u, int v) const;
+    // The faces of the tile of cell (cx, cy) that stand nowhere the ball can
+    // meet them: a face is only as real as the drop it shows, so one whose
+    // neighbour across the edge is as high (the next cell of a ramp several
+    // cells wide, the block a ramp leads up to) is no wall, nor is one whose
+    // top the ball is on or above.
+    int FacesOutOfReach(int cx, int cy) const;
+    // The highest ground of cell (cx, cy): what bears a ball over it.
+    int GroundBelow(int cx, int cy) const;
+    // Whether the ball is on or off the open edge of raised ground: part of
+    // its footprint over ground more than half a level below it, the rest
+    // borne by the raised ground (`borne`), or all of it over lower ground
+    // beside raised ground. dx, dy (summed over the open cells of the
+    // footprint, -1..1 each) point toward the open side.
+    bool OverOpenEdge(int& dx, int& dy, bool& borne) const;
+    // After a tick's sub-steps: a ball over the open edge of higher ground
+    // tips off it, and one whose middle is past the edge starts to fall
+    // (drop) to the ground below.
+    void LeaveOpenEdge();
 
     static bool ExecTileAnim(void* anim, int steps);
     static bool ExecAngleSelection(void* hole, int steps);

@@ -71,6 +71,20 @@ int WallCode(int toward)
     return 0xFF - Wrap360(toward + 270) / 2;
 }
 
+// Which face of a raised or ramp tile pixel (x, y) of its graphics belongs
+// to, if any. The +x face is hit toward 180 degrees and lies right of the
+// tile's middle, the +y face is hit toward 270 and lies left of it, both
+// below the middle line, under the raised top; the walls along a raised
+// top's edges stand above it, or are hit from other directions.
+int FaceOfPixel(int code, int x, int y)
+{
+    if (y < g_hole::kSquare / 2)
+        return 0;
+    if (x >= g_hole::kSquare / 2)
+        return code == WallCode(180) ? g_hole::kFacePlusX : 0;
+    return code == WallCode(270) ? g_hole::kFacePlusY : 0;
+}
+
 } // namespace
 
 void g_hole::ApplyForce(g_hole_force* m, g_hole_force* f)
@@ -89,7 +103,7 @@ void g_hole::ApplyForce(g_hole_force* m, g_hole_force* f)
 // The sprite's image is placed as RenderSprite's obscuring places it: at the
 // ball's picture position moved down by `shift` (negative: up).
 int g_hole::TestCollision(g_hole_sprite* s, int shift, int tx, int ty, int angMin, int angMax, int& total,
-                          int& covered)
+                          int& covered, int hiddenFaces)
 {
     total = covered = 0;
     f_surface* surface = s->sprite->GetSurface();
@@ -132,6 +146,8 @@ int g_hole::TestCollision(g_hole_sprite* s, int shift, int tx, int ty, int angMi
                     result = a;
                 }
             } else if (wallMode) {
+                if (hiddenFaces && (FaceOfPixel(a, x - tx, y - (ty - kHalf)) & hiddenFaces))
+                    continue;
                 const int w = (0xFF - a) * 2;
                 const int facing = w + 270 > 359 ? w + 270 - 360 : w + 270;
                 const int normal = w + 90 > 359 ? w + 90 - 360 : w + 90;
@@ -171,6 +187,43 @@ bool g_hole::WallsOutOfReach(int cx, int cy, bool behindBall) const
     const bool ramp = column >= 1 && column <= 4;
     const int top = TileLevel(t) * kLevelWorld;
     return ramp || ballSprite.z < top - kLevelWorld / 2 || ballSprite.z > top + kLevelWorld / 2;
+}
+
+int g_hole::CornerHeight(int cx, int cy, int u, int v) const
+{
+    if (cx < 0 || cy < 0 || cx >= cells || cy >= cells)
+        return 0;
+    const uint32_t t = tiles[cy][cx];
+    const int ground = TileLevel(t) * kLevelWorld;
+    if (TileRow(t) != kRaisedRow)
+        return ground;
+    // Ramps rise toward +x, +y, -x and -y (columns 1 to 4) by one level.
+    switch (TileColumn(t)) {
+    case 1: return ground + u * kLevelWorld;
+    case 2: return ground + v * kLevelWorld;
+    case 3: return ground + (1 - u) * kLevelWorld;
+    case 4: return ground + (1 - v) * kLevelWorld;
+    default: return ground;
+    }
+}
+
+int g_hole::FacesOutOfReach(int cx, int cy) const
+{
+    if (cx < 0 || cy < 0 || cx >= cells || cy >= cells || TileRow(tiles[cy][cx]) != kRaisedRow)
+        return 0;
+    int hidden = 0;
+    // Corner heights along the edge: this tile's, and its neighbour's.
+    auto outOfReach = [this](int a0, int a1, int n0, int n1) {
+        const int top = a0 > a1 ? a0 : a1;
+        return (n0 >= a0 && n1 >= a1) || ballSprite.z >= top - kLevelWorld / 2;
+    };
+    if (outOfReach(CornerHeight(cx, cy, 1, 0), CornerHeight(cx, cy, 1, 1), CornerHeight(cx + 1, cy, 0, 0),
+                   CornerHeight(cx + 1, cy, 0, 1)))
+        hidden |= kFacePlusX;
+    if (outOfReach(CornerHeight(cx, cy, 0, 1), CornerHeight(cx, cy, 1, 1), CornerHeight(cx, cy + 1, 0, 0),
+                   CornerHeight(cx, cy + 1, 1, 0)))
+        hidden |= kFacePlusY;
+    return hidden;
 }
 
 int g_hole::StepToward(int x0, int y0) const
@@ -322,6 +375,8 @@ bool g_hole::MoveBall()
     int c1x = CellOf(b.x + b.span[0]), c1y = CellOf(b.y + b.span[1]);
     int c2x = CellOf(b.x + b.span[2]), c2y = CellOf(b.y + b.span[3]);
 
+    int openX = 0, openY = 0;
+    bool borne = false;
     double remaining = start;
     while (remaining > 0) {
         const double d = remaining < kSubStep ? remaining : kSubStep;
@@ -382,7 +437,8 @@ bool g_hole::MoveBall()
                 note = static_cast<int>(kNotifyWater);
                 break;
             }
-        } else {
+        } else if (!OverOpenEdge(openX, openY, borne)) {
+            // A ball back from the water must lie where it can rest.
             lastDryX = b.x;
             lastDryY = b.y;
             lastDryZ = b.z;
@@ -421,13 +477,15 @@ bool g_hole::MoveBall()
             if (wall)
                 break;
             if (!WallsOutOfReach(c[0], c[1], false))
-                wall = TestCollision(&b, shift, squareX(c[0], c[1]), squareY(c[0], c[1]), 0, 179, total, covered);
+                wall = TestCollision(&b, shift, squareX(c[0], c[1]), squareY(c[0], c[1]), 0, 179, total, covered,
+                                     FacesOutOfReach(c[0], c[1]));
         }
         if (!wall) {
             const int backCells[3][2] = {{c2x - 1, c2y}, {c2x - 1, c2y - 1}, {c2x, c2y - 1}};
             for (const auto& c : backCells) {
                 if (!WallsOutOfReach(c[0], c[1], true))
-                    wall = TestCollision(&b, shift, squareX(c[0], c[1]), squareY(c[0], c[1]), 0, 359, total, covered);
+                    wall = TestCollision(&b, shift, squareX(c[0], c[1]), squareY(c[0], c[1]), 0, 359, total, covered,
+                                         FacesOutOfReach(c[0], c[1]));
                 if (wall)
                     break;
             }
@@ -455,6 +513,8 @@ bool g_hole::MoveBall()
         wallContact = 1;
     }
 
+    if (drop == 0 && !slopeMet)
+        LeaveOpenEdge();
     if (drop == 0) {
         if (!slopeMet && c1x == c2x && c1y == c2y) {
             const bool inside = c1x >= 0 && c1y >= 0 && c1x < cells && c1y < cells;
@@ -463,9 +523,13 @@ bool g_hole::MoveBall()
             b.z = b.z < 0 ? 0 : b.z > kLevelWorld ? kLevelWorld : b.z;
         }
     } else {
-        b.z = b.z - drop > 0 ? b.z - drop : 0;
+        // Falling (out of a tunnel, or off an edge) to the ground under the
+        // ball's middle.
+        const int below = GroundBelow(CellOf(b.x + (b.span[0] + b.span[2]) / 2),
+                                      CellOf(b.y + (b.span[1] + b.span[3]) / 2));
+        b.z = b.z - drop > below ? b.z - drop : below;
         motion.magnitude += 2;
-        if (b.z - drop < 1)
+        if (b.z - drop < below + 1)
             drop = 0;
     }
 
@@ -498,4 +562,67 @@ bool g_hole::MoveBall()
     conveyorContact = pushed ? 1 : 0;
 
     return motion.magnitude >= 1 || sinkTime > 0;
+}
+
+int g_hole::GroundBelow(int cx, int cy) const
+{
+    int top = 0;
+    for (int u = 0; u < 2; u++)
+        for (int v = 0; v < 2; v++) {
+            const int h = CornerHeight(cx, cy, u, v);
+            top = h > top ? h : top;
+        }
+    return top;
+}
+
+bool g_hole::OverOpenEdge(int& dx, int& dy, bool& borne) const
+{
+    const g_hole_sprite& b = ballSprite;
+    const int c1x = CellOf(b.x + b.span[0]), c1y = CellOf(b.y + b.span[1]);
+    const int c2x = CellOf(b.x + b.span[2]), c2y = CellOf(b.y + b.span[3]);
+    auto bears = [&](int cx, int cy) { return GroundBelow(cx, cy) >= b.z - kLevelWorld / 2; };
+    dx = dy = 0;
+    borne = false;
+    bool open = false;
+    for (int cy = c1y; cy <= c2y; cy++)
+        for (int cx = c1x; cx <= c2x; cx++) {
+            if (bears(cx, cy)) {
+                borne = true;
+                continue;
+            }
+            open = true;
+            dx += c1x == c2x ? 0 : cx == c2x ? 1 : -1;
+            dy += c1y == c2y ? 0 : cy == c2y ? 1 : -1;
+        }
+    if (!open || borne)
+        return open;
+    // Wholly over lower ground: off an edge when raised ground lies beside
+    // it. A ball that rolled up a slope of the floor carries its height over
+    // flat ground, far from any edge, and loses it slowly.
+    const int cx = CellOf(b.x + (b.span[0] + b.span[2]) / 2), cy = CellOf(b.y + (b.span[1] + b.span[3]) / 2);
+    for (int y = cy - 1; y <= cy + 1; y++)
+        for (int x = cx - 1; x <= cx + 1; x++)
+            if (bears(x, y))
+                return true;
+    return false;
+}
+
+void g_hole::LeaveOpenEdge()
+{
+    const g_hole_sprite& b = ballSprite;
+    int dx, dy;
+    bool borne;
+    if (!OverOpenEdge(dx, dy, borne))
+        return;
+    // On the edge: the ball tips toward the open side.
+    if (borne && (dx != 0 || dy != 0)) {
+        g_hole_force tip = {std::atan2(static_cast<double>(dy), static_cast<double>(dx)) / kDegrees, kSlopePush};
+        if (tip.angle < 0)
+            tip.angle += 360;
+        ApplyForce(&motion, &tip);
+    }
+    // Past the edge, nothing bears the ball: it falls to the ground below.
+    const int cx = CellOf(b.x + (b.span[0] + b.span[2]) / 2), cy = CellOf(b.y + (b.span[1] + b.span[3]) / 2);
+    if (GroundBelow(cx, cy) < b.z - kLevelWorld / 2)
+        drop = kFallPerTick;
 }

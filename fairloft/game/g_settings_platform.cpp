@@ -108,7 +108,7 @@ std::string g_settings_platform::GetSettingsPath()
 {
     std::string path = GetFolderPath() + "/settings";
     // The temporary file's name is the longest one used.
-    if (path.size() + 4 >= PATH_MAX)
+    if (path.size() + 11 >= PATH_MAX)
         return std::string();
     return path;
 }
@@ -223,8 +223,11 @@ void g_settings_platform::WriteSettings()
         at += 4;
     }
 
-    const std::string temporary = folder + "/settings.tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A fresh file of a name of its own, made by this save (mode 0600): never
+    // one found in the folder, which may be a pipe that blocks the open, a
+    // device, or a link to some other file.
+    std::string temporary = folder + "/settings.tmp.XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         Report("save", path, std::strerror(errno));
         return;

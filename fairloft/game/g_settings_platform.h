@@ -28,8 +28,9 @@ public:
     // Reads the file over the record. Only whole integers are taken from a
     // short file; the name is always terminated. No file keeps the record.
     void ReadSettings();
-    // Writes the record to "settings.tmp" beside the file, syncs it and
-    // renames it over the file, so a failed save keeps the previous one.
+    // Writes the record to a new file of its own beside the file
+    // ("settings.tmp." and six characters), syncs it and renames it over
+    // the file, so a failed save keeps the previous one.
     void WriteSettings();
 
     // The file's path, or "" when no usable one can be built (a home

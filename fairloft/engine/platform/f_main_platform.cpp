@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <X11/Xlib.h>
 
 #include "f_display_platform.h"
 #include "f_main_platform.h"
@@ -28,15 +29,24 @@ namespace {
 constexpr int kQuitGraceSeconds = 3;
 
 sigset_t quitSignals;
+// Set once the display has refused a request: the program then ends as on a
+// lost display, with code 1, after its own ending (the settings are saved).
 // Set while SDL's event queue exists and the application will reach the
 // message loop: a quit signal then goes through the loop's quit protocol.
 std::atomic<bool> loopReachable{false};
+
+std::atomic<bool> displayFailed{false};
+
+int ExitCode()
+{
+    return displayFailed.load() ? 1 : 0;
+}
 
 void LeaveAtOnce()
 {
     std::fflush(stdout);
     std::fflush(stderr);
-    _exit(0);
+    _exit(ExitCode());
 }
 
 // Waits for SIGTERM or SIGINT on its own thread. The signals are blocked in
@@ -114,18 +124,41 @@ int DisplayLost(void*)
     _exit(1);
 }
 
+// Xlib's own answer to a refused request (such as one about the window
+// another program destroyed) is a report and exit(), run from inside Xlib
+// while SDL's audio and timer threads still run. The connection itself is
+// still sound: the game is asked to quit instead, through the quit signal's
+// road with its time limit, and every later refusal is ignored.
+int DisplayRefused(Display*, XErrorEvent* error)
+{
+    if (displayFailed.exchange(true))
+        return 0;
+    char message[128];
+    const bool window = error->error_code == BadWindow || error->error_code == BadDrawable;
+    const int n = window ? std::snprintf(message, sizeof message, "Fairloft: lost its window on the display\n")
+                         : std::snprintf(message, sizeof message,
+                                         "Fairloft: the display refused a request (X error %d)\n",
+                                         static_cast<int>(error->error_code));
+    [[maybe_unused]] ssize_t written = write(STDERR_FILENO, message, static_cast<size_t>(n));
+    kill(getpid(), SIGTERM);
+    return 0;
+}
+
 // SDL loads Xlib itself when it drives an X display; loading it first (the
-// same library SDL then finds) lets the handler cover SDL's start as well.
+// same library SDL then finds) lets the handlers cover SDL's start as well.
 // Without Xlib there is no X display to lose.
 void CatchDisplayLoss()
 {
     void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
     if (!xlib)
         return;
-    using handler = int (*)(void*);
-    using setter = handler (*)(handler);
-    if (auto set = reinterpret_cast<setter>(dlsym(xlib, "XSetIOErrorHandler")))
+    using ioHandler = int (*)(void*);
+    using ioSetter = ioHandler (*)(ioHandler);
+    if (auto set = reinterpret_cast<ioSetter>(dlsym(xlib, "XSetIOErrorHandler")))
         set(DisplayLost);
+    using errorSetter = XErrorHandler (*)(XErrorHandler);
+    if (auto set = reinterpret_cast<errorSetter>(dlsym(xlib, "XSetErrorHandler")))
+        set(DisplayRefused);
 }
 
 } // namespace
@@ -158,7 +191,7 @@ int SDL_main(int, char**)
     F_RunApplication();
     loopReachable.store(false);
     SDL_Quit();
-    return 0;
+    return ExitCode();
 }
 
 // Before anything else of the program runs (static constructors included):

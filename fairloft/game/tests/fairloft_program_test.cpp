@@ -338,6 +338,75 @@ TEST(FairloftProgram, LosingItsDisplayEndsItWithOne)
     EXPECT_NE(r.errors.find("lost the connection to the display"), std::string::npos) << r.errors;
 }
 
+// The size of the settings file in a home folder, -1 when there is none.
+long SettingsSize(const test_folder& home)
+{
+    struct stat st;
+    return stat(home.Path(".fairloft/settings").c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
+}
+
+// Another program destroying the game's window (as a window manager's
+// "close" does to a program that ignores the polite request): the game ends
+// as on a lost display, with one line, its settings saved and no crash,
+// while its sound thread runs.
+TEST(FairloftProgram, AnotherProgramDestroyingItsWindowEndsItAsALostDisplay)
+{
+    test_x_server server;
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    test_folder home;
+    running_program program({{"FAIRLOFT_DATA_DIR=" + DataFolder(), "HOME=" + home.Path(""),
+                              "DISPLAY=" + server.display, "SDL_AUDIODRIVER=dummy"},
+                             {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}});
+    ASSERT_TRUE(server.WaitFor("-name Fairloft"));
+    // On its title, the music playing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const std::string close =
+        "xdotool search --name '^Fairloft$' windowclose %@ >/dev/null 2>&1 </dev/null";
+    ASSERT_EQ(std::system(("DISPLAY=" + server.display + " " + close).c_str()), 0);
+    outcome r = program.Wait();
+    EXPECT_EQ(r.exitCode, 1) << r.errors;
+    EXPECT_EQ(r.errors, "Fairloft: lost its window on the display\n");
+    EXPECT_EQ(SettingsSize(home), 2096);
+}
+
+// The settings are saved at the end through a temporary file: one planted
+// where the old save put it (a pipe, which would block the open for good)
+// is never opened, and a save that fails says so in one line.
+TEST(FairloftProgram, TheSettingsSaveNeitherHangsOnAPipeNorFailsSilently)
+{
+    const struct
+    {
+        const char* planted; // in ~/.fairloft
+        bool pipe;           // a pipe, else a folder
+        bool saved;
+    } cases[] = {{"settings.tmp", true, true}, {"settings", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.planted);
+        test_folder home;
+        ASSERT_EQ(mkdir(home.Path(".fairloft").c_str(), 0700), 0);
+        const std::string planted = home.Path(std::string(".fairloft/") + c.planted);
+        ASSERT_EQ(c.pipe ? mkfifo(planted.c_str(), 0600) : mkdir(planted.c_str(), 0700), 0);
+        running_program program(
+            {{"FAIRLOFT_DATA_DIR=" + DataFolder(), "SDL_VIDEODRIVER=dummy", "HOME=" + home.Path("")}, {}});
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        program.Signal(SIGTERM);
+        outcome r = program.Wait();
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        if (c.saved) {
+            EXPECT_EQ(r.errors, "");
+            EXPECT_EQ(SettingsSize(home), 2096);
+        } else {
+            // The start could not read it either; the end says it once.
+            const std::string line =
+                "Fairloft: cannot save the settings file " + home.Path("") + "/.fairloft/settings: ";
+            const size_t at = r.errors.find(line);
+            ASSERT_NE(at, std::string::npos) << r.errors;
+            EXPECT_EQ(r.errors.find(line, at + 1), std::string::npos) << r.errors;
+            EXPECT_EQ(r.errors.back(), '\n');
+        }
+    }
+}
+
 TEST(FairloftProgram, AQuitSignalEndsItOnARealDisplay)
 {
     for (int afterMs : {0, 700}) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "g_settings.h"
 #include "test_files.h"
@@ -29,6 +31,19 @@ std::string ReadAll(const std::string& path)
 void WriteAll(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The names in a folder, sorted: a save leaves no temporary file behind.
+std::string Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& n : names)
+        out += (out.empty() ? "" : " ") + n;
+    return out;
 }
 
 std::string BigEndian(int32_t v)
@@ -146,7 +161,7 @@ TEST_F(SettingsTest, AWholeRecordRoundTripsAndTheCounterGrowsPerSave)
         s.WriteSettings();
     }
     ASSERT_EQ(fs::file_size(file), 2096u);
-    EXPECT_FALSE(fs::exists(folder + "/settings.tmp"));
+    EXPECT_EQ(Names(folder), "settings");
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
 
@@ -245,7 +260,7 @@ TEST_F(SettingsTest, ALinkedSettingsFolderIsNotFollowed)
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "Fairloft: cannot save the settings file " + file + ": not a folder\n");
     EXPECT_EQ(ReadAll(elsewhere + "/settings"), record);
-    EXPECT_FALSE(fs::exists(elsewhere + "/settings.tmp"));
+    EXPECT_EQ(Names(elsewhere), "settings");
 
     // A linked file inside a real folder is not followed either.
     fs::remove(folder);
@@ -278,7 +293,7 @@ TEST_F(SettingsTest, ASaveIntoAReadOnlyFolderKeepsTheOldFile)
             chmod(folder.c_str(), 0500);
             s.SetPlayerName("new");
             s.WriteSettings();
-            _exit(ReadAll(file) == old && !fs::exists(folder + "/settings.tmp") ? 0 : 1);
+            _exit(ReadAll(file) == old && Names(folder) == "settings" ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "cannot save the settings file .*/.fairloft/settings: Permission denied");
 }
