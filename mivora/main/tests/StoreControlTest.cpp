@@ -155,11 +155,12 @@ TEST_F(StoreControlTest, TheWholeCheckFindsDamageHoweverSlowTheDisk)
 {
     ASSERT_TRUE(fill(path(), "a", 3000));
     const QByteArray sound = contents(path());
-    // One entry's address in the first leaf page of the entries' index
-    // changed in place (an index leaf page starts with 0x0a).
+    // One entry's address in the last leaf page of the entries' index
+    // changed in place (an index leaf page starts with 0x0a): the check,
+    // which stops at the first fault, finds it near its end.
     QByteArray changedIndex = sound;
     const qsizetype pageSize = (uchar(sound[16]) << 8) | uchar(sound[17]);
-    for (qsizetype page = pageSize; page < sound.size() && changedIndex == sound; page += pageSize) {
+    for (qsizetype page = sound.size() - pageSize; page > 0 && changedIndex == sound; page -= pageSize) {
         const qsizetype at = sound.indexOf("http://a/rss", page);
         if (sound[page] == '\x0a' && at > page && at < page + pageSize)
             changedIndex[at + 11] = 'z';

@@ -675,7 +675,8 @@ TEST_F(MVSyndrillPass, AnOddFileInPlaceOfACachedCopyIsNoCopy)
         EXPECT_EQ(state(nodes[i]), FeedLoadIdle);
         EXPECT_TRUE(storedLinks(c.path).contains(QString("http://example.org/%1-new/1").arg(QString(c.path).mid(1))));
         if (c.replaced) {
-            EXPECT_TRUE(QFileInfo(cachedPath).isFile() && !QFileInfo(cachedPath).isSymLink());
+            // Read only as a regular file: a FIFO would wait for a writer.
+            ASSERT_TRUE(QFileInfo(cachedPath).isFile() && !QFileInfo(cachedPath).isSymLink());
             EXPECT_TRUE(cached(c.path).contains("-new/1"));
         } else {
             EXPECT_TRUE(QFileInfo(cachedPath).isDir());
