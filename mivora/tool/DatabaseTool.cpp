@@ -128,7 +128,9 @@ const MVMerge *mergeRule(const QString &key)
 // default, whose pages would all be fresh memory. It only reads: were it the
 // last connection to close, a writing one would fold the log into the
 // file, and a damaged file would no longer be kept as it was found.
-bool OpenForOneRead(SqlDatabase &db, const QString &path)
+// A file in use (the store open beside it) is always read as the store's
+// other connections see it, with their locks.
+bool OpenForOneRead(SqlDatabase &db, const QString &path, bool inUse = false)
 {
     // Only a regular file: a read-only open of a FIFO would wait for a
     // writer for ever, and the launch waits for these reads.
@@ -137,8 +139,8 @@ bool OpenForOneRead(SqlDatabase &db, const QString &path)
     // Without a log beside it (as after every clean quit) the file alone is
     // the store, and it is read as it is: a connection that reads through
     // a log would leave an empty one, and its index, beside the file.
-    const bool logged =
-        QFileInfo::exists(path + QStringLiteral("-wal")) || QFileInfo::exists(path + QStringLiteral("-journal"));
+    const bool logged = inUse || QFileInfo::exists(path + QStringLiteral("-wal"))
+        || QFileInfo::exists(path + QStringLiteral("-journal"));
     if (!(logged ? db.openToRead(path) : db.openReadOnly(path)))
         return false;
     db.tryQuery({QStringLiteral("PRAGMA cache_size=32;"), {}});
@@ -332,8 +334,11 @@ DatabaseTool::FirstLook DatabaseTool::firstLook(const QString &path)
         return {};
     if (look.openFailedOnContents() || look.openFailedOnJournal())
         return {FirstLook::SetAside, look.lastError()};
-    Log::write("initializeDatabase : %@ : the check could not run : %@", path, look.lastError());
-    return {FirstLook::Unusable, look.lastError()};
+    // Only a file swapped for another kind since the header was read has
+    // no reason of the library's.
+    const QString reason = look.lastError().isEmpty() ? QStringLiteral("not a regular file") : look.lastError();
+    Log::write("initializeDatabase : %@ : the check could not run : %@", path, reason);
+    return {FirstLook::Unusable, reason};
 }
 
 // A store with damaged pages loses rows at every write, silently, and one
@@ -347,13 +352,14 @@ SqlDatabase::Check DatabaseTool::checkWhole(const QString &path, QString *reason
 {
     SqlDatabase check;
     SqlDatabase::Check verdict = SqlDatabase::Check::Failed;
-    if (!OpenForOneRead(check, path))
+    if (!OpenForOneRead(check, path, true))
         verdict = check.openFailedOnContents() ? SqlDatabase::Check::Damaged : SqlDatabase::Check::Failed;
     else
         verdict = check.checkPages(stop);
     QString why = check.lastError();
-    if (verdict == SqlDatabase::Check::Damaged && why.isEmpty())
-        why = QStringLiteral("the database check failed");
+    if (why.isEmpty() && verdict != SqlDatabase::Check::Sound)
+        why = verdict == SqlDatabase::Check::Damaged ? QStringLiteral("the database check failed")
+                                                      : QStringLiteral("not a regular file");
     if (verdict == SqlDatabase::Check::Failed)
         Log::write("initializeDatabase : %@ : the check could not run : %@", path, why);
     if (reason)

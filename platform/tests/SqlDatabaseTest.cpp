@@ -217,18 +217,26 @@ TEST_F(SqlDatabaseTest, WritesTheFolderOrDiskRefuseAndLinkedSideFilesSayWhy)
         ASSERT_TRUE(db.open(path()));
         createItems(db);
     }
-    const QString folder = mDir.filePath("readonly");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    ASSERT_TRUE(QFile::copy(path(), folder + "/test.db"));
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    const QString refused = RunHeldToFilePermissions([&] {
-        SqlDatabase db;
-        if (!db.open(folder + "/test.db"))
-            return "not opened: " + db.lastError();
-        return db.insertRow("item", {"name"}, {"x"}) ? QString("written") : db.lastError();
-    });
-    ::chmod(QFile::encodeName(folder).constData(), 0755);
-    EXPECT_EQ(refused, "Permission denied");
+    // With a rollback journal and with a log, neither of which can be made.
+    for (const bool logged : {false, true}) {
+        SCOPED_TRACE(logged ? "with a log" : "with a journal");
+        const QString folder = mDir.filePath(logged ? "readonly-logged" : "readonly");
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_TRUE(QFile::copy(path(), folder + "/test.db"));
+        if (logged) {
+            SqlDatabase db;
+            ASSERT_TRUE(db.open(folder + "/test.db") && db.useWriteAheadLog());
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        const QString refused = RunHeldToFilePermissions([&] {
+            SqlDatabase db;
+            if (!db.open(folder + "/test.db"))
+                return db.lastError();
+            return db.insertRow("item", {"name"}, {"x"}) ? QString("written") : db.lastError();
+        });
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        EXPECT_EQ(refused, "Permission denied");
+    }
 
     {
         SqlDatabase db;
