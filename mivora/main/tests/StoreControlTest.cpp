@@ -16,6 +16,10 @@
 #include <memory>
 #include <optional>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // Each test has its own support folder; the store is the reader's own,
@@ -99,8 +103,8 @@ protected:
 
 } // namespace
 
-// The journal of a write to another store laid out alike, interrupted (the
-// files as a kill leaves them), beside a sound store: a look that only
+// The journal of a write to another store laid out alike, left by a kill,
+// beside a sound store: a look that only
 // reads cannot run past it, and that is no pass. The store and the journal
 // are set aside whole before anything writes to them (a writing open would
 // play the other store's pages into this one and delete the journal), and a
@@ -110,20 +114,27 @@ TEST_F(StoreControlTest, AJournalOfAnInterruptedWriteIsSetAsideWithItsStoreBefor
     ASSERT_TRUE(fill(mDir.filePath("a.db"), "a", 400));
     ASSERT_TRUE(fill(mDir.filePath("b.db"), "b", 400));
     const QByteArray sound = contents(mDir.filePath("a.db"));
-    QByteArray journal;
     {
-        // The other store's write, with a rollback journal and a cache too
-        // small to hold it: pages go to the file, their old images to the
-        // journal, which is then hot. Copied while the write is under way.
-        SqlDatabase writer;
-        ASSERT_TRUE(writer.open(mDir.filePath("b.db")));
-        ASSERT_TRUE(writer.tryQuery({"PRAGMA journal_mode=DELETE;", {}}).ok());
-        ASSERT_TRUE(writer.tryQuery({"PRAGMA cache_size=2;", {}}).ok());
-        ASSERT_TRUE(writer.beginTransaction());
-        ASSERT_TRUE(writer.tryQuery({"UPDATE entry SET read_status=0, title=upper(title);", {}}).ok());
-        journal = contents(mDir.filePath("b.db-journal"));
-        ASSERT_TRUE(writer.rollback());
+        SqlDatabase db;
+        ASSERT_TRUE(db.open(mDir.filePath("b.db")));
+        ASSERT_TRUE(db.tryQuery({"PRAGMA journal_mode=DELETE;", {}}).ok());
     }
+    // The other store's write, killed half way: with a cache too small to
+    // hold it, pages went to its file and their old images to its journal,
+    // which is then hot.
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        SqlDatabase db;
+        if (db.open(mDir.filePath("b.db")) && db.tryQuery({"PRAGMA cache_size=2;", {}}).ok() && db.beginTransaction()
+            && db.tryQuery({"UPDATE entry SET read_status=0, title=upper(title);", {}}).ok())
+            ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the write did not get under way";
+    const QByteArray journal = contents(mDir.filePath("b.db-journal"));
     ASSERT_GT(journal.size(), 4096);
     for (const bool ahead : {false, true}) {
         SCOPED_TRACE(ahead ? "looked at ahead" : "looked at the open");
