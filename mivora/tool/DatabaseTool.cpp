@@ -325,9 +325,14 @@ DatabaseTool::FirstLook DatabaseTool::firstLook(const QString &path)
         return {};
     if (magic != QByteArray("SQLite format 3\0", 16))
         return {FirstLook::SetAside, QStringLiteral("the file is not a database")};
-    // A file shorter than its header says it is was cut short: its last
-    // pages are gone, though the schema on its first page may still read.
-    if (const qint64 size = DeclaredSize(path); size > 0 && QFileInfo(path).size() < size)
+    // Without a log or journal beside it, the file is the whole database: one
+    // shorter than its header says was cut short, its last pages gone,
+    // though the schema on its first page may still read. (With a log, a
+    // checkpoint cut off by a crash may leave the file short, and the log
+    // makes it whole.)
+    const bool alone = !QFileInfo::exists(path + QStringLiteral("-wal"))
+        && !QFileInfo::exists(path + QStringLiteral("-journal"));
+    if (const qint64 size = alone ? DeclaredSize(path) : 0; size > 0 && QFileInfo(path).size() < size)
         return {FirstLook::SetAside, QStringLiteral("the file is shorter than the database it holds")};
     SqlDatabase look;
     if (OpenForOneRead(look, path))
