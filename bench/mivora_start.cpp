@@ -21,7 +21,8 @@
 // and how long the store's whole check takes, which the reader runs on a
 // thread of its own once its window is drawn.
 //
-//   mivora_start                  the measurements
+//   mivora_start [--entries N]    the measurements (on N entries, 100,000
+//                                 by default)
 //   mivora_start --bare           a child: the bare window
 //   mivora_start --reader [--pass] a child: the reader (and a full pass)
 
@@ -58,6 +59,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -303,6 +305,8 @@ int main(int argc, char **argv)
     });
     ReaderData data;
     data.addressPattern = server.url(QStringLiteral("/feed/%1"));
+    if (argc > 2 && std::strcmp(argv[1], "--entries") == 0)
+        data.entries = std::max(1, std::atoi(argv[2]));
     if (!data.generate(home.filePath("data"))) {
         std::fprintf(stderr, "the support folder could not be generated\n");
         return 1;
