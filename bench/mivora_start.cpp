@@ -17,9 +17,12 @@
 // the tree read ahead; the store opened, waiting for its reads; the
 // components' setups, the recount among them; the first paint), timed in
 // the reader's process through its store. Beside them, how long those reads
-// take on their threads, started alone in this process on the same files.
+// take on their threads, started alone in this process on the same files,
+// and how long the store's whole check takes, which the reader runs on a
+// thread of its own once its window is drawn.
 //
-//   mivora_start                  the measurements
+//   mivora_start [--entries N]    the measurements (on N entries, 100,000
+//                                 by default)
 //   mivora_start --bare           a child: the bare window
 //   mivora_start --reader [--pass] a child: the reader (and a full pass)
 
@@ -32,6 +35,7 @@
 #include "MainMenu.h"
 #include "MenuManager.h"
 #include "RSSViewer.h"
+#include "SqlDatabase.h"
 #include "ReaderData.h"
 #include "StoreControl.h"
 #include "TestHttpServer.h"
@@ -55,6 +59,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -108,6 +113,7 @@ public:
         return opened;
     }
     QString openNotice() const override { return mStore->openNotice(); }
+    void checkWhole(QObject *context, CheckOutcome outcome) override { mStore->checkWhole(context, std::move(outcome)); }
     void close() override { mStore->close(); }
 
     double prepareFrom = 0, prepareTo = 0, openFrom = 0, openTo = 0;
@@ -299,6 +305,8 @@ int main(int argc, char **argv)
     });
     ReaderData data;
     data.addressPattern = server.url(QStringLiteral("/feed/%1"));
+    if (argc > 2 && std::strcmp(argv[1], "--entries") == 0)
+        data.entries = std::max(1, std::atoi(argv[2]));
     if (!data.generate(home.filePath("data"))) {
         std::fprintf(stderr, "the support folder could not be generated\n");
         return 1;
@@ -369,9 +377,18 @@ int main(int argc, char **argv)
                 break;
             QThread::usleep(200);
         }
-        std::printf("beside the launch, alone: the store's reads started in %.1f ms; the check done after %.1f ms, "
-                    "the unread counts after %.1f ms, the look for null flags after %.1f ms\n",
+        std::printf("beside the launch, alone: the store's reads started in %.1f ms; the first look at the file done "
+                    "after %.1f ms, the unread counts after %.1f ms, the look for null flags after %.1f ms\n",
                     started, damage, counts, nullFlags);
+    }
+    // The whole check, which the reader runs on a thread of its own once
+    // its window is drawn: how long the store is used before its verdict.
+    clock.restart();
+    {
+        QString reason;
+        const SqlDatabase::Check verdict = DatabaseTool::checkWhole(DatabaseTool::defaultPath(), &reason);
+        std::printf("after the window, alone: the whole check done after %.1f ms (%s)\n", clock.nsecsElapsed() / 1e6,
+                    verdict == SqlDatabase::Check::Sound ? "sound" : qPrintable(reason));
     }
     clock.restart();
     {

@@ -54,8 +54,14 @@ bool KCurlDownload::open(QString *error)
     struct stat existing;
     const bool exists = ::stat(targetName.constData(), &existing) == 0;
     int failure = 0;
+    QString reason;
     if (exists && !S_ISREG(existing.st_mode)) {
-        failure = EISDIR;
+        // A folder is told as the system tells it; a FIFO, a device or a
+        // socket is no file to write a download to.
+        if (S_ISDIR(existing.st_mode))
+            failure = EISDIR;
+        else
+            reason = QStringLiteral("not a regular file");
     } else {
         mTemporary = targetName + ".XXXXXX";
         mFd = ::mkostemp(mTemporary.data(), O_CLOEXEC);
@@ -64,9 +70,11 @@ bool KCurlDownload::open(QString *error)
         else if (exists && ::fchmod(mFd, existing.st_mode & 07777) != 0)
             failure = errno;
     }
-    if (failure != 0) {
+    if (failure != 0)
+        reason = QString::fromLocal8Bit(std::strerror(failure));
+    if (!reason.isEmpty()) {
         dropTemporary();
-        *error = QStringLiteral("cannot write %1: %2").arg(localPath(), QString::fromLocal8Bit(std::strerror(failure)));
+        *error = QStringLiteral("cannot write %1: %2").arg(localPath(), reason);
         return false;
     }
     mTarget = targetName;

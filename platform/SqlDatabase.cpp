@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
 
 const QString SqlDatabase::RowIdColumn = QStringLiteral("ROWID");
@@ -69,13 +70,21 @@ QStringList firstColumn(const SqlResult &result)
 // what the library's catch-all ("unable to open database file", "disk I/O
 // error") does not. The library keeps that reason for the last call that
 // failed, or else for the last failed read or write of the main file.
+// A full disk is told as the system tells it: the library keeps no errno
+// for it. A write refused for the folder (the journal or log cannot be made
+// in a read-only folder) is the system's refusal too.
 QString errorText(sqlite3 *db, const char *message = nullptr)
 {
-    const int code = sqlite3_errcode(db) & 0xff;
-    if (code == SQLITE_IOERR || code == SQLITE_CANTOPEN) {
+    const int extended = sqlite3_extended_errcode(db);
+    const int code = extended & 0xff;
+    if (code == SQLITE_FULL)
+        return QString::fromLocal8Bit(std::strerror(ENOSPC));
+    if (code == SQLITE_IOERR || code == SQLITE_CANTOPEN || extended == SQLITE_READONLY_DIRECTORY) {
         int reason = sqlite3_system_errno(db);
         if (reason == 0)
             sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &reason);
+        if (reason == 0 && extended == SQLITE_READONLY_DIRECTORY)
+            reason = EACCES;
         if (reason != 0)
             return QString::fromLocal8Bit(std::strerror(reason));
     }
@@ -93,11 +102,24 @@ QString notOpenableReason(const QString &path, bool withSideFiles)
         return QStringLiteral("not a regular file");
     if (!withSideFiles)
         return {};
+    // A link is no side file either: the library opens the index through
+    // no link ("Too many levels of symbolic links"), and would create the
+    // log where a link to nothing points.
     for (const char *suffix : {"-journal", "-wal", "-shm"}) {
-        if (RegularFile::isOtherThanRegular(path + QLatin1String(suffix)))
+        const QString side = path + QLatin1String(suffix);
+        if (RegularFile::isOtherThanRegular(side) || QFileInfo(side).isSymLink())
             return QStringLiteral("%1 beside it is not a regular file").arg(QFileInfo(path).fileName() + QLatin1String(suffix));
     }
     return {};
+}
+
+// The check's verdict as a reason: the lines that name the fault, without
+// the heading of the database they are in ("*** in database main ***").
+QString damageText(const QString &verdict)
+{
+    QStringList lines = verdict.split(u'\n', Qt::SkipEmptyParts);
+    lines.removeIf([](const QString &line) { return line.startsWith(QLatin1String("*** in database ")); });
+    return lines.isEmpty() ? QStringLiteral("the database check failed") : lines.join(QStringLiteral("; "));
 }
 
 // Resets a statement and its values when the run ends, however it ends.
@@ -157,6 +179,7 @@ bool SqlDatabase::openWith(const QByteArray &name, int flags)
     closeLocked();
     mLastError.clear();
     mOpenFailedOnContents = false;
+    mOpenFailedOnJournal = false;
     if (name.isEmpty() || name.contains('\0')) {
         mLastError = QStringLiteral("no database file given");
         return false;
@@ -191,9 +214,14 @@ bool SqlDatabase::openWith(const QByteArray &name, int flags)
     // database fails here, before anything has been written to it.
     char *error = nullptr;
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &error) != SQLITE_OK) {
-        mLastError = errorText(db, error);
-        const int code = sqlite3_errcode(db) & 0xff;
+        const int extended = sqlite3_extended_errcode(db);
+        const int code = extended & 0xff;
         mOpenFailedOnContents = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+        // A connection that only reads cannot play back a journal that an
+        // interrupted write left beside the file.
+        mOpenFailedOnJournal = extended == SQLITE_READONLY_ROLLBACK;
+        mLastError = mOpenFailedOnJournal ? QStringLiteral("a journal of an interrupted write is beside it")
+                                          : errorText(db, error);
         sqlite3_free(error);
         sqlite3_close(db);
         return false;
@@ -709,10 +737,17 @@ bool SqlDatabase::endStep()
 
 bool SqlDatabase::integrityCheck()
 {
-    return checkPages(0) == Check::Sound;
+    return checkPages() == Check::Sound;
 }
 
-SqlDatabase::Check SqlDatabase::checkPages(int limitMs)
+void SqlDatabase::setCheckpointOnClose(bool fold)
+{
+    QMutexLocker lock(&mMutex);
+    if (mDb)
+        sqlite3_db_config(mDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, fold ? 0 : 1, nullptr);
+}
+
+SqlDatabase::Check SqlDatabase::checkPages(const std::atomic<bool> *stop)
 {
     QMutexLocker lock(&mMutex);
     if (!mDb) {
@@ -730,10 +765,9 @@ SqlDatabase::Check SqlDatabase::checkPages(int limitMs)
         return code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? Check::Damaged : Check::Failed;
     }
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(stmt, sqlite3_finalize);
-    QDeadlineTimer deadline = limitMs > 0 ? QDeadlineTimer(limitMs) : QDeadlineTimer(QDeadlineTimer::Forever);
-    const auto expired = [](void *timer) { return static_cast<QDeadlineTimer *>(timer)->hasExpired() ? 1 : 0; };
-    if (limitMs > 0)
-        sqlite3_progress_handler(mDb, 10000, expired, &deadline);
+    const auto stopped = [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0; };
+    if (stop)
+        sqlite3_progress_handler(mDb, 10000, stopped, const_cast<std::atomic<bool> *>(stop));
     const int rc = sqlite3_step(stmt);
     sqlite3_progress_handler(mDb, 0, nullptr, nullptr);
     if (rc == SQLITE_ROW) {
@@ -741,10 +775,10 @@ SqlDatabase::Check SqlDatabase::checkPages(int limitMs)
         const QString verdict = QString::fromUtf8(text ? text : "");
         if (verdict == QLatin1String("ok"))
             return Check::Sound;
-        mLastError = verdict.isEmpty() ? QStringLiteral("the database check failed") : verdict;
+        mLastError = damageText(verdict);
         return Check::Damaged;
     }
-    if ((rc & 0xff) == SQLITE_INTERRUPT && limitMs > 0 && deadline.hasExpired())
+    if ((rc & 0xff) == SQLITE_INTERRUPT && stop && stop->load())
         return Check::Unfinished;
     mLastError = errorText(mDb);
     return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ? Check::Damaged : Check::Failed;

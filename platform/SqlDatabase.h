@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -52,8 +53,9 @@ public:
     // where the file itself failed, the system's reason ("Permission
     // denied", "No space left on device"). Anything but a regular file in
     // place of the file or of the files the library keeps beside it
-    // ("-journal", "-wal", "-shm") is not opened at all, here and by the
-    // opens below: the library would open it, and a FIFO's open waits.
+    // ("-journal", "-wal", "-shm", where a link counts as such) is not
+    // opened at all, here and by the opens below: the library would open
+    // it, and a FIFO's open waits.
     bool open(const QString &path);
     // Opens a file that comes from elsewhere for reading only: nothing is
     // written to it or beside it (no journal, no log, no lock file, a hot
@@ -69,6 +71,10 @@ public:
     // database or its pages are damaged, as against a lock, a read error
     // or a lack of permission.
     bool openFailedOnContents() const { return mOpenFailedOnContents; }
+    // Whether the last open, one that only reads, failed because a journal
+    // left by an interrupted write lies beside the file: only a writing
+    // connection would play it back into the file, whatever file wrote it.
+    bool openFailedOnJournal() const { return mOpenFailedOnJournal; }
     // Commits an open transaction and closes the connection.
     void close();
     bool isOpen() const;
@@ -135,10 +141,14 @@ public:
     // the first fault.
     bool integrityCheck();
     // The same, telling a damaged file from a check that could not run (a
-    // lock, a read error) and, with a limit above 0, stopping a check still
-    // running after limitMs (Unfinished). lastError() names the fault.
+    // lock, a read error), however long it takes; stop, when given, ends it
+    // early from another thread once set (Unfinished). lastError() names
+    // the fault.
     enum class Check { Sound, Damaged, Unfinished, Failed };
-    Check checkPages(int limitMs);
+    Check checkPages(const std::atomic<bool> *stop = nullptr);
+    // Whether closing the connection folds the write-ahead log into the
+    // file (the default). Off, the file and its log stay as they are.
+    void setCheckpointOnClose(bool fold);
     // Rebuilds the file without free space; inside a transaction this waits
     // until the transaction has ended.
     bool compact();
@@ -194,5 +204,6 @@ private:
     bool mCompactPending = false;
     bool mStepOpen = false;
     bool mOpenFailedOnContents = false;
+    bool mOpenFailedOnJournal = false;
     qint64 mChangesMark = 0;
 };

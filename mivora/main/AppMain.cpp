@@ -30,9 +30,11 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QTimer>
 #include <QUrl>
 
@@ -68,6 +70,37 @@ void RemoveFolder(const QString &path)
     else if (info.isDir())
         QDir(path).removeRecursively();
 }
+
+// Calls the function once the widget has been drawn for the first time,
+// or after latestMs when it has not been by then (a window kept hidden).
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget *widget, int latestMs, std::function<void()> then)
+        : QObject(widget), mThen(std::move(then))
+    {
+        widget->installEventFilter(this);
+        QTimer::singleShot(latestMs, this, [this] { fire(); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, [this] { fire(); });
+        return false;
+    }
+
+private:
+    void fire()
+    {
+        if (std::function<void()> then = std::exchange(mThen, {})) {
+            deleteLater();
+            then();
+        }
+    }
+
+    std::function<void()> mThen;
+};
 
 } // namespace
 
@@ -200,6 +233,14 @@ void AppMain::applicationDidFinishLaunching()
         QTimer::singleShot(0, this, [this, storeError] { showStoreAlert(storeError); });
     else if (!storeNotice.isEmpty())
         QTimer::singleShot(0, this, [this, storeNotice] { showAlert(storeNotice); });
+    // The store's whole check runs once the window is drawn, beside the
+    // reader: the launch does not wait for it.
+    if (mStore && !storeFailed) {
+        if (viewer)
+            new AfterFirstPaint(viewer->window(), kStoreCheckLatestMs, [this] { startStoreCheck(); });
+        else
+            QTimer::singleShot(0, this, [this] { startStoreCheck(); });
+    }
     // Settings that are not used (no regular file of their name, or one
     // that cannot be read, or no folder for it): the defaults hold for this
     // run, and the file stays as it was found. Settings that cannot be saved
@@ -307,6 +348,23 @@ void AppMain::releaseComponents()
         list.back()->finalize();
         TakeLastMVComponent();
     }
+}
+
+void AppMain::startStoreCheck()
+{
+    if (!mStore || mTerminated)
+        return;
+    mStore->checkWhole(this, [this](const QString &message, bool startedAnew) {
+        showAlert(message);
+        if (!startedAnew || mTerminated)
+            return;
+        // Nothing the old store held stands: a pass under way ends, the tree
+        // is counted again and every feed is loaded anew.
+        if (RSSViewer *viewer = GetProtocol<RSSViewer>())
+            viewer->stopLoading();
+        if (mViewer)
+            mViewer->reloadAll();
+    });
 }
 
 void AppMain::setAlertFunction(std::function<void(const QString &)> alert)

@@ -42,6 +42,9 @@ public:
     static constexpr int defaultQuitSyncLimitMs = 60000;
     // How long quit waits at most for a cancelled synchronisation to end.
     static constexpr int kCancelGraceMs = 5000;
+    // How long after the launch the store's whole check starts at the
+    // latest when the main window has not been drawn by then.
+    static constexpr int kStoreCheckLatestMs = 1000;
 
     explicit AppMain(QObject *parent = nullptr);
     ~AppMain() override;
@@ -98,6 +101,9 @@ private:
     static bool waitUntil(const std::function<bool()> &done, QDeadlineTimer deadline);
     void releaseComponents();
     void showStoreAlert(const QString &reason);
+    // The store's whole check, once the launch is over; damage it finds
+    // sets the store aside, tells the user and loads every feed anew.
+    void startStoreCheck();
     void showAlert(const QString &message);
     // Once a run: the settings cannot be saved, and why.
     void tellSettingsNotSaved(const QString &reason);

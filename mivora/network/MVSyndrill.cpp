@@ -8,6 +8,7 @@
 #include "FeedAnalyzer.h"
 #include "FeedAnalyzerFactory.h"
 #include "FeedCacheFile.h"
+#include "RegularFile.h"
 #include "KCurlDownload.h"
 #include "SyndrillLimits.h"
 #include "KCurlHead.h"
@@ -50,12 +51,14 @@ QString FeedURLOf(const KTree *node)
     return MVTree::treeObjectForKey(node, MVTree::RdfUri).toString();
 }
 
-// Whether the feed has a cached copy for a HEAD's date to be compared with
-// (as the comparison itself sees it: a link counts).
+// Whether the feed has a cached copy for a HEAD's date to be compared with:
+// a regular file that can be read, through a link. Anything else in its
+// place (a FIFO, a folder, a link to nothing or to a device) holds no copy,
+// whatever its own date says: the feed is downloaded, and the download
+// takes its place.
 bool HasCachedCopy(const QString &path)
 {
-    struct stat attributes {};
-    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &attributes) == 0;
+    return RegularFile::isRegular(path) && ::access(QFile::encodeName(path).constData(), R_OK) == 0;
 }
 
 // A server that will not answer HEAD may still serve the document.
@@ -102,6 +105,7 @@ struct MVSyndrill::ParsedFeed {
     QString cached;
     DownloadWriter writer;
     QString cacheError; // why the download did not reach the cache
+    bool cacheNotReplaced = false; // stored, but its file did not take the cached copy's place
     DatabaseTool *store = nullptr;
     int historyDays = 0;
     std::unique_ptr<FeedAnalyzer> analyzer;
@@ -513,14 +517,17 @@ void MVSyndrill::storeReady()
             feed->link = channel->link();
             feed->analyzer.reset();
             // The cache takes the download only once it is stored: a feed
-            // whose store failed, or whose file could not take the place of
-            // the cached one, is fetched again next time.
+            // whose store failed is fetched again next time. One whose file
+            // could not take the place of the cached copy keeps its stored
+            // entries, and the older copy (or what is in its place, which
+            // holds none) has it fetched again next time.
             if (!feed->stored) {
                 QFile::remove(feed->partial);
             } else if (std::rename(QFile::encodeName(feed->partial).constData(),
                                    QFile::encodeName(feed->cached).constData())
                        != 0) {
                 feed->cacheError = FeedCacheFile::errorText(errno);
+                feed->cacheNotReplaced = true;
                 QFile::remove(feed->partial);
             }
             QMetaObject::invokeMethod(this, [this, feed] { finishParsed(feed); }, Qt::QueuedConnection);
@@ -532,7 +539,9 @@ void MVSyndrill::finishParsed(const std::shared_ptr<ParsedFeed> &feed)
 {
     mParsing.remove(feed->loadId);
     KTree *node = mLoadNodes.value(feed->loadId);
-    if (!feed->cacheError.isEmpty())
+    if (feed->cacheNotReplaced)
+        tellCachedCopyNotReplaced(feed->feedURL, feed->cached, feed->cacheError);
+    else if (!feed->cacheError.isEmpty())
         tellCacheFailure(feed->feedURL, feed->cacheError);
     if (!node || !mInPass.contains(node) || feed->dropped)
         return;
@@ -768,6 +777,15 @@ void MVSyndrill::tellCacheFailure(const QString &feedURL, const QString &reason)
     Log::write("Could not write the download of %@ to the disk: %@", feedURL, reason);
     if (!std::exchange(mCacheFailureTold, true))
         ExceptionAlert::postAlert(QString(), tr("Downloaded feeds could not be written to the disk (%1).").arg(reason));
+}
+
+void MVSyndrill::tellCachedCopyNotReplaced(const QString &feedURL, const QString &cached, const QString &reason)
+{
+    Log::write("Stored %@, but could not put its download in place of %@: %@", feedURL, cached, reason);
+    if (!std::exchange(mCacheFailureTold, true))
+        ExceptionAlert::postAlert(QString(), tr("A downloaded feed was stored, but could not take the place of its "
+                                                "cached copy %1 (%2): it is downloaded again next time.")
+                                                 .arg(cached, reason));
 }
 
 void MVSyndrill::forgetNodes(const QList<KTree *> &nodes)

@@ -161,6 +161,9 @@ private:
     // Logs a download the cache could not take; the first of a pass is
     // told to the user.
     void tellCacheFailure(const QString &feedURL, const QString &reason);
+    // The same for a download that was stored but could not take the place
+    // of the cached copy, which is named.
+    void tellCachedCopyNotReplaced(const QString &feedURL, const QString &cached, const QString &reason);
     void notify(KTree *node);
     void resolveActions();
     void setLoading(KTree *node, int state);

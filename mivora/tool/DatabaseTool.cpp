@@ -128,7 +128,9 @@ const MVMerge *mergeRule(const QString &key)
 // default, whose pages would all be fresh memory. It only reads: were it the
 // last connection to close, a writing one would fold the log into the
 // file, and a damaged file would no longer be kept as it was found.
-bool OpenForOneRead(SqlDatabase &db, const QString &path)
+// A file in use (the store open beside it) is always read as the store's
+// other connections see it, with their locks.
+bool OpenForOneRead(SqlDatabase &db, const QString &path, bool inUse = false)
 {
     // Only a regular file: a read-only open of a FIFO would wait for a
     // writer for ever, and the launch waits for these reads.
@@ -137,12 +139,36 @@ bool OpenForOneRead(SqlDatabase &db, const QString &path)
     // Without a log beside it (as after every clean quit) the file alone is
     // the store, and it is read as it is: a connection that reads through
     // a log would leave an empty one, and its index, beside the file.
-    const bool logged =
-        QFileInfo::exists(path + QStringLiteral("-wal")) || QFileInfo::exists(path + QStringLiteral("-journal"));
+    const bool logged = inUse || QFileInfo::exists(path + QStringLiteral("-wal"))
+        || QFileInfo::exists(path + QStringLiteral("-journal"));
     if (!(logged ? db.openToRead(path) : db.openReadOnly(path)))
         return false;
     db.tryQuery({QStringLiteral("PRAGMA cache_size=32;"), {}});
     return true;
+}
+
+// The size a database file's header gives: its page size times its pages;
+// 0 when the header does not say (an older writer, a header cut short).
+qint64 DeclaredSize(const QString &path)
+{
+    QFile file(path);
+    if (!RegularFile::open(&file))
+        return 0;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100)
+        return 0;
+    const auto number = [&header](int at, int bytes) {
+        quint32 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | uchar(header[at + i]);
+        return value;
+    };
+    const quint32 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+    // The page count holds only when the change counter it was written
+    // with is the file's current one.
+    if (number(24, 4) != number(92, 4))
+        return 0;
+    return qint64(pageSize) * number(28, 4);
 }
 
 // A list of values bound as one JSON array, read back by json_each(): one
@@ -211,19 +237,30 @@ DatabaseTool *DatabaseTool::initializeDatabase(QString *error, QString *notice, 
         return s_self;
     const QString path = defaultPath();
     const bool readAhead = ahead && ahead->path == path && ahead->damage.valid();
-    const QString damage = readAhead ? ahead->damage.get() : damageOf(path);
+    const FirstLook look = readAhead ? ahead->damage.get() : firstLook(path);
     // Waited for in any case: the counting connection is closed before the
     // file is moved aside or opened for writing.
     std::optional<QHash<QString, int>> counts;
     if (readAhead && ahead->counts.valid())
         counts = ahead->counts.get();
     const bool nullFlags = !readAhead || !ahead->nullFlags.valid() || ahead->nullFlags.get();
-    if (!damage.isEmpty()) {
+    switch (look.verdict) {
+    case FirstLook::Usable:
+        break;
+    case FirstLook::Unusable:
+        // Not looked at is not passed: nothing writes to a file that could
+        // not even be read.
+        Log::write("initializeDatabase : %@ : Error : %@", path, look.reason);
+        if (error)
+            *error = look.reason;
+        return nullptr;
+    case FirstLook::SetAside:
         counts.reset();
-        if (!setAside(path, damage, notice, error))
+        if (!setAside(path, look.reason, notice, error))
             return nullptr;
+        break;
     }
-    s_self = initWithPath(path, error, nullFlags).release();
+    s_self = openStore(path, error, nullFlags, true).release();
     if (s_self && counts) {
         std::lock_guard lock(s_self->mLaunchCountsLock);
         s_self->mLaunchCounts = std::move(counts);
@@ -236,7 +273,7 @@ std::unique_ptr<DatabaseTool::OpenAhead> DatabaseTool::openAhead()
 {
     auto ahead = std::make_unique<OpenAhead>();
     ahead->path = defaultPath();
-    ahead->damage = std::async(std::launch::async, [path = ahead->path] { return damageOf(path); });
+    ahead->damage = std::async(std::launch::async, [path = ahead->path] { return firstLook(path); });
     // A new account has no file yet: nothing to count, and no file is made
     // here.
     if (QFileInfo(ahead->path).isFile()) {
@@ -262,49 +299,140 @@ std::unique_ptr<DatabaseTool::OpenAhead> DatabaseTool::openAhead()
     return ahead;
 }
 
-// A store with damaged pages loses rows at every write, silently, and one
-// whose index no longer agrees with its table (every page well-formed)
-// answers from the index what the table does not hold: it is checked whole
-// before use, and a damaged one is kept in "backup" (with its log) while a
-// new store starts. So is a file that is no database at all (a
-// truncated one, a bad header): refused at every launch, it would leave
-// the reader without a store for good. A file that cannot be read (not a
-// regular file, no permission, locked) is left to initWithPath, which
-// tells why it cannot be used.
-QString DatabaseTool::damageOf(const QString &path)
+// A file that is no database at all (a truncated one, a bad header) is
+// kept in "backup" while a new store starts: refused at every launch, it
+// would leave the reader without a store for good. So is one beside which
+// an interrupted write left a journal: only a writing connection would play
+// it back, into this file whatever file it came from, and that is no
+// longer a look that only reads. A file that cannot even be read (no
+// regular file, no permission, a lock) is not opened, and the reason told.
+// This only reads the header and the schema; the whole check, which reads
+// every page, runs after the open on a connection of its own (checkWhole).
+DatabaseTool::FirstLook DatabaseTool::firstLook(const QString &path)
 {
-    QFile header(path);
-    if (!RegularFile::open(&header))
+    const QFileInfo info(path);
+    // A new account: the open makes the file.
+    if (!info.exists() && !info.isSymLink())
         return {};
+    QFile header(path);
+    QString why;
+    if (!RegularFile::open(&header, &why))
+        return {FirstLook::Unusable, why};
     const QByteArray magic = header.read(16);
     header.close();
     // An empty file is an empty database.
     if (magic.isEmpty())
         return {};
     if (magic != QByteArray("SQLite format 3\0", 16))
-        return QStringLiteral("the file is not a database");
+        return {FirstLook::SetAside, QStringLiteral("the file is not a database")};
+    // Without a log or journal beside it, the file is the whole database: one
+    // shorter than its header says was cut short, its last pages gone,
+    // though the schema on its first page may still read. (With a log, a
+    // checkpoint cut off by a crash may leave the file short, and the log
+    // makes it whole.)
+    const bool alone = !QFileInfo::exists(path + QStringLiteral("-wal"))
+        && !QFileInfo::exists(path + QStringLiteral("-journal"));
+    if (const qint64 size = alone ? DeclaredSize(path) : 0; size > 0 && QFileInfo(path).size() < size)
+        return {FirstLook::SetAside, QStringLiteral("the file is shorter than the database it holds")};
+    SqlDatabase look;
+    if (OpenForOneRead(look, path))
+        return {};
+    if (look.openFailedOnContents() || look.openFailedOnJournal())
+        return {FirstLook::SetAside, look.lastError()};
+    // Only a file swapped for another kind since the header was read has
+    // no reason of the library's.
+    const QString reason = look.lastError().isEmpty() ? QStringLiteral("not a regular file") : look.lastError();
+    Log::write("initializeDatabase : %@ : the check could not run : %@", path, reason);
+    return {FirstLook::Unusable, reason};
+}
+
+// A store with damaged pages loses rows at every write, silently, and one
+// whose index no longer agrees with its table (every page well-formed, as
+// after a log of another store laid out alike) answers from the index what
+// the table does not hold: the shared store is checked whole once it is
+// open, however long that takes. The check has a connection of its own that
+// only reads; until it has passed, the store's log is never folded into the
+// file, so that a damaged store is set aside as it was found.
+SqlDatabase::Check DatabaseTool::checkWhole(const QString &path, QString *reason, const std::atomic<bool> *stop)
+{
     SqlDatabase check;
-    if (!OpenForOneRead(check, path)) {
-        if (check.openFailedOnContents())
-            return check.lastError();
-        Log::write("initializeDatabase : %@ : the check could not run : %@", path, check.lastError());
-        return {};
+    SqlDatabase::Check verdict = SqlDatabase::Check::Failed;
+    if (!OpenForOneRead(check, path, true))
+        verdict = check.openFailedOnContents() ? SqlDatabase::Check::Damaged : SqlDatabase::Check::Failed;
+    else
+        verdict = check.checkPages(stop);
+    QString why = check.lastError();
+    if (why.isEmpty() && verdict != SqlDatabase::Check::Sound)
+        why = verdict == SqlDatabase::Check::Damaged ? QStringLiteral("the database check failed")
+                                                      : QStringLiteral("not a regular file");
+    if (verdict == SqlDatabase::Check::Failed)
+        Log::write("initializeDatabase : %@ : the check could not run : %@", path, why);
+    if (reason)
+        *reason = why;
+    return verdict;
+}
+
+bool DatabaseTool::awaitsWholeCheck() const
+{
+    return mUnchecked.load();
+}
+
+bool DatabaseTool::wholeCheckPassed()
+{
+    if (!mUnchecked.load())
+        return true;
+    // Between transactions only, as replaceDamaged.
+    if (mLockOwner.load() == std::this_thread::get_id())
+        return false;
+    std::unique_lock lock(mLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    mUnchecked.store(false);
+    m_db->setCheckpointOnClose(true);
+    m_db->tryQuery({QStringLiteral("PRAGMA wal_autocheckpoint=8192;"), {}});
+    // What the open left to now.
+    if (std::exchange(mNullFlagsPending, false))
+        checkNULLValue(DatabaseSchema::entryTable(), {{QStringLiteral("entry.flag"), 0}});
+    compactIfMostlyFree();
+    return true;
+}
+
+DatabaseTool::Replacement DatabaseTool::replaceDamaged(const QString &reason, QString *notice, QString *error)
+{
+    // Between transactions only; this thread's own (a merge waiting in an
+    // event loop) ends first.
+    if (mLockOwner.load() == std::this_thread::get_id())
+        return Replacement::Busy;
+    std::unique_lock lock(mLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return Replacement::Busy;
+    mLockOwner.store(std::this_thread::get_id());
+    const auto released = qScopeGuard([this] { mLockOwner.store(std::thread::id()); });
+    // Closed without folding the log into the file: both go as they are.
+    m_db->close();
+    ++mOutsideWrites;
+    {
+        std::lock_guard counts(mLaunchCountsLock);
+        mLaunchCounts.reset();
     }
-    switch (check.checkPages(checkLimitMs)) {
-    case SqlDatabase::Check::Sound:
-        return {};
-    case SqlDatabase::Check::Failed:
-        // An I/O error, a lock, no memory: not a verdict on the file.
-        Log::write("initializeDatabase : %@ : the check could not run : %@", path, check.lastError());
-        return {};
-    case SqlDatabase::Check::Unfinished:
-        Log::write("initializeDatabase : %@ : the check stopped after %d ms", path, checkLimitMs);
-        return {};
-    case SqlDatabase::Check::Damaged:
-        break;
+    mOldestEntryDic.clear();
+    mOldestEntryDicRead = false;
+    mDownloadedLinks.clear();
+    mUploadedDigest.clear();
+    mStatements = {};
+    mUnchecked.store(false);
+    mNullFlagsPending = false;
+    if (!setAside(mPath, reason, notice, error))
+        return Replacement::Failed; // left closed: a damaged store is not used
+    if (!openSteps(true, false)) {
+        const QString why = m_db->lastError();
+        Log::write("initWithPath : %@ : Error : %@", mPath, why);
+        m_db->close();
+        if (error)
+            *error = why;
+        return Replacement::Failed;
     }
-    const QString reason = check.lastError();
-    return reason.isEmpty() ? QStringLiteral("the database check failed") : reason;
+    return Replacement::Done;
 }
 
 bool DatabaseTool::setAside(const QString &path, const QString &reason, QString *notice, QString *error)
@@ -385,7 +513,14 @@ QString DatabaseTool::defaultPath()
 
 std::unique_ptr<DatabaseTool> DatabaseTool::initWithPath(const QString &path, QString *error, bool setNullFlags)
 {
+    return openStore(path, error, setNullFlags, false);
+}
+
+std::unique_ptr<DatabaseTool> DatabaseTool::openStore(const QString &path, QString *error, bool setNullFlags,
+                                                      bool unchecked)
+{
     std::unique_ptr<DatabaseTool> tool(new DatabaseTool);
+    tool->mPath = path;
     // Anything but a regular file (a FIFO, a device, a folder) is no store.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
@@ -394,33 +529,59 @@ std::unique_ptr<DatabaseTool> DatabaseTool::initWithPath(const QString &path, QS
             *error = QStringLiteral("not a regular file");
         return nullptr;
     }
-    if (!tool->m_db->open(path) || !tool->setupForMivora() || !tool->prepareStatements()) {
+    if (!tool->openSteps(setNullFlags, unchecked)) {
         const QString reason = tool->m_db->lastError();
         Log::write("initWithPath : %@ : Error : %@", path, reason);
         if (error)
             *error = reason;
         return nullptr;
     }
-    if (setNullFlags)
-        tool->checkNULLValue(DatabaseSchema::entryTable(), {{QStringLiteral("entry.flag"), 0}});
+    return tool;
+}
+
+bool DatabaseTool::openSteps(bool setNullFlags, bool unchecked)
+{
+    if (!m_db->open(mPath))
+        return false;
+    // Not yet checked whole: the log stays apart from the file, even at the
+    // close, until the check has passed.
+    mUnchecked.store(unchecked);
+    if (unchecked)
+        m_db->setCheckpointOnClose(false);
+    if (!setupForMivora() || !prepareStatements())
+        return false;
+    // Not yet checked whole: nothing is written that need not be, so that a
+    // damaged store is set aside as it was found; null flags are set once
+    // the check has passed.
+    mNullFlagsPending = setNullFlags && unchecked;
+    if (setNullFlags && !unchecked)
+        checkNULLValue(DatabaseSchema::entryTable(), {{QStringLiteral("entry.flag"), 0}});
     // Every feed becomes its own small commit: with a log, a commit appends
     // to it instead of syncing the file several times.
-    if (!tool->m_db->useWriteAheadLog())
-        Log::write("initWithPath : %@ : Error : %@", path, tool->m_db->lastError());
+    if (!m_db->useWriteAheadLog())
+        Log::write("initWithPath : %@ : Error : %@", mPath, m_db->lastError());
     // A feed's writes touch a few pages of the table and its index, which a
     // 2 MB cache holds; a larger one only grows the process (every cached
     // page is memory of its own) and slows reads over a whole index, such as
     // the unread counts at start, which then fault in fresh memory page by
     // page. The log is folded into the file in fewer, larger checkpoints.
-    tool->m_db->tryQuery({QStringLiteral("PRAGMA cache_size=-2048;"), {}});
-    tool->m_db->tryQuery({QStringLiteral("PRAGMA wal_autocheckpoint=8192;"), {}});
-    // Rebuilding a large file takes seconds; it pays only once much of it
-    // is free. The optimise command compacts whatever the free share.
+    m_db->tryQuery({QStringLiteral("PRAGMA cache_size=-2048;"), {}});
+    m_db->tryQuery({unchecked ? QStringLiteral("PRAGMA wal_autocheckpoint=0;")
+                              : QStringLiteral("PRAGMA wal_autocheckpoint=8192;"),
+                    {}});
+    if (!unchecked)
+        compactIfMostlyFree();
+    return true;
+}
+
+// Rebuilding a large file takes seconds; it pays only once much of it is
+// free. The optimise command compacts whatever the free share.
+void DatabaseTool::compactIfMostlyFree()
+{
     qint64 freePages = 0;
     qint64 pages = 0;
-    if (tool->m_db->pageCounts(&freePages, &pages) && freePages * 4 > pages && !tool->m_db->compact())
-        Log::write("initWithPath : %@ : Error : %@", path, tool->m_db->lastError());
-    return tool;
+    if (m_db->pageCounts(&freePages, &pages) && freePages * 4 > pages && !m_db->compact())
+        Log::write("initWithPath : %@ : Error : %@", mPath, m_db->lastError());
 }
 
 bool DatabaseTool::prepareStatements()
@@ -1329,7 +1490,9 @@ bool DatabaseTool::checkFeedsAndOptimize(const QStringList &rdfUris)
     }
     // removeFeed refuses an empty address; such rows go by their row ids.
     ok = m_db->deleteRows(DatabaseSchema::feedTable(), withoutAddress) && ok;
-    if (!m_db->compact()) {
+    // A compaction folds the log into the file: not before the store has
+    // been checked whole. The next optimise compacts it.
+    if (!mUnchecked.load() && !m_db->compact()) {
         Log::write("checkFeedsAndOptimize : Error : %@", m_db->lastError());
         ok = false;
     }
@@ -1408,6 +1571,9 @@ bool DatabaseTool::checkpoint()
     if (mLockOwner.load() == std::this_thread::get_id())
         qFatal("DatabaseTool: checkpoint inside a transaction");
     std::lock_guard<std::mutex> lock(mLock);
+    // A store not yet checked whole keeps its log apart from its file.
+    if (mUnchecked.load())
+        return false;
     // Columns: busy, pages in the log, pages folded back (-1 without a log).
     const SqlResult passive = m_db->tryQuery({QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"), {}});
     if (!passive.ok() || passive.rows().isEmpty())

@@ -2,6 +2,7 @@
 
 #include "EntryRow.h"
 #include "SqlColumn.h"
+#include "SqlDatabase.h"
 #include "SqlQuery.h"
 
 #include <QByteArray>
@@ -25,7 +26,6 @@ class ChannelInfo;
 class DatabaseMergeDelegate;
 class EntryInfo;
 class SearchReplaceDelegate;
-class SqlDatabase;
 
 // The reader's store of feeds and entries: the tables feed and entry of an
 // SQLite file, rows handed out as maps keyed "table.column".
@@ -55,28 +55,38 @@ public:
         bool ascending = true;
     };
 
+    // What the first look at the store's file, before the open, found.
+    struct FirstLook {
+        enum Verdict {
+            Usable,   // a database, or no file yet
+            SetAside, // no database, or a journal of an interrupted write beside it
+            Unusable, // cannot be read (no regular file, no permission, a lock)
+        } verdict = Usable;
+        QString reason;
+    };
     // The shared store on the default file, opened once; null when the file
-    // cannot be opened (error, when given, tells why). The file is checked
-    // first (for at most checkLimitMs): a damaged one, or one that is no
-    // database at all, is moved with its log into the support folder's
-    // "backup" and a new, empty store is started, and notice, when given,
+    // cannot be opened (error, when given, tells why). The file is looked at
+    // first (its header and schema, no more): one that is no database, or
+    // that has a journal of an interrupted write beside it, is moved with
+    // its side files into the support folder's "backup" before anything
+    // writes to it, and a new, empty store is started; notice, when given,
     // receives the text that tells the user. When it cannot be moved, it
-    // stays as it was, log included, and the store is not opened.
+    // stays as it was, side files included, and the store is not opened;
+    // nor is a file that could not be looked at. The store opened awaits
+    // its whole check (checkWhole, wholeCheckPassed, replaceDamaged).
     // An OpenAhead for the default file, when given, has read ahead what
     // the open needs: it is waited for here.
     struct OpenAhead;
     static DatabaseTool *initializeDatabase(QString *error = nullptr, QString *notice = nullptr,
                                             OpenAhead *ahead = nullptr);
-    static constexpr int checkLimitMs = 2000;
     // The slow reads of opening the shared store, started on threads of
     // their own so that the caller can build its window meanwhile: the
-    // damage check of the default file, the unread counts of its feeds
-    // (the first recount's figures, used when nothing was written in
-    // between) and whether it holds null flags. Destroying it unused waits
-    // for them.
+    // first look at the default file, the unread counts of its feeds (the
+    // first recount's figures, used when nothing was written in between)
+    // and whether it holds null flags. Destroying it unused waits for them.
     struct OpenAhead {
         QString path;
-        std::future<QString> damage; // why the file is damaged; empty when it is not
+        std::future<FirstLook> damage;
         std::future<std::optional<QHash<QString, int>>> counts;
         std::future<bool> nullFlags; // whether an entry's flag is null (true when unknown)
     };
@@ -98,6 +108,33 @@ public:
     // known to hold none.
     static std::unique_ptr<DatabaseTool> initWithPath(const QString &path, QString *error = nullptr,
                                                       bool setNullFlags = true);
+
+    // The whole check of a store's file, every page and every index against
+    // its table, without a time limit, on a connection of its own that only
+    // reads (through the log). Any thread; stop, when set, ends it early
+    // (Unfinished). reason names the damage, or why the check could not run
+    // (Failed, which is logged and is no pass).
+    static SqlDatabase::Check checkWhole(const QString &path, QString *reason = nullptr,
+                                         const std::atomic<bool> *stop = nullptr);
+    // The file this store was opened on.
+    QString path() const { return mPath; }
+    // Whether this store (the shared one, opened at launch) has not yet
+    // passed its whole check: its log is then never folded into its file,
+    // not by a checkpoint, a compaction nor the close.
+    bool awaitsWholeCheck() const;
+    // The check passed: the log is folded into the file again as usual, and
+    // what the open left out (setting null flags to 0, a compaction) is
+    // done. False, with nothing done, while a transaction is under way: try
+    // again once it has ended.
+    bool wholeCheckPassed();
+    // The check found damage: the store's file is closed as it is and moved
+    // with its side files into "backup", and this store goes on with a new,
+    // empty file in its place (notice tells the user). Busy, with nothing
+    // done, while a transaction is under way: try again once it has ended.
+    // Failed (error tells why) when the file could not be moved: it stays
+    // with its side files, and this store is closed.
+    enum class Replacement { Done, Busy, Failed };
+    Replacement replaceDamaged(const QString &reason, QString *notice, QString *error);
     ~DatabaseTool(); // saves and closes
     DatabaseTool(const DatabaseTool &) = delete;
     DatabaseTool &operator=(const DatabaseTool &) = delete;
@@ -286,11 +323,13 @@ private:
     bool prepareStatements();
     bool finishTransaction(bool keep);
     void tellWriteFailure(const QString &reason);
-    // Why the file is damaged or no database; empty when it is sound, when
-    // there is none or when it cannot be checked now (no regular file,
-    // locked, unreadable: initWithPath tells why it cannot be used; a check
-    // that cannot run is logged). It only reads, and only a regular file.
-    static QString damageOf(const QString &path);
+    // The look before the launch's open: it only reads, and only a regular
+    // file.
+    static FirstLook firstLook(const QString &path);
+    static std::unique_ptr<DatabaseTool> openStore(const QString &path, QString *error, bool setNullFlags,
+                                                   bool unchecked);
+    bool openSteps(bool setNullFlags, bool unchecked);
+    void compactIfMostlyFree();
     // Moves the damaged file with its log into the backup folder, all or
     // nothing; false, with everything in its place, when it could not be
     // moved.
@@ -320,7 +359,10 @@ private:
 
     // Everything below is used by the thread holding the transaction lock
     // (or, outside transactions, by the thread that owns the store).
+    QString mPath;
     std::unique_ptr<SqlDatabase> m_db;
+    std::atomic<bool> mUnchecked{false};
+    bool mNullFlagsPending = false;
     std::atomic<int> mQueriesPerformed{0};
     std::atomic<quint64> mOutsideWrites{0};
     Statements mStatements;

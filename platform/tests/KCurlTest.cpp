@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <map>
 #include <memory>
@@ -203,6 +205,29 @@ TEST(KCurl, DownloadIntoFileReplacesItOnlyWhenWhole)
     EXPECT_EQ(ReadFile(dir.filePath("cut")), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"cut", "dated", "gone", "undated"}));
+}
+
+// A download into something that is no regular file fails with the reason
+// of what is there, and leaves it as it is.
+TEST(KCurl, DownloadIntoWhatIsNoRegularFileSaysWhatItIs)
+{
+    TestHttpServer server(Routes({{"/feed", {200, {}, "body"}}}));
+    QTemporaryDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    KCurlRecorder target;
+    for (const char *name : {"fifo", "folder"})
+        KCurlDownload::download(KCurlDownload::create(server.url("/feed"), dir.filePath(name)), &target, QString());
+    ASSERT_TRUE(target.waitFor(2));
+    std::map<QString, QString> reasons;
+    for (const auto &f : target.finals) {
+        EXPECT_EQ(f.result.resultCode, KCurlFileError);
+        reasons[QFileInfo(f.localPath).fileName()] = f.result.errorReason;
+    }
+    EXPECT_TRUE(reasons["fifo"].endsWith(": not a regular file")) << reasons["fifo"].toStdString();
+    EXPECT_TRUE(reasons["folder"].endsWith(": Is a directory")) << reasons["folder"].toStdString();
+    EXPECT_FALSE(QFileInfo(dir.filePath("fifo")).isFile());
+    EXPECT_TRUE(QFileInfo(dir.filePath("folder")).isDir());
 }
 
 TEST(KCurl, UploadSendsTheFile)

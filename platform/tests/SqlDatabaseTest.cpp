@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSize>
 #include <QTemporaryDir>
 
@@ -202,6 +203,63 @@ TEST_F(SqlDatabaseTest, FilesThatAreNoDatabaseAreRefusedUntouched)
     EXPECT_FALSE(db.open(mDir.path())) << "a folder";
     EXPECT_FALSE(db.open(QString())) << "no path";
     EXPECT_FALSE(db.open(mDir.filePath("missing/folder/x.db")));
+}
+
+// A write the folder refuses (no journal can be made in a read-only folder)
+// and a store that can grow no more (the library's one code for a full disk)
+// give the system's reasons; a link in place of a file kept beside the
+// store, to nothing or to a file, is refused as no regular file, before the
+// library opens it through no link or creates what it points to.
+TEST_F(SqlDatabaseTest, WritesTheFolderOrDiskRefuseAndLinkedSideFilesSayWhy)
+{
+    {
+        SqlDatabase db;
+        ASSERT_TRUE(db.open(path()));
+        createItems(db);
+    }
+    // With a rollback journal and with a log, neither of which can be made.
+    for (const bool logged : {false, true}) {
+        SCOPED_TRACE(logged ? "with a log" : "with a journal");
+        const QString folder = mDir.filePath(logged ? "readonly-logged" : "readonly");
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_TRUE(QFile::copy(path(), folder + "/test.db"));
+        if (logged) {
+            SqlDatabase db;
+            ASSERT_TRUE(db.open(folder + "/test.db") && db.useWriteAheadLog());
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        const QString refused = RunHeldToFilePermissions([&] {
+            SqlDatabase db;
+            if (!db.open(folder + "/test.db"))
+                return db.lastError();
+            return db.insertRow("item", {"name"}, {"x"}) ? QString("written") : db.lastError();
+        });
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        EXPECT_EQ(refused, "Permission denied");
+    }
+
+    {
+        SqlDatabase db;
+        ASSERT_TRUE(db.open(path()));
+        const SqlResult pages = db.tryQuery({"PRAGMA page_count;", {}});
+        ASSERT_TRUE(pages.ok());
+        ASSERT_TRUE(db.tryQuery({QString("PRAGMA max_page_count=%1;").arg(pages.rows()[0].first().toInt()), {}}).ok());
+        EXPECT_FALSE(db.insertRow("item", {"name"}, {QString(20000, u'x')}));
+        EXPECT_EQ(db.lastError(), "No space left on device");
+    }
+
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        for (const char *target : {"nothing", "test.db"}) {
+            SCOPED_TRACE(std::string(suffix) + " linked to " + target);
+            const QString side = path() + suffix;
+            ASSERT_TRUE(QFile::link(mDir.filePath(target), side));
+            SqlDatabase db;
+            EXPECT_FALSE(db.open(path()));
+            EXPECT_EQ(db.lastError(), QString("test.db%1 beside it is not a regular file").arg(suffix));
+            EXPECT_FALSE(QFileInfo::exists(mDir.filePath("nothing")));
+            ASSERT_TRUE(QFile::remove(side));
+        }
+    }
 }
 
 // Where the file itself fails, the reason is the system's, not the

@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -164,7 +165,16 @@ public:
         mJournal << "open store";
         return mOpens;
     }
+    // What the whole check tells, when anything.
+    void checkWhole(QObject *, CheckOutcome outcome) override
+    {
+        mJournal << "check store";
+        if (told && outcome)
+            outcome(told->first, told->second);
+    }
     void close() override { mJournal << "close store"; }
+
+    std::optional<std::pair<QString, bool>> told;
 
 private:
     Journal &mJournal;
@@ -353,6 +363,31 @@ TEST_F(AppMainTest, AStoreThatFailsOrMissingComponentsLeaveLaunchAndQuitWhole)
     EXPECT_EQ(bare.state(), AppMain::Running);
     PostMenuAction(MenuAction::CheckUpdate);
     bare.applicationWillTerminate();
+}
+
+// The store's whole check starts once the launch is over, never in it; what
+// it tells is shown, and a store that started anew (a damaged one set aside)
+// has every feed loaded again.
+TEST_F(AppMainTest, TheStoresWholeCheckRunsAfterTheLaunchAndAStoreStartedAnewLoadsEveryFeed)
+{
+    for (const bool startedAnew : {true, false}) {
+        SCOPED_TRACE(startedAnew ? "started anew" : "told only");
+        mJournal.clear();
+        AppMain app;
+        QStringList alerts;
+        app.setAlertFunction([&](const QString &message) { alerts << message; });
+        useFakes(app);
+        auto store = std::make_unique<RecordingStore>(mJournal, true);
+        store->told.emplace("what the check found", startedAnew);
+        app.setStore(std::move(store));
+        app.applicationWillFinishLaunching();
+        app.applicationDidFinishLaunching();
+        EXPECT_FALSE(mJournal.contains("check store"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mJournal.contains("check store"); }, 5000));
+        EXPECT_EQ(alerts, QStringList{"what the check found"});
+        EXPECT_EQ(mJournal.count("reloadAll"), startedAnew ? 1 : 0);
+        app.applicationWillTerminate();
+    }
 }
 
 TEST_F(AppMainTest, ALinkThatStartedTheReaderReachesTheOutlineOnceTheComponentsExist)

@@ -3,6 +3,7 @@
 #include "DatabaseTool.h"
 #include "FeedCacheFile.h"
 #include "KCurl.h"
+#include "LaunchStore.h"
 #include "MivoraNotifications.h"
 #include "NotificationCenter.h"
 #include "OutlineViewNotifications.h"
@@ -46,7 +47,7 @@ void LoaderFixture::SetUp()
     qputenv("XDG_DATA_HOME", mData.path().toLocal8Bit());
     for (const QString &folder : SupportFolder::folders())
         ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_NE(DatabaseTool::initializeDatabase(), nullptr);
+    ASSERT_NE(LaunchStore(false, nullptr, nullptr), nullptr);
     for (const QString &key : {QStringLiteral("cMaxConnection"), QStringLiteral("cHistoryDays")})
         UserDefaults::standard().remove(key);
     KCurlInitialize();

@@ -1,4 +1,5 @@
 #include "DatabaseTool.h"
+#include "LaunchStore.h"
 #include "../../tool/tests/FakeRecords.h"
 #include "MVNetwork.h"
 #include "MVNetworkHost.h"
@@ -145,7 +146,7 @@ protected:
         for (const QString &folder : SupportFolder::folders())
             QDir().mkpath(folder);
         writeLocalTree(QDateTime::currentSecsSinceEpoch() - 1000);
-        ASSERT_NE(DatabaseTool::initializeDatabase(), nullptr);
+        ASSERT_NE(LaunchStore(false, nullptr, nullptr), nullptr);
         FakeEntry entry = makeEntry("http://example.org/local", QDateTime::currentDateTimeUtc());
         ASSERT_TRUE(DatabaseTool::defaultDatabase()->setEntry(&entry, kFeed));
         UserDefaults::standard().setValue(cUserName, "alice");

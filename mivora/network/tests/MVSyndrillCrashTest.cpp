@@ -1,4 +1,5 @@
 #include "DatabaseTool.h"
+#include "LaunchStore.h"
 #include "LoaderFixture.h"
 #include "SqlDatabase.h"
 #include "SupportFolder.h"
@@ -47,7 +48,7 @@ TEST_F(MVSyndrillCrash, ChildLoadsUntilKilled)
     qputenv("XDG_DATA_HOME", folder);
     for (const QString &path : SupportFolder::folders())
         ASSERT_TRUE(QDir().mkpath(path));
-    ASSERT_NE(DatabaseTool::initializeDatabase(), nullptr);
+    ASSERT_NE(LaunchStore(false, nullptr, nullptr), nullptr);
     setDefault("cMaxConnection", 7);
     for (int round = 0; round < 1000; ++round) {
         QList<KTree *> nodes;

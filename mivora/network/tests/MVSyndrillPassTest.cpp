@@ -1,5 +1,6 @@
 #include "DatabaseTool.h"
 #include "ExceptionAlert.h"
+#include "FeedCacheFile.h"
 #include "KCurl.h"
 #include "LoaderFixture.h"
 #include "MVOutlineDataSource.h"
@@ -28,6 +29,7 @@
 #include <thread>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -629,6 +631,61 @@ TEST_F(MVSyndrillPass, ADownloadTheDiskCannotTakeIsToldOncePerPass)
     EXPECT_TRUE(cached("/a").contains("http://example.org/a-new/1"));
     EXPECT_EQ(alerts.size(), 2);
     qInstallMessageHandler(previous);
+    ExceptionAlert::setAlertFunction({});
+}
+
+// Something other than a readable regular file in place of a feed's cached
+// copy holds no copy, whatever its own date: the pass downloads the feed
+// (its new entries arrive), and the download takes its place. A folder,
+// which is not removed, is named in the alert, which agrees with the feed:
+// its entries are stored.
+TEST_F(MVSyndrillPass, AnOddFileInPlaceOfACachedCopyIsNoCopy)
+{
+    QStringList alerts;
+    ExceptionAlert::setAlertFunction([&](const QString &, const QString &text) { alerts << text; });
+    const struct {
+        const char *path;
+        std::function<bool(const QString &cached)> make;
+        bool replaced;
+    } cases[] = {
+        {"/fifo", [](const QString &c) { return ::mkfifo(QFile::encodeName(c).constData(), 0600) == 0; }, true},
+        {"/dangling", [](const QString &c) { return QFile::link(c + ".gone", c); }, true},
+        {"/zero", [](const QString &c) { return QFile::link("/dev/zero", c); }, true},
+        {"/folder", [](const QString &c) { return QDir().mkdir(c); }, false},
+    };
+    QList<KTree *> nodes;
+    for (const auto &c : cases) {
+        serve(c.path, {200, 200, httpDate(1700000000), rss("Old", QString(c.path).mid(1) + "-old", 1)});
+        nodes << addFeed(c.path);
+    }
+    ASSERT_TRUE(runPass(nodes));
+    for (const auto &c : cases) {
+        const QString cachedPath = FeedCacheFile::feedPath(url(c.path));
+        ASSERT_TRUE(QFile::remove(cachedPath));
+        ASSERT_TRUE(c.make(cachedPath)) << c.path;
+        // The server's date lies before the odd entry's own.
+        serve(c.path, {200, 200, httpDate(1700003600), rss("New", QString(c.path).mid(1) + "-new", 2)});
+    }
+    ASSERT_TRUE(runPass(nodes));
+    QCoreApplication::processEvents();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.path);
+        const QString cachedPath = FeedCacheFile::feedPath(url(c.path));
+        EXPECT_EQ(state(nodes[i]), FeedLoadIdle);
+        EXPECT_TRUE(storedLinks(c.path).contains(QString("http://example.org/%1-new/1").arg(QString(c.path).mid(1))));
+        if (c.replaced) {
+            // Read only as a regular file: a FIFO would wait for a writer.
+            ASSERT_TRUE(QFileInfo(cachedPath).isFile() && !QFileInfo(cachedPath).isSymLink());
+            EXPECT_TRUE(cached(c.path).contains("-new/1"));
+        } else {
+            EXPECT_TRUE(QFileInfo(cachedPath).isDir());
+            ASSERT_EQ(alerts.size(), 1);
+            EXPECT_TRUE(alerts[0].contains(cachedPath)) << alerts[0].toStdString();
+            EXPECT_TRUE(alerts[0].contains("Is a directory")) << alerts[0].toStdString();
+            EXPECT_TRUE(alerts[0].contains("stored")) << alerts[0].toStdString();
+        }
+    }
     ExceptionAlert::setAlertFunction({});
 }
 

@@ -1,6 +1,7 @@
 #include "DatabaseTool.h"
 #include "FeedCacheFile.h"
 #include "KCurl.h"
+#include "LaunchStore.h"
 #include "LoaderFixture.h"
 
 #include "QtPrinters.h"
@@ -110,7 +111,7 @@ TEST_F(MVSyndrillFeed, AStoreStartedAnewTrustsNoCachedCopy)
             ASSERT_TRUE(QFile::remove(store));
         }
         QString notice;
-        ASSERT_NE(DatabaseTool::initializeDatabase(nullptr, &notice), nullptr);
+        ASSERT_NE(LaunchStore(false, nullptr, &notice), nullptr);
         EXPECT_EQ(notice.isEmpty(), !damaged);
         for (const QString &path : paths)
             ASSERT_TRUE(storedLinks(path).isEmpty());

@@ -2,6 +2,7 @@
 #include "FakeRecords.h"
 #include "KKeychain.h"
 #include "KTree.h"
+#include "LaunchStore.h"
 #include "MVNetwork.h"
 #include "MVNetworkHost.h"
 #include "MVTree.h"
@@ -255,7 +256,7 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(machine.data.path()));
         for (const QString &folder : SupportFolder::folders())
             QDir().mkpath(folder);
-        ASSERT_NE(DatabaseTool::initializeDatabase(), nullptr);
+        ASSERT_NE(LaunchStore(false, nullptr, nullptr), nullptr);
     }
 
     void prepare(Machine &machine, const QString &title, const QStringList &links)
