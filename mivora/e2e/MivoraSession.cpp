@@ -121,7 +121,9 @@ bool MivoraSession::run(const QString &program, const QStringList &arguments, QS
 
 QString MivoraSession::start(const QString &mainWindowPattern)
 {
-    if (!startServer() || !startProgram())
+    // A later start runs the reader again on the session's own display.
+    const bool serverUp = mServer.state() == QProcess::Running;
+    if ((!serverUp && !startServer()) || !startProgram())
         return {};
     const QString window = waitForWindow(mainWindowPattern);
     if (window.isEmpty())

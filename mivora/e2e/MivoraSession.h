@@ -28,8 +28,9 @@ public:
     // on (the reader's path is added last), as a session would through a
     // wrapper; empty for none.
     void setProgramWrapper(const QStringList &wrapper) { mWrapper = wrapper; }
-    // Both of the above, then waits for the main window (its name matching
-    // the pattern): its id, or empty with the reason in error().
+    // Both of the above (the server only once: a later start runs the reader
+    // again on the same display), then waits for the main window (its name
+    // matching the pattern): its id, or empty with the reason in error().
     QString start(const QString &mainWindowPattern = QStringLiteral("^Mivora"));
     // The id of the first window whose name matches the regular expression,
     // polled until the limit; empty when none appears. The session keeps the

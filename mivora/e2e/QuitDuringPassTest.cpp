@@ -82,17 +82,9 @@ TEST(e2e, QuittingDuringAPassEndsThePassFirst)
         const char *name;
         Way way;
     } cases[] = {{"Ctrl+Q", Way::CtrlQ}, {"Mivora > Quit Mivora", Way::QuitItem}, {"the close button", Way::CloseButton}};
-    bool started = false;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QString window;
-        if (!started) {
-            window = session.start(QStringLiteral("^Mivora"));
-            started = true;
-        } else {
-            ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
-            window = session.waitForWindow(QStringLiteral("^Mivora"));
-        }
+        const QString window = session.start(QStringLiteral("^Mivora"));
         ASSERT_FALSE(window.isEmpty()) << session.error().toStdString();
 
         const int slowGets = server.count("GET", QStringLiteral("/f%1.xml").arg(kSlowFeed));

@@ -76,19 +76,11 @@ TEST(e2e, QuitDuringASynchronisationEndsTheReaderAfterIt)
         const char *name;
         Way way;
     } cases[] = {{"Ctrl+Q", Way::CtrlQ}, {"Mivora > Quit Mivora", Way::QuitItem}, {"the close button", Way::CloseButton}};
-    bool started = false;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const int uploads = server.count("PUT", storeOnDisk);
         slow = true;
-        QString window;
-        if (!started) {
-            window = session.start(QStringLiteral("^Mivora$"));
-            started = true;
-        } else {
-            ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
-            window = session.waitForWindow(QStringLiteral("^Mivora$"));
-        }
+        const QString window = session.start(QStringLiteral("^Mivora$"));
         ASSERT_FALSE(window.isEmpty()) << session.error().toStdString();
         ASSERT_FALSE(session.waitForWindow(QStringLiteral("^Progress$"), 20000).isEmpty())
             << "the synchronisation did not show its panel";

@@ -42,17 +42,9 @@ TEST(e2e, QuitSignalsEndTheReaderAsQuitDoes)
     };
     MivoraSession session;
     const QString data = session.dataHome() + "/Mivora";
-    bool started = false;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QString window;
-        if (!started) {
-            window = session.start(QStringLiteral("^Mivora$"));
-            started = true;
-        } else {
-            ASSERT_TRUE(session.startProgram()) << session.error().toStdString();
-            window = session.waitForWindow(QStringLiteral("^Mivora$"));
-        }
+        const QString window = session.start(QStringLiteral("^Mivora$"));
         ASSERT_FALSE(window.isEmpty()) << session.error().toStdString();
         EXPECT_TRUE(IgnoredSignals(session.programId()) & (quint64(1) << (SIGXFSZ - 1))) << "SIGXFSZ is not ignored";
         ASSERT_TRUE(session.setWindowFrame(window, c.frame)) << session.error().toStdString();
