@@ -202,6 +202,15 @@ void AppMain::applicationDidFinishLaunching()
     }
     RSSViewer *viewer = GetProtocol<RSSViewer>();
     if (viewer) {
+        // The menus are in place before the window shows: filled later,
+        // the menu bar would lay the window out a second time, and its
+        // splits would save the frames of the first layout.
+        viewer->setMainMenus(mMainMenu->mainMenus());
+        viewer->setMenuManager(oMenuManager.get(), oMenuManager->menuWithType(MenuManager::OutlineMenu),
+                               oMenuManager->menuWithType(MenuManager::ViewMenu));
+        viewer->setProgressPanel(oProgressPanel);
+        if (oProgressPanel)
+            oProgressPanel->setMainWindow(viewer->window());
         if (mTreeAhead)
             viewer->setTreeReadAhead(std::move(mTreeAhead));
         // Drawn only once the launch returns, with its counts in place.
@@ -215,14 +224,6 @@ void AppMain::applicationDidFinishLaunching()
     const QString storeNotice = mStore && !storeFailed ? mStore->openNotice() : QString();
 
     mViewer = GetProtocol<RSSViewerProtocol>();
-    if (viewer) {
-        viewer->setMainMenus(mMainMenu->mainMenus());
-        viewer->setMenuManager(oMenuManager.get(), oMenuManager->menuWithType(MenuManager::OutlineMenu),
-                               oMenuManager->menuWithType(MenuManager::ViewMenu));
-        viewer->setProgressPanel(oProgressPanel);
-        if (oProgressPanel)
-            oProgressPanel->setMainWindow(viewer->window());
-    }
     mNetwork = GetProtocol<Network>();
     for (MivoraComponent *component : MVComponents())
         component->setup();
