@@ -152,6 +152,9 @@ void AppMain::applicationWillFinishLaunching()
     mState = Launching;
     mFeedURI.clear();
 
+    // The tree file's read is the launch's longest: it starts first. It
+    // lies beside the folders made below and is only read.
+    mTreeAhead = std::make_unique<MVTreeFile::ReadAhead>(RSSViewer::treeFilePath());
     const QString support = SupportFolder::path();
     RemoveFolder(QDir(support).filePath(QStringLiteral("tmp")));
     // Each folder after its parent, the data folder itself included on a new
@@ -169,7 +172,6 @@ void AppMain::applicationWillFinishLaunching()
     // are built.
     if (mStore)
         mStore->prepare();
-    mTreeAhead = std::make_unique<MVTreeFile::ReadAhead>(RSSViewer::treeFilePath());
 }
 
 void AppMain::applicationDidFinishLaunching()
