@@ -241,9 +241,15 @@ QStringList UserDefaults::keys() const
 
 bool UserDefaults::setValue(const QString &key, const QVariant &value)
 {
-    if (PropertyList::write(value).isEmpty())
+    const QByteArray form = PropertyList::write(value);
+    if (form.isEmpty())
         return false;
     const QVariant before = this->value(key);
+    // The same value stored again changes nothing in the file: no save is
+    // due for it (windows store their frames at every layout, the launch's
+    // first one among them).
+    if (mSettings && mSettings->contains(key) && PropertyList::write(mSettings->value(key)) == form)
+        return true;
     if (mSettings) {
         mSettings->setValue(key, value);
         mChanged = true;

@@ -152,6 +152,9 @@ void AppMain::applicationWillFinishLaunching()
     mState = Launching;
     mFeedURI.clear();
 
+    // The tree file's read is the launch's longest: it starts first. It
+    // lies beside the folders made below and is only read.
+    mTreeAhead = std::make_unique<MVTreeFile::ReadAhead>(RSSViewer::treeFilePath());
     const QString support = SupportFolder::path();
     RemoveFolder(QDir(support).filePath(QStringLiteral("tmp")));
     // Each folder after its parent, the data folder itself included on a new
@@ -169,7 +172,6 @@ void AppMain::applicationWillFinishLaunching()
     // are built.
     if (mStore)
         mStore->prepare();
-    mTreeAhead = std::make_unique<MVTreeFile::ReadAhead>(RSSViewer::treeFilePath());
 }
 
 void AppMain::applicationDidFinishLaunching()
@@ -202,6 +204,15 @@ void AppMain::applicationDidFinishLaunching()
     }
     RSSViewer *viewer = GetProtocol<RSSViewer>();
     if (viewer) {
+        // The menus are in place before the window shows: filled later,
+        // the menu bar would lay the window out a second time, and its
+        // splits would save the frames of the first layout.
+        viewer->setMainMenus(mMainMenu->mainMenus());
+        viewer->setMenuManager(oMenuManager.get(), oMenuManager->menuWithType(MenuManager::OutlineMenu),
+                               oMenuManager->menuWithType(MenuManager::ViewMenu));
+        viewer->setProgressPanel(oProgressPanel);
+        if (oProgressPanel)
+            oProgressPanel->setMainWindow(viewer->window());
         if (mTreeAhead)
             viewer->setTreeReadAhead(std::move(mTreeAhead));
         // Drawn only once the launch returns, with its counts in place.
@@ -215,14 +226,6 @@ void AppMain::applicationDidFinishLaunching()
     const QString storeNotice = mStore && !storeFailed ? mStore->openNotice() : QString();
 
     mViewer = GetProtocol<RSSViewerProtocol>();
-    if (viewer) {
-        viewer->setMainMenus(mMainMenu->mainMenus());
-        viewer->setMenuManager(oMenuManager.get(), oMenuManager->menuWithType(MenuManager::OutlineMenu),
-                               oMenuManager->menuWithType(MenuManager::ViewMenu));
-        viewer->setProgressPanel(oProgressPanel);
-        if (oProgressPanel)
-            oProgressPanel->setMainWindow(viewer->window());
-    }
     mNetwork = GetProtocol<Network>();
     for (MivoraComponent *component : MVComponents())
         component->setup();

@@ -91,6 +91,35 @@ TEST_F(UserDefaultsTest, ChangeSignalOncePerChangedKey)
     EXPECT_EQ(spy.at(3), (QVariantList{"a", 5}));
 }
 
+// The file's identity: a save writes a new file in its place.
+static ino_t FileIdOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(UserDefaultsTest, TheSameValueStoredAgainWritesNothing)
+{
+    const QVariantList frames{QStringLiteral("{{0, 0}, {220, 524}}"), QStringLiteral("{{224, 0}, {676, 524}}")};
+    UserDefaults defaults(path());
+    ASSERT_TRUE(defaults.setValue("KSplitView MainSplit", frames));
+    ASSERT_TRUE(defaults.setValue("cCount", 1));
+    ASSERT_TRUE(defaults.synchronize());
+    const ino_t saved = FileIdOf(path());
+    ASSERT_NE(saved, ino_t(0));
+    // What the file holds already, the list's elements and the number's
+    // type alike: no save.
+    ASSERT_TRUE(defaults.setValue("KSplitView MainSplit", frames));
+    ASSERT_TRUE(defaults.setValue("cCount", 1));
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(FileIdOf(path()), saved);
+    // A value that compares equal but is stored in another form is saved.
+    ASSERT_TRUE(defaults.setValue("cCount", true));
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_NE(FileIdOf(path()), saved);
+    EXPECT_EQ(UserDefaults(path()).value("cCount").typeId(), QMetaType::Bool);
+}
+
 TEST_F(UserDefaultsTest, ValuesNoPropertyListHoldsAreRefused)
 {
     UserDefaults defaults(path());

@@ -1,4 +1,5 @@
 #include "AppMain.h"
+#include "AutoUpdate.h"
 #include "DatabaseTool.h"
 #include "GetProtocol.h"
 #include "InstanceHandoff.h"
@@ -587,6 +588,40 @@ TEST_F(AppMainTest, TheReaderOpensItsWindowWithTheMenusAndQuitsOnQuit)
     EXPECT_NE(window, nullptr);
     app.applicationWillTerminate();
     EXPECT_TRUE(MVComponents().empty());
+}
+
+// The menus are in the window when it first shows: added afterwards, they
+// lay it out a second time and its splits save the first layout's frames.
+TEST_F(AppMainTest, TheWindowShowsWithItsMenusInPlace)
+{
+    class ShowWatch : public QObject {
+    public:
+        qsizetype menusAtShow = -1;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && menusAtShow < 0)
+                menusAtShow = static_cast<QMainWindow *>(watched)->menuBar()->actions().size();
+            return false;
+        }
+    };
+    AppMain app;
+    app.applicationWillFinishLaunching();
+    ShowWatch watch;
+    // Watched from its creation: the window shows during the launch.
+    app.setComponentFactories({
+        [] { return std::make_unique<AutoUpdate>(); },
+        [] { return std::make_unique<PrefManager>(); },
+        [&watch] {
+            auto viewer = std::make_unique<RSSViewer>();
+            viewer->window()->installEventFilter(&watch);
+            return viewer;
+        },
+    });
+    app.applicationDidFinishLaunching();
+    EXPECT_EQ(watch.menusAtShow, 5);
+    app.applicationWillTerminate();
 }
 
 TEST_F(AppMainTest, ALinkGivenToASecondReaderArrivesOnceInTheRunningOne)
