@@ -88,9 +88,10 @@ TEST(e2e, QuitDuringASynchronisationEndsTheReaderAfterIt)
             << "the launch-time run was not under way";
 
         ASSERT_TRUE(session.quit(window, c.way)) << session.error().toStdString();
-        // What the quit waits for stays in sight, with its Cancel.
+        // What the quit waits for stays in sight, with its Cancel: the quit
+        // closes every window, then shows the panel again.
         EXPECT_TRUE(session.waitForNoWindow(QStringLiteral("^Mivora$"), 10000)) << "the main window stayed";
-        EXPECT_FALSE(session.visibleWindowNamed(QStringLiteral("^Progress$")).isEmpty()) << "the panel went with the quit";
+        EXPECT_FALSE(session.waitForWindow(QStringLiteral("^Progress$"), 5000).isEmpty()) << "the panel went with the quit";
         ASSERT_EQ(session.waitForExit(40000), 0) << "the reader did not end after the synchronisation";
         EXPECT_EQ(server.count("PUT", storeOnDisk), uploads + 2) << "the launch-time and quit-time runs did not both end";
     }
