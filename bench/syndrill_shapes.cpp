@@ -17,6 +17,7 @@
 #include "FeedAnalyzerFactory.h"
 #include "OPMLAnalyzer.h"
 #include "OPMLOutlineFolder.h"
+#include "RealShapedFeeds.h"
 #include "SyndrillLimits.h"
 #include "XMLtoNSDictionary.h"
 
@@ -37,6 +38,8 @@
 #include <vector>
 
 namespace {
+
+using namespace RealShapedFeeds;
 
 // `unit(i)` repeated until `bytes` would be passed, between `head` and
 // `tail`.
@@ -63,49 +66,6 @@ QByteArray padded(qint64 bytes, const QByteArray& head, char fill, const QByteAr
     out += QByteArray(std::max<qint64>(0, bytes - head.size() - tail.size()), fill);
     out += tail;
     return out;
-}
-
-const QByteArray kRssHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\" "
-                            "xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\"><channel>"
-                            "<title>Shapes</title><link>https://shapes.example/</link>"
-                            "<description>A feed of one shape</description>\n";
-const QByteArray kRssTail = "</channel></rss>\n";
-
-QByteArray headlineItem(int i)
-{
-    return QStringLiteral("<item><title>Markets close higher as investors weigh report number %1</title>"
-                          "<link>https://news.example.com/2024/05/06/markets-close-higher-%1.html</link>"
-                          "<guid isPermaLink=\"false\">urn:news:%1</guid>"
-                          "<pubDate>Mon, 06 May 2024 12:%2:00 +0000</pubDate>"
-                          "<category>Business</category></item>\n")
-        .arg(i)
-        .arg(i % 60, 2, 10, QLatin1Char('0'))
-        .toUtf8();
-}
-
-QByteArray podcastItem(int i)
-{
-    return QStringLiteral("<item><title>Episode %1</title><link>https://pod.example/%1</link>"
-                          "<guid>https://pod.example/e/%1</guid><pubDate>Tue, 07 May 2024 09:00:00 GMT</pubDate>"
-                          "<description>Talk number %1.</description>"
-                          "<enclosure url=\"https://cdn.pod.example/%1.mp3\" length=\"3%1\" type=\"audio/mpeg\"/>"
-                          "<itunes:duration>41:%2</itunes:duration><itunes:explicit>no</itunes:explicit>"
-                          "<itunes:episode>%1</itunes:episode><itunes:image href=\"https://pod.example/i/%1.jpg\"/>"
-                          "</item>\n")
-        .arg(i)
-        .arg(i % 60, 2, 10, QLatin1Char('0'))
-        .toUtf8();
-}
-
-QByteArray ordinaryItem(int i)
-{
-    return QStringLiteral("<item><title>Notes on item %1</title><link>https://blog.example/p/%1</link>"
-                          "<description>A short description of item %1, one line long.</description>"
-                          "<pubDate>Wed, 08 May 2024 10:%2:00 GMT</pubDate><guid>https://blog.example/p/%1</guid>"
-                          "</item>\n")
-        .arg(i)
-        .arg(i % 60, 2, 10, QLatin1Char('0'))
-        .toUtf8();
 }
 
 const QByteArray kOpmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opml version=\"1.0\"><head>"
@@ -170,22 +130,22 @@ std::vector<Shape> shapes()
     const QByteArray titleTail = "</title></channel></rss>\n";
     return {
         {"feed: ordinary items (reference)", Kind::Feed,
-         [](qint64 b) { return filled(b, kRssHead, kRssTail, ordinaryItem); }},
-        {"feed: headline items", Kind::Feed, [](qint64 b) { return filled(b, kRssHead, kRssTail, headlineItem); }},
-        {"feed: podcast episodes", Kind::Feed, [](qint64 b) { return filled(b, kRssHead, kRssTail, podcastItem); }},
+         [](qint64 b) { return filled(b, kHead, kTail, ordinaryItem); }},
+        {"feed: headline items", Kind::Feed, [](qint64 b) { return filled(b, kHead, kTail, headlineItem); }},
+        {"feed: podcast episodes", Kind::Feed, [](qint64 b) { return filled(b, kHead, kTail, podcastItem); }},
         // Padding of bare "&" in front of as many small nodes as the rest
         // holds.
         {"bare '&' padding, then <a/>", Kind::Feed,
          [](qint64 b) {
              const qint64 amps = b * 6 / 10;
              return "<rss version=\"2.0\"><channel><title>" + QByteArray(amps, '&') + "</title>"
-                 + QByteArray("<a/>").repeated((b - amps - 60) / 4) + kRssTail;
+                 + QByteArray("<a/>").repeated((b - amps - 60) / 4) + kTail;
          }},
         {"bare '&' padding, then <a b='1' c='2'/>", Kind::Feed,
          [](qint64 b) {
              const qint64 amps = b * 6 / 10;
              return "<rss version=\"2.0\"><channel><title>" + QByteArray(amps, '&') + "</title>"
-                 + QByteArray("<a b='1' c='2'/>").repeated((b - amps - 60) / 16) + kRssTail;
+                 + QByteArray("<a b='1' c='2'/>").repeated((b - amps - 60) / 16) + kTail;
          }},
         // One long run of text.
         {"one title of bare '&'", Kind::Feed,

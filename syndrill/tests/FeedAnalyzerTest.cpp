@@ -3,6 +3,7 @@
 #include "FeedAnalyzerFactory.h"
 #include "FeedDateParser.h"
 #include "LogCapture.h"
+#include "RealShapedFeeds.h"
 #include "SyndrillLimits.h"
 #include "XMLDepthScanner.h"
 #include "XMLtoNSDictionary.h"
@@ -314,61 +315,30 @@ TEST(FeedAnalyzer, MarkupInAttributeValuesLeavesTheRepairOn)
 // every item is read, however many, up to the size cap.
 TEST(FeedAnalyzer, RealShapedFeedsAreReadWholeUpToTheSizeCap)
 {
-    const auto two = [](int i) { return QStringLiteral("%1").arg(i % 60, 2, 10, QLatin1Char('0')); };
-    const std::function<QString(int)> headline = [&](int i) {
-        return QStringLiteral("<item><title>Markets close higher as investors weigh report %1</title>"
-                              "<link>https://news.example.com/2024/05/06/markets-%1.html</link>"
-                              "<guid isPermaLink=\"false\">urn:news:%1</guid>"
-                              "<pubDate>Mon, 06 May 2024 12:%2:00 +0000</pubDate>"
-                              "<category>Business</category></item>\n")
-            .arg(i)
-            .arg(two(i));
-    };
-    const std::function<QString(int)> podcast = [&](int i) {
-        return QStringLiteral("<item><title>Episode %1</title><link>https://pod.example/%1</link>"
-                              "<guid>https://pod.example/e/%1</guid><pubDate>Tue, 07 May 2024 09:00:00 GMT</pubDate>"
-                              "<description>Talk number %1.</description>"
-                              "<enclosure url=\"https://cdn.pod.example/%1.mp3\" length=\"3%1\" type=\"audio/mpeg\"/>"
-                              "<itunes:duration>41:%2</itunes:duration><itunes:explicit>no</itunes:explicit>"
-                              "<itunes:episode>%1</itunes:episode><itunes:image href=\"https://pod.example/i/%1.jpg\"/>"
-                              "</item>\n")
-            .arg(i)
-            .arg(two(i));
-    };
-    const std::function<QString(int)> ordinary = [&](int i) {
-        return QStringLiteral("<item><title>Notes on item %1</title><link>https://blog.example/p/%1</link>"
-                              "<description>A short description of item %1.</description>"
-                              "<pubDate>Wed, 08 May 2024 10:%2:00 GMT</pubDate></item>\n")
-            .arg(i)
-            .arg(two(i));
-    };
-    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\" "
-                            "xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\"><channel>"
-                            "<title>Shapes</title><link>https://shapes.example/</link>\n";
-    const QByteArray tail = "</channel></rss>\n";
+    using namespace RealShapedFeeds;
     const struct
     {
         const char* name;
-        std::function<QString(int)> item;
+        std::function<QByteArray(int)> item;
         int items;  // 0: as many as the size cap holds
         double mostBytesPerNode;
     } shapes[] = {
-        {"6,000 headlines", headline, 6000, 30},
-        {"12,000 headlines", headline, 12000, 30},
-        {"a podcast of 6,000 episodes", podcast, 6000, 23},
-        {"ordinary items up to the size cap", ordinary, 0, 31},
+        {"6,000 headlines", headlineItem, 6000, 30},
+        {"12,000 headlines", headlineItem, 12000, 30},
+        {"a podcast of 6,000 episodes", podcastItem, 6000, 23},
+        {"ordinary items up to the size cap", ordinaryItem, 0, 31},
     };
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
-        QByteArray xml = head;
+        QByteArray xml = kHead;
         int items = 0;
         for (; shape.items == 0 || items < shape.items; ++items) {
-            const QByteArray item = shape.item(items).toUtf8();
-            if (xml.size() + item.size() + tail.size() > SyndrillLimits::kMaxDocumentBytes)
+            const QByteArray item = shape.item(items);
+            if (xml.size() + item.size() + kTail.size() > SyndrillLimits::kMaxDocumentBytes)
                 break;
             xml += item;
         }
-        xml += tail;
+        xml += kTail;
         // The fixture is as dense as the feeds it stands for.
         constexpr int kNone = std::numeric_limits<int>::max();
         const XMLDepthScanner::Shape measured =
