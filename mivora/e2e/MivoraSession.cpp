@@ -349,6 +349,19 @@ bool MivoraSession::closeWindow(const QString &windowId)
     return ok;
 }
 
+const char *MivoraSession::nameOf(QuitWay way)
+{
+    switch (way) {
+    case QuitWay::CtrlQ:
+        return "Ctrl+Q";
+    case QuitWay::QuitItem:
+        return "Mivora > Quit Mivora";
+    case QuitWay::CloseButton:
+        return "the close button";
+    }
+    return "";
+}
+
 bool MivoraSession::quit(const QString &windowId, QuitWay way)
 {
     switch (way) {

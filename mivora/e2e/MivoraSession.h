@@ -83,6 +83,9 @@ public:
     // menu, its last item); or the close request. False, the reason in
     // error(), when it could not be done.
     bool quit(const QString &windowId, QuitWay way);
+    // Every way, in that order, and how a test names it.
+    static constexpr QuitWay kQuitWays[] = {QuitWay::CtrlQ, QuitWay::QuitItem, QuitWay::CloseButton};
+    static const char *nameOf(QuitWay way);
     // The ids of the program's visible windows, menus and other pop-ups
     // included.
     QStringList visibleWindows();

@@ -77,13 +77,8 @@ TEST(e2e, QuittingDuringAPassEndsThePassFirst)
         children << QVariantMap{{"rdf_uri", server.url(QStringLiteral("/f%1.xml").arg(feed))}, {"base_title", "untitled"}};
     ASSERT_TRUE(PropertyList::save(folder + "/MivoraTree.plist", QVariantMap{{"child", children}}));
 
-    using Way = MivoraSession::QuitWay;
-    const struct {
-        const char *name;
-        Way way;
-    } cases[] = {{"Ctrl+Q", Way::CtrlQ}, {"Mivora > Quit Mivora", Way::QuitItem}, {"the close button", Way::CloseButton}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const MivoraSession::QuitWay way : MivoraSession::kQuitWays) {
+        SCOPED_TRACE(MivoraSession::nameOf(way));
         const QString window = session.start(QStringLiteral("^Mivora"));
         ASSERT_FALSE(window.isEmpty()) << session.error().toStdString();
 
@@ -97,7 +92,7 @@ TEST(e2e, QuittingDuringAPassEndsThePassFirst)
         // Without an additional connection nothing after it has started.
         EXPECT_EQ(server.count("GET", QStringLiteral("/f%1.xml").arg(kSlowFeed + 1)), 0);
 
-        ASSERT_TRUE(session.quit(window, c.way)) << session.error().toStdString();
+        ASSERT_TRUE(session.quit(window, way)) << session.error().toStdString();
         ASSERT_EQ(session.waitForExit(), 0);
 
         const QList<QPair<QString, QString>> feeds = TreeFeeds(folder + "/MivoraTree.plist");

@@ -71,13 +71,8 @@ TEST(e2e, QuitDuringASynchronisationEndsTheReaderAfterIt)
                                                {"cOnlineDiskURL", server.url("/dav/")}}));
     const QString storeOnDisk = QStringLiteral("/dav/alice/Mivora.db");
 
-    using Way = MivoraSession::QuitWay;
-    const struct {
-        const char *name;
-        Way way;
-    } cases[] = {{"Ctrl+Q", Way::CtrlQ}, {"Mivora > Quit Mivora", Way::QuitItem}, {"the close button", Way::CloseButton}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const MivoraSession::QuitWay way : MivoraSession::kQuitWays) {
+        SCOPED_TRACE(MivoraSession::nameOf(way));
         const int uploads = server.count("PUT", storeOnDisk);
         slow = true;
         const QString window = session.start(QStringLiteral("^Mivora$"));
@@ -87,7 +82,7 @@ TEST(e2e, QuitDuringASynchronisationEndsTheReaderAfterIt)
         ASSERT_TRUE(slow == false && server.count("PUT", storeOnDisk) == uploads)
             << "the launch-time run was not under way";
 
-        ASSERT_TRUE(session.quit(window, c.way)) << session.error().toStdString();
+        ASSERT_TRUE(session.quit(window, way)) << session.error().toStdString();
         // What the quit waits for stays in sight, with its Cancel: the quit
         // closes every window, then shows the panel again.
         EXPECT_TRUE(session.waitForNoWindow(QStringLiteral("^Mivora$"), 10000)) << "the main window stayed";
