@@ -150,6 +150,8 @@ public:
     // cells wide, the block a ramp leads up to) is no wall, nor is one whose
     // top the ball is on or above.
     int FacesOutOfReach(int cx, int cy) const;
+    // The cell under the middle of the ball's footprint.
+    void BallMiddleCell(int& cx, int& cy) const;
     // The highest ground of cell (cx, cy): what bears a ball over it.
     int GroundBelow(int cx, int cy) const;
     // Whether the ball is on or off the open edge of raised ground: part of

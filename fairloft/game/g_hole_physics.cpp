@@ -525,8 +525,9 @@ bool g_hole::MoveBall()
     } else {
         // Falling (out of a tunnel, or off an edge) to the ground under the
         // ball's middle.
-        const int below = GroundBelow(CellOf(b.x + (b.span[0] + b.span[2]) / 2),
-                                      CellOf(b.y + (b.span[1] + b.span[3]) / 2));
+        int mx, my;
+        BallMiddleCell(mx, my);
+        const int below = GroundBelow(mx, my);
         b.z = b.z - drop > below ? b.z - drop : below;
         motion.magnitude += 2;
         if (b.z - drop < below + 1)
@@ -564,6 +565,13 @@ bool g_hole::MoveBall()
     return motion.magnitude >= 1 || sinkTime > 0;
 }
 
+void g_hole::BallMiddleCell(int& cx, int& cy) const
+{
+    const g_hole_sprite& b = ballSprite;
+    cx = CellOf(b.x + (b.span[0] + b.span[2]) / 2);
+    cy = CellOf(b.y + (b.span[1] + b.span[3]) / 2);
+}
+
 int g_hole::GroundBelow(int cx, int cy) const
 {
     int top = 0;
@@ -599,7 +607,8 @@ bool g_hole::OverOpenEdge(int& dx, int& dy, bool& borne) const
     // Wholly over lower ground: off an edge when raised ground lies beside
     // it. A ball that rolled up a slope of the floor carries its height over
     // flat ground, far from any edge, and loses it slowly.
-    const int cx = CellOf(b.x + (b.span[0] + b.span[2]) / 2), cy = CellOf(b.y + (b.span[1] + b.span[3]) / 2);
+    int cx, cy;
+    BallMiddleCell(cx, cy);
     for (int y = cy - 1; y <= cy + 1; y++)
         for (int x = cx - 1; x <= cx + 1; x++)
             if (bears(x, y))
@@ -622,7 +631,8 @@ void g_hole::LeaveOpenEdge()
         ApplyForce(&motion, &tip);
     }
     // Past the edge, nothing bears the ball: it falls to the ground below.
-    const int cx = CellOf(b.x + (b.span[0] + b.span[2]) / 2), cy = CellOf(b.y + (b.span[1] + b.span[3]) / 2);
+    int cx, cy;
+    BallMiddleCell(cx, cy);
     if (GroundBelow(cx, cy) < b.z - kLevelWorld / 2)
         drop = kFallPerTick;
 }
